@@ -1,0 +1,34 @@
+# The two commands of the README: `make run` and `make test`. Each installs
+# what it needs first (scripts/setup is idempotent and quick when all is there).
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: setup test run bench build clean
+
+setup:
+	@bash scripts/setup
+
+# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
+test: setup
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DWENLO_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build/test -j $(JOBS)
+	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+
+build: setup
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build/release -j $(JOBS)
+
+# Until the desktop program exists this builds everything and says what there is to run.
+run: build
+	@echo
+	@echo "Wenlo has no desktop program yet. Built so far:"
+	@echo "  build/release/tools/wenlo-dev   (run it without arguments for its commands)"
+	@build/release/tools/wenlo-dev 2>&1 || true
+
+bench: setup
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF -DWENLO_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+clean:
+	rm -rf build

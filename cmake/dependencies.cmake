@@ -1,0 +1,13 @@
+# Third-party libraries, all from Debian packages (scripts/setup installs them).
+find_package(PkgConfig REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n data)
+find_package(ZLIB REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+if(WENLO_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(WENLO_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,38 @@
+# A core module is the folder src/core/<name>: every .cpp in it makes the
+# static library wenlo_core_<name>. Splitting the core this way keeps
+# rebuilds small and lets a test link only the modules it needs.
+function(wenlo_core_module name)
+  cmake_parse_arguments(M "" "" "DEPS;OPTIONS" ${ARGN})
+  set(target wenlo_core_${name})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(sources)
+    add_library(${target} STATIC ${sources})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} PUBLIC ${M_DEPS})
+    if(M_OPTIONS)
+      target_compile_options(${target} PRIVATE ${M_OPTIONS})
+    endif()
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${M_DEPS})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY WENLO_CORE_MODULES ${target})
+endfunction()
+
+# Tests for a module live in tests/<layer>/<name>/*_test.cpp and build one
+# executable, registered with CTest under the module's label.
+function(wenlo_test_module layer name)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/${name}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(target test_${layer}_${name})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${M_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE WENLO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  add_test(NAME ${layer}_${name} COMMAND ${target})
+  set_tests_properties(${layer}_${name} PROPERTIES LABELS ${layer}_${name})
+endfunction()

@@ -1,0 +1,32 @@
+// wenlo-dev: runs pieces of the core from the shell.
+#include <cstdio>
+#include <string_view>
+
+#include "wenlo_dev/commands.hpp"
+
+namespace {
+
+// Every command group, by its first word.
+constexpr wenlo_dev::Group kGroups[] = {
+    {"time", "time <text>: parse a timestamp and print its written form", wenlo_dev::run_time},
+};
+
+void usage() {
+  std::fprintf(stderr, "usage: wenlo-dev <command> ...\n");
+  for (const auto& g : kGroups) std::fprintf(stderr, "  %s\n", g.usage);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    usage();
+    return 2;
+  }
+  std::string_view name = argv[1];
+  for (const auto& g : kGroups) {
+    if (name == g.name) return g.run(wenlo_dev::Args(argv + 2, argv + argc));
+  }
+  usage();
+  return 2;
+}
