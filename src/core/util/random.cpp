@@ -1,0 +1,50 @@
+#include "core/util/random.hpp"
+
+#include <sodium/core.h>
+#include <sodium/randombytes.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace wenlo {
+namespace {
+
+// libsodium must be initialised once before its random source is used; a
+// function-local static makes the first call from any thread do it.
+void ensure_sodium() {
+  static const bool ready = [] {
+    if (sodium_init() < 0) {
+      // Without a secure random source no identifier or key can be made safely.
+      std::fputs("wenlo: libsodium could not be initialised\n", stderr);
+      std::abort();
+    }
+    return true;
+  }();
+  (void)ready;
+}
+
+}  // namespace
+
+void secure_random_bytes(std::span<std::uint8_t> out) {
+  ensure_sodium();
+  randombytes_buf(out.data(), out.size());
+}
+
+std::string new_uuid_v4() {
+  std::array<std::uint8_t, 16> b;
+  secure_random_bytes(b);
+  b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
+  b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(36);
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    out.push_back(kHex[b[i] >> 4]);
+    out.push_back(kHex[b[i] & 0x0F]);
+  }
+  return out;
+}
+
+}  // namespace wenlo
