@@ -1,0 +1,127 @@
+#include <sqlite3.h>
+
+#include <list>
+#include <utility>
+
+#include "core/store/sqlite.hpp"
+#include "core/store/sqlite_state.hpp"
+
+namespace wenlo::sqlite {
+
+CoreError db_error(int code, std::string message) { return CoreError::db(DbError{code, std::move(message)}); }
+
+ConnectionState::~ConnectionState() {
+  for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
+  cache.clear();
+  if (db) sqlite3_close_v2(db);
+}
+
+sqlite3_stmt* ConnectionState::take_cached(std::string_view sql) {
+  for (auto it = cache.begin(); it != cache.end(); ++it) {
+    if (it->first == sql) {
+      sqlite3_stmt* stmt = it->second;
+      cache.erase(it);
+      return stmt;
+    }
+  }
+  return nullptr;
+}
+
+void ConnectionState::give_back(std::string sql, sqlite3_stmt* stmt) {
+  cache.emplace_front(std::move(sql), stmt);
+  while (cache.size() > Connection::kStatementCacheSize) {
+    sqlite3_finalize(cache.back().second);
+    cache.pop_back();
+  }
+}
+
+CoreError ConnectionState::error(int rc) const {
+  // The connection's own record carries the extended code and the detailed
+  // text; it is only about this failure when its primary code matches.
+  if (db && (sqlite3_extended_errcode(db) & 0xff) == (rc & 0xff))
+    return db_error(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+  return db_error(rc, sqlite3_errstr(rc));
+}
+
+Connection::Connection(std::unique_ptr<ConnectionState> state) : state_(std::move(state)) {}
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+Connection::~Connection() = default;
+
+Result<Connection> Connection::open(const std::string& path, OpenOptions options) {
+  // The Store's mutex is the only guard of a connection, so SQLite's own is off.
+  int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  flags |= options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (options.create && !options.read_only) flags |= SQLITE_OPEN_CREATE;
+  auto state = std::make_unique<ConnectionState>();
+  int rc = sqlite3_open_v2(path.c_str(), &state->db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    if (!state->db) return fail(db_error(rc, sqlite3_errstr(rc)));
+    return fail(state->error(rc));
+  }
+  sqlite3_extended_result_codes(state->db, 1);
+  return Connection(std::move(state));
+}
+
+sqlite3* Connection::handle() const { return state_->db; }
+
+CoreError Connection::last_error(int rc) const { return state_->error(rc); }
+
+Status Connection::execute_batch(std::string_view sql) {
+  while (!sql.empty()) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(state_->db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) return fail(state_->error(rc));
+    sql.remove_prefix(static_cast<std::size_t>(tail - sql.data()));
+    if (!stmt) continue;  // only white space or a comment was left
+    do rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE) {
+      CoreError e = state_->error(rc);
+      sqlite3_finalize(stmt);
+      return fail(std::move(e));
+    }
+    sqlite3_finalize(stmt);
+  }
+  return {};
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(state_->db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) return fail(state_->error(rc));
+  if (!stmt) return fail(db_error(SQLITE_MISUSE, "empty statement"));
+  return Statement(stmt, state_.get(), {});
+}
+
+Result<Statement> Connection::prepare_cached(std::string_view sql) {
+  if (sqlite3_stmt* stmt = state_->take_cached(sql)) return Statement(stmt, state_.get(), std::string(sql));
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v3(state_->db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
+                              nullptr);
+  if (rc != SQLITE_OK) return fail(state_->error(rc));
+  if (!stmt) return fail(db_error(SQLITE_MISUSE, "empty statement"));
+  return Statement(stmt, state_.get(), std::string(sql));
+}
+
+Result<std::int64_t> Connection::query_integer(std::string_view sql) {
+  auto st = prepare(sql);
+  if (!st) return fail(st.error());
+  auto v = st->first([](const Row& r) { return r.integer(0); });
+  if (!v) return fail(v.error());
+  if (!*v) return fail(db_error(SQLITE_DONE, "query returned no rows"));
+  return **v;
+}
+
+Status Connection::set_busy_timeout(int milliseconds) {
+  int rc = sqlite3_busy_timeout(state_->db, milliseconds);
+  if (rc != SQLITE_OK) return fail(state_->error(rc));
+  return {};
+}
+
+bool Connection::in_transaction() const { return sqlite3_get_autocommit(state_->db) == 0; }
+
+std::size_t Connection::cached_statements() const { return state_->cache.size(); }
+
+}  // namespace wenlo::sqlite

@@ -1,0 +1,32 @@
+// The inside of a Connection, shared with the statements it prepared so that a
+// cached statement finds its way back. Private to the sqlite layer.
+#pragma once
+
+#include <list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/base/core_error.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wenlo::sqlite {
+
+struct ConnectionState {
+  sqlite3* db = nullptr;
+  // Most recently used first.
+  std::list<std::pair<std::string, sqlite3_stmt*>> cache;
+
+  ConnectionState() = default;
+  ConnectionState(const ConnectionState&) = delete;
+  ConnectionState& operator=(const ConnectionState&) = delete;
+  ~ConnectionState();
+
+  sqlite3_stmt* take_cached(std::string_view sql);
+  void give_back(std::string sql, sqlite3_stmt* stmt);
+  CoreError error(int rc) const;
+};
+
+}  // namespace wenlo::sqlite

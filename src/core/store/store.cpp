@@ -1,0 +1,136 @@
+#include "core/store/store.hpp"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <algorithm>
+#include <exception>
+#include <thread>
+#include <utility>
+
+#include "core/store/migrations.hpp"
+
+namespace wenlo {
+
+struct Store::Shared {
+  explicit Shared(sqlite::Connection c) : conn(std::move(c)) {}
+  std::mutex mutex;
+  std::atomic<bool> poisoned{false};
+  sqlite::Connection conn;
+  mutable std::mutex via_mutex;
+  std::string via = "app";
+  std::atomic<bool> rule_run{false};
+};
+
+// ---- Store ----
+
+Result<StoreLock> Store::lock() const {
+  StoreLock lock(shared_.get());
+  if (shared_->poisoned.load()) return fail(conflict_error(kPoisonedMessage));
+  return lock;
+}
+
+std::string Store::via() const {
+  std::lock_guard g(shared_->via_mutex);
+  return shared_->via;
+}
+
+void Store::set_via(std::string_view via) {
+  std::lock_guard g(shared_->via_mutex);
+  shared_->via = via;
+}
+
+bool Store::begin_rule_run() const { return !shared_->rule_run.exchange(true); }
+
+void Store::end_rule_run() const { shared_->rule_run.store(false); }
+
+// ---- StoreLock ----
+
+StoreLock::StoreLock(Store::Shared* shared)
+    : shared_(shared), lock_(shared->mutex), uncaught_at_start_(std::uncaught_exceptions()) {}
+
+StoreLock::StoreLock(StoreLock&& other) noexcept
+    : shared_(other.shared_), lock_(std::move(other.lock_)), uncaught_at_start_(other.uncaught_at_start_) {}
+
+StoreLock::~StoreLock() {
+  if (!lock_.owns_lock()) return;
+  if (std::uncaught_exceptions() > uncaught_at_start_) {
+    // The operation ended abnormally: give the file's write lock back to the
+    // other programs, and refuse further work on a connection in an unknown state.
+    if (shared_->conn.in_transaction()) (void)shared_->conn.execute_batch("ROLLBACK");
+    shared_->poisoned.store(true);
+  }
+}
+
+sqlite::Connection& StoreLock::conn() const { return shared_->conn; }
+
+// ---- opening ----
+
+namespace {
+
+constexpr auto kWalRetryLimit = std::chrono::milliseconds(kBusyTimeoutMs);
+
+bool is_busy(const CoreError& e) {
+  int primary = e.db_error().code & 0xff;
+  return e.kind() == ErrorKind::Db && (primary == SQLITE_BUSY || primary == SQLITE_LOCKED);
+}
+
+// Switching a brand-new file to write-ahead logging answers "database is
+// locked" at once, without the busy handler, when another program is creating
+// the same file at that moment; try again for a bounded time.
+Status switch_to_wal(sqlite::Connection& conn) {
+  auto deadline = std::chrono::steady_clock::now() + kWalRetryLimit;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    auto s = conn.execute_batch("PRAGMA journal_mode = WAL");
+    if (s || !is_busy(s.error()) || std::chrono::steady_clock::now() >= deadline) return s;
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+Status apply_connection_settings(sqlite::Connection& conn) {
+  // The busy timeout comes first so that everything after it waits for
+  // another program's lock instead of failing.
+  if (auto s = conn.set_busy_timeout(kBusyTimeoutMs); !s) return s;
+  if (auto s = conn.execute_batch("PRAGMA foreign_keys = ON"); !s) return s;
+  if (auto s = switch_to_wal(conn); !s) return s;
+  return conn.execute_batch("PRAGMA synchronous = FULL");
+}
+
+}  // namespace
+
+Result<Store> open_store_file(const std::string& path, const MigrationObserver& observer) {
+  if (path.find('\0') != std::string::npos)
+    return fail(sqlite::db_error(SQLITE_CANTOPEN, "the database path contains a NUL character"));
+  auto conn = sqlite::Connection::open(path);
+  if (!conn) return fail(conn.error());
+  return open_store(std::move(*conn), observer);
+}
+
+Result<Store> open_store(sqlite::Connection conn, const MigrationObserver& observer) {
+  if (auto s = apply_connection_settings(conn); !s) return fail(s.error());
+  Store store(std::make_shared<Store::Shared>(std::move(conn)));
+  if (auto v = migrate_store(store, observer); !v) return fail(v.error());
+  return store;
+}
+
+Result<std::int32_t> migrate_store(const Store& store, const MigrationObserver& observer) {
+  auto lock = store.lock();
+  if (!lock) return fail(lock.error());
+  return run_migrations(lock->conn(), observer);
+}
+
+Result<StoreLock> lock_store(const Store& store) { return store.lock(); }
+
+std::string current_via(const Store& store) { return store.via(); }
+
+void set_via(Store& store, std::string_view via) { store.set_via(via); }
+
+Result<std::int64_t> data_version(const Store& store) {
+  auto lock = store.lock();
+  if (!lock) return fail(lock.error());
+  return lock->conn().query_integer("PRAGMA data_version");
+}
+
+}  // namespace wenlo

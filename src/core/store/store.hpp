@@ -1,0 +1,81 @@
+// The store handle: the one SQLite connection of the process behind a mutex,
+// the origin text of new rows and the rule-runner flag. Copies of a Store are
+// handles to the same connection; it closes when the last one goes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "core/base/core_error.hpp"
+#include "core/store/sqlite.hpp"
+
+namespace wenlo {
+
+struct Migration;
+class StoreLock;
+
+class Store {
+ public:
+  struct Shared;
+  explicit Store(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
+
+  // Waits for the connection; Conflict once a failed write poisoned it.
+  Result<StoreLock> lock() const;
+
+  std::string via() const;
+  void set_via(std::string_view via);
+
+  // The rule runner's guard against starting itself again from its own actions:
+  // true when this call started a run, false when one is already under way.
+  bool begin_rule_run() const;
+  void end_rule_run() const;
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+// The connection, locked for one store operation. If an exception unwinds
+// through the holder, the open transaction is rolled back (so the file's write
+// lock is never left held for the other programs) and the store is poisoned.
+class StoreLock {
+ public:
+  StoreLock(StoreLock&& other) noexcept;
+  StoreLock& operator=(StoreLock&&) = delete;
+  ~StoreLock();
+
+  sqlite::Connection& conn() const;
+  sqlite::Connection* operator->() const { return &conn(); }
+
+ private:
+  friend class Store;
+  explicit StoreLock(Store::Shared* shared);
+  Store::Shared* shared_;
+  std::unique_lock<std::mutex> lock_;
+  int uncaught_at_start_;
+};
+
+inline constexpr int kBusyTimeoutMs = 5000;
+inline constexpr const char* kPoisonedMessage = "the database lock was poisoned by a failed write";
+
+// Told of each migration just before it is applied.
+using MigrationObserver = std::function<void(const Migration&)>;
+
+// Opens (creating when missing) and migrates the database file.
+Result<Store> open_store_file(const std::string& path, const MigrationObserver& observer = {});
+// Applies the connection settings to an open connection, then migrates.
+Result<Store> open_store(sqlite::Connection conn, const MigrationObserver& observer = {});
+// Brings the file to the newest schema; answers the version in force.
+Result<std::int32_t> migrate_store(const Store& store, const MigrationObserver& observer = {});
+
+Result<StoreLock> lock_store(const Store& store);
+std::string current_via(const Store& store);
+void set_via(Store& store, std::string_view via);
+// Changes when another connection commits to the file; compare for equality only.
+Result<std::int64_t> data_version(const Store& store);
+
+}  // namespace wenlo

@@ -1,0 +1,115 @@
+#include "core/store/stored_time.hpp"
+
+namespace wenlo {
+
+namespace {
+
+// Timestamp::to_text ends in "Z"; the database carries the offset spelled out.
+std::string with_zero_offset(const Timestamp& t, char separator) {
+  std::string s = t.to_text();
+  s.pop_back();
+  s += "+00:00";
+  auto tpos = s.find('T');
+  if (tpos != std::string::npos) s[tpos] = separator;
+  return s;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view s) : s_(s) {}
+  bool done() const { return pos_ == s_.size(); }
+  char peek() const { return done() ? '\0' : s_[pos_]; }
+  bool eat(char c) {
+    if (peek() != c) return false;
+    ++pos_;
+    return true;
+  }
+  // Exactly n digits.
+  bool digits(std::size_t n, std::int64_t& out) {
+    if (s_.size() - pos_ < n) return false;
+    std::int64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      char c = s_[pos_ + i];
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    pos_ += n;
+    out = v;
+    return true;
+  }
+  // One to nine fraction digits as nanoseconds.
+  bool fraction(std::int64_t& nanos) {
+    std::size_t n = 0;
+    std::int64_t v = 0;
+    while (!done() && peek() >= '0' && peek() <= '9') {
+      if (n == 9) return false;
+      v = v * 10 + (peek() - '0');
+      ++pos_;
+      ++n;
+    }
+    if (n == 0) return false;
+    for (std::size_t i = n; i < 9; ++i) v *= 10;
+    nanos = v;
+    return true;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t pos_ = 0;
+};
+
+bool read_offset(Reader& r, std::int64_t& seconds) {
+  if (r.done()) {
+    seconds = 0;
+    return true;
+  }
+  if (r.eat('Z')) {
+    seconds = 0;
+    return r.done();
+  }
+  bool negative = r.peek() == '-';
+  if (!r.eat('+') && !r.eat('-')) return false;
+  std::int64_t hours = 0, minutes = 0;
+  if (!r.digits(2, hours)) return false;
+  if (!r.done()) {
+    r.eat(':');
+    if (!r.digits(2, minutes)) return false;
+  }
+  if (hours > 23 || minutes > 59) return false;
+  seconds = (negative ? -1 : 1) * (hours * 3600 + minutes * 60);
+  return r.done();
+}
+
+}  // namespace
+
+std::string stored_timestamp_text(const Timestamp& t) { return with_zero_offset(t, ' '); }
+
+std::string rfc3339_stored_text(const Timestamp& t) { return with_zero_offset(t, 'T'); }
+
+std::expected<Timestamp, std::string> read_stored_timestamp(std::string_view text) {
+  auto bad = [&] { return std::unexpected("not a stored timestamp: " + std::string(text)); };
+  Reader r(text);
+  std::int64_t year, month, day, hour, minute, second, nanos = 0, offset = 0;
+  if (!r.digits(4, year) || !r.eat('-') || !r.digits(2, month) || !r.eat('-') || !r.digits(2, day)) return bad();
+  char sep = text.size() > 10 ? text[10] : '\0';
+  if (sep != 'T' && sep != ' ') return bad();
+  r.eat(sep);
+  if (!r.digits(2, hour) || !r.eat(':') || !r.digits(2, minute) || !r.eat(':') || !r.digits(2, second)) return bad();
+  if (r.eat('.') && !r.fraction(nanos)) return bad();
+  if (!read_offset(r, offset)) return bad();
+  if (hour > 23 || minute > 59 || second > 59) return bad();
+  auto t = Timestamp::from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day),
+                                 hour * 3600 + minute * 60 + second, static_cast<std::uint32_t>(nanos));
+  if (!t) return bad();
+  auto utc = t->plus_seconds(-offset);
+  if (!utc) return bad();
+  return *utc;
+}
+
+std::optional<Timestamp> parse_stored_timestamp(std::string_view text) {
+  auto t = parse_timestamp(text);
+  if (!t) return std::nullopt;
+  return *t;
+}
+
+}  // namespace wenlo

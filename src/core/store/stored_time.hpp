@@ -1,0 +1,28 @@
+// The text forms of timestamps in the database. The store writes
+// "2024-05-01 09:30:00.5+00:00" (text order is time order among these);
+// a few values are written with "T" instead of the space. Reading takes both.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/timestamp.hpp"
+
+namespace wenlo {
+
+// "YYYY-MM-DD HH:MM:SS[.fff|.ffffff|.fffffffff]+00:00".
+std::string stored_timestamp_text(const Timestamp& t);
+// The same with "T" between date and time.
+std::string rfc3339_stored_text(const Timestamp& t);
+
+// Strict read of a stored value: date, "T" or a space, time, an optional
+// fraction, then an optional offset (+HH:MM, +HHMM, +HH or Z; none is UTC).
+std::expected<Timestamp, std::string> read_stored_timestamp(std::string_view text);
+
+// For comparing stored values as instants: RFC 3339 in either separator form,
+// with an offset; anything else is nullopt.
+std::optional<Timestamp> parse_stored_timestamp(std::string_view text);
+
+}  // namespace wenlo

@@ -1,0 +1,203 @@
+#include "core/store/sqlite.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+namespace wenlo::sqlite {
+namespace {
+
+class SqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto c = Connection::open(":memory:");
+    ASSERT_TRUE(c) << c.error().display();
+    conn_.emplace(std::move(*c));
+    ASSERT_TRUE(conn().execute_batch("PRAGMA foreign_keys = ON;"
+                                     "CREATE TABLE p (id TEXT PRIMARY KEY);"
+                                     "CREATE TABLE t (a, b TEXT REFERENCES p(id), UNIQUE (a));"));
+  }
+  Connection& conn() { return *conn_; }
+
+  // Runs "SELECT <expr>" and hands its one row to `check`.
+  template <class F>
+  void with_value(const std::string& expr, F check) {
+    auto st = conn().prepare("SELECT " + expr + " AS v");
+    ASSERT_TRUE(st) << st.error().display();
+    auto row = st->next();
+    ASSERT_TRUE(row && *row);
+    check(**row);
+  }
+
+  std::optional<Connection> conn_;
+};
+
+TEST_F(SqliteTest, ReadsAreStrictAboutStorageTypes) {
+  struct Case {
+    const char* expr;
+    bool text_ok, integer_ok, blob_ok, optional_text_ok;
+  };
+  const Case cases[] = {
+      {"'x'", true, false, false, true},     {"''", true, false, false, true},
+      {"7", false, true, false, false},      {"1.5", false, false, false, false},
+      {"NULL", false, false, false, true},   {"x'00ff'", false, false, true, false},
+      {"'12'", true, false, false, true},
+  };
+  for (const Case& c : cases) {
+    with_value(c.expr, [&](const Row& r) {
+      EXPECT_EQ(r.text(0).has_value(), c.text_ok) << c.expr;
+      EXPECT_EQ(r.integer(0).has_value(), c.integer_ok) << c.expr;
+      EXPECT_EQ(r.blob(0).has_value(), c.blob_ok) << c.expr;
+      EXPECT_EQ(r.optional_text(0).has_value(), c.optional_text_ok) << c.expr;
+      if (!c.integer_ok) EXPECT_EQ(r.integer(0).error().kind(), ErrorKind::Db);
+    });
+  }
+}
+
+TEST_F(SqliteTest, NamedReadsAndMissingColumns) {
+  with_value("'hello'", [](const Row& r) {
+    EXPECT_EQ(r.text("v").value(), "hello");
+    EXPECT_FALSE(r.text("w"));
+    EXPECT_FALSE(r.text(1));
+    EXPECT_FALSE(r.optional_text(1));
+    EXPECT_FALSE(r.optional_integer(-1));
+  });
+}
+
+TEST_F(SqliteTest, NarrowReadsRefuseOutOfRangeIntegers) {
+  struct Case {
+    const char* expr;
+    bool int32_ok, uint32_ok;
+  };
+  const Case cases[] = {
+      {"2147483647", true, true}, {"2147483648", false, true}, {"-1", true, false},
+      {"4294967295", false, true}, {"4294967296", false, false}, {"-2147483649", false, false},
+  };
+  for (const Case& c : cases) {
+    with_value(c.expr, [&](const Row& r) {
+      EXPECT_EQ(r.int32(0).has_value(), c.int32_ok) << c.expr;
+      EXPECT_EQ(r.uint32(0).has_value(), c.uint32_ok) << c.expr;
+    });
+  }
+}
+
+TEST_F(SqliteTest, FlagsAreAnyNonZeroInteger) {
+  with_value("2", [](const Row& r) { EXPECT_TRUE(r.flag(0).value()); });
+  with_value("0", [](const Row& r) { EXPECT_FALSE(r.flag(0).value()); });
+  with_value("'1'", [](const Row& r) { EXPECT_FALSE(r.flag(0)); });
+}
+
+TEST_F(SqliteTest, EmptyTextAndBlobBindAsValuesNotNull) {
+  auto st = conn().prepare("SELECT typeof(?1), typeof(?2), typeof(?3), typeof(?4)");
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(st->bind_all(std::string(), Bytes{}, std::optional<std::string>(), std::optional<std::int64_t>(3)));
+  auto row = st->next();
+  ASSERT_TRUE(row && *row);
+  EXPECT_EQ((*row)->text(0).value(), "text");
+  EXPECT_EQ((*row)->text(1).value(), "blob");
+  EXPECT_EQ((*row)->text(2).value(), "null");
+  EXPECT_EQ((*row)->text(3).value(), "integer");
+}
+
+TEST_F(SqliteTest, ConstraintFailuresCarryExtendedCodes) {
+  struct Case {
+    const char* sql;
+    int code;
+  };
+  const Case cases[] = {
+      {"INSERT INTO t (a) VALUES (1)", SQLITE_CONSTRAINT_UNIQUE},
+      {"INSERT INTO t (a, b) VALUES (2, 'nobody')", SQLITE_CONSTRAINT_FOREIGNKEY},
+      {"SELECT * FROM missing", SQLITE_ERROR},
+  };
+  ASSERT_TRUE(conn().execute_batch("INSERT INTO t (a) VALUES (1)"));
+  for (const Case& c : cases) {
+    auto s = conn().execute_batch(c.sql);
+    ASSERT_FALSE(s) << c.sql;
+    EXPECT_EQ(s.error().db_error().code, c.code) << c.sql << ": " << s.error().display();
+  }
+  auto s = conn().execute_batch("INSERT INTO t (a) VALUES (1)");
+  EXPECT_EQ(s.error().display(), "database error: UNIQUE constraint failed: t.a");
+}
+
+// No statement may stay mid-result after its scope: an unfinished read would
+// hold a read transaction open and keep the write-ahead log from being reset.
+TEST_F(SqliteTest, StatementsAreResetWhenTheirScopeEnds) {
+  ASSERT_TRUE(conn().execute_batch("INSERT INTO t (a) VALUES (1), (2), (3)"));
+  for (bool cached : {false, true}) {
+    {
+      auto st = cached ? conn().prepare_cached("SELECT a FROM t") : conn().prepare("SELECT a FROM t");
+      ASSERT_TRUE(st);
+      auto row = st->next();
+      ASSERT_TRUE(row && *row);
+      EXPECT_TRUE(sqlite3_stmt_busy(st->handle()));
+    }
+    for (sqlite3_stmt* s = sqlite3_next_stmt(conn().handle(), nullptr); s; s = sqlite3_next_stmt(conn().handle(), s))
+      EXPECT_FALSE(sqlite3_stmt_busy(s));
+  }
+}
+
+TEST_F(SqliteTest, CachedStatementsAreReusedWithFreshBindings) {
+  for (int i = 0; i < 3; ++i) {
+    auto st = conn().prepare_cached("SELECT ?1 + 1");
+    ASSERT_TRUE(st);
+    if (i < 2) ASSERT_TRUE(st->bind(1, i));  // the third run sees its bindings cleared
+    auto v = st->first([](const Row& r) { return r.optional_integer(0); });
+    ASSERT_TRUE(v && *v);
+    if (i < 2) EXPECT_EQ(**v, std::optional<std::int64_t>(i + 1));
+    else EXPECT_EQ(**v, std::nullopt);
+  }
+  EXPECT_EQ(conn().cached_statements(), 1u);
+}
+
+TEST_F(SqliteTest, CacheKeepsTheSixteenMostRecentlyUsed) {
+  auto use = [&](int n) {
+    auto st = conn().prepare_cached("SELECT " + std::to_string(n));
+    ASSERT_TRUE(st);
+  };
+  for (int n = 0; n < 20; ++n) use(n);
+  EXPECT_EQ(conn().cached_statements(), Connection::kStatementCacheSize);
+  // Statement 4 is the oldest still cached; using it saves it from eviction.
+  use(4);
+  use(100);
+  auto count = [&] {
+    int n = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(conn().handle(), nullptr); s; s = sqlite3_next_stmt(conn().handle(), s))
+      n += std::string(sqlite3_sql(s)) == "SELECT 4" || std::string(sqlite3_sql(s)) == "SELECT 5" ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(count(), 1);  // 4 stayed, 5 went
+}
+
+TEST_F(SqliteTest, TwoStatementsOfOneTextCanBeOpenAtOnce) {
+  ASSERT_TRUE(conn().execute_batch("INSERT INTO t (a) VALUES (1), (2)"));
+  auto outer = conn().prepare_cached("SELECT a FROM t ORDER BY a");
+  ASSERT_TRUE(outer);
+  auto first = outer->next();
+  ASSERT_TRUE(first && *first);
+  auto inner = conn().prepare_cached("SELECT a FROM t ORDER BY a");
+  ASSERT_TRUE(inner);
+  auto all = inner->all([](const Row& r) { return r.integer(0); });
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), 2u);
+  EXPECT_EQ((*first)->integer(0).value(), 1);
+}
+
+TEST_F(SqliteTest, TimestampsBindInTheStoredForm) {
+  auto st = conn().prepare("SELECT ?1");
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(st->bind(1, Timestamp::from_parts(1714555800, 500000000)));
+  auto v = st->first([](const Row& r) { return r.text(0); });
+  ASSERT_TRUE(v && *v);
+  EXPECT_EQ(**v, "2024-05-01 09:30:00.500+00:00");
+}
+
+TEST(SqliteOpen, UnopenableFileIsADbError) {
+  auto c = Connection::open("/nonexistent-folder/for/sure/x.db");
+  ASSERT_FALSE(c);
+  EXPECT_EQ(c.error().kind(), ErrorKind::Db);
+  EXPECT_EQ(c.error().db_error().code & 0xff, SQLITE_CANTOPEN);
+}
+
+}  // namespace
+}  // namespace wenlo::sqlite
