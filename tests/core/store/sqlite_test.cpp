@@ -50,7 +50,9 @@ TEST_F(SqliteTest, ReadsAreStrictAboutStorageTypes) {
       EXPECT_EQ(r.integer(0).has_value(), c.integer_ok) << c.expr;
       EXPECT_EQ(r.blob(0).has_value(), c.blob_ok) << c.expr;
       EXPECT_EQ(r.optional_text(0).has_value(), c.optional_text_ok) << c.expr;
-      if (!c.integer_ok) EXPECT_EQ(r.integer(0).error().kind(), ErrorKind::Db);
+      if (!c.integer_ok) {
+        EXPECT_EQ(r.integer(0).error().kind(), ErrorKind::Db);
+      }
     });
   }
 }
@@ -141,11 +143,12 @@ TEST_F(SqliteTest, CachedStatementsAreReusedWithFreshBindings) {
   for (int i = 0; i < 3; ++i) {
     auto st = conn().prepare_cached("SELECT ?1 + 1");
     ASSERT_TRUE(st);
-    if (i < 2) ASSERT_TRUE(st->bind(1, i));  // the third run sees its bindings cleared
+    if (i < 2) {
+      ASSERT_TRUE(st->bind(1, i));  // the third run sees its bindings cleared
+    }
     auto v = st->first([](const Row& r) { return r.optional_integer(0); });
     ASSERT_TRUE(v && *v);
-    if (i < 2) EXPECT_EQ(**v, std::optional<std::int64_t>(i + 1));
-    else EXPECT_EQ(**v, std::nullopt);
+    EXPECT_EQ(**v, i < 2 ? std::optional<std::int64_t>(i + 1) : std::nullopt);
   }
   EXPECT_EQ(conn().cached_statements(), 1u);
 }
