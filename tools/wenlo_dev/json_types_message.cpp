@@ -1,0 +1,7 @@
+#include "wenlo_dev/json_types.hpp"
+
+namespace wenlo_dev {
+
+std::span<const JsonType> message_json_types() { return {}; }
+
+}  // namespace wenlo_dev
