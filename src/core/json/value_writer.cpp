@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "core/json/value_reader.hpp"
+
 namespace wenlo::json {
 
 ValueWriter::ValueWriter(Value& root) : root_(root) {}
@@ -19,7 +21,9 @@ Value& ValueWriter::slot() {
     top.push_back(nullptr);
     return top.back();
   }
-  return top[pending_key_];
+  // Records never repeat a key, so members are appended without a lookup.
+  append_member(top, std::move(pending_key_), nullptr);
+  return top.back();
 }
 
 void ValueWriter::begin_object() {

@@ -161,3 +161,24 @@ TEST(TaggedRead, FlattenedIntoRecord) {
 
 }  // namespace
 }  // namespace sample
+
+namespace sample {
+namespace {
+
+// The value form, written as text, is exactly the text form.
+TEST(RecordWrite, ValueFormMatchesText) {
+  const char* inputs[] = {
+      kItem,
+      R"({"id":"e","kind":"renamed","from":"a","to":"b","via":"app"})",
+  };
+  auto item = wenlo::json::from_text<Item>(inputs[0]);
+  auto entry = wenlo::json::from_text<Entry>(inputs[1]);
+  ASSERT_TRUE(item && entry);
+  EXPECT_EQ(wenlo::json::write(wenlo::json::to_value(*item)), wenlo::json::to_text(*item));
+  EXPECT_EQ(wenlo::json::write(wenlo::json::to_value(*entry)), inputs[1]);
+  Step step{0, std::nullopt, "x", std::nullopt};
+  EXPECT_EQ(wenlo::json::write(wenlo::json::to_value(step)), R"({"id":"x"})");
+}
+
+}  // namespace
+}  // namespace sample
