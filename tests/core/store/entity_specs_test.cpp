@@ -5,20 +5,13 @@
 #include <set>
 #include <string>
 
-#include "core/store/store.hpp"
-#include "core/store/temp_dir.hpp"
+#include "core/store/store_fixture.hpp"
 
 namespace wenlo {
 namespace {
 
-class EntitySpecsTest : public ::testing::Test {
+class EntitySpecsTest : public test::StoreFixture {
  protected:
-  void SetUp() override {
-    auto s = open_store_file(dir_.file("wenlo.db"));
-    ASSERT_TRUE(s);
-    store_.emplace(std::move(*s));
-  }
-
   struct ColumnInfo {
     std::string type;
     bool not_null;
@@ -32,9 +25,6 @@ class EntitySpecsTest : public ::testing::Test {
     });
     return info.value();
   }
-
-  test::TempDir dir_;
-  std::optional<Store> store_;
 };
 
 TEST_F(EntitySpecsTest, KindsComeAfterEverythingTheyReference) {

@@ -10,7 +10,7 @@
 
 #include "core/store/migrations.hpp"
 #include "core/store/store.hpp"
-#include "core/store/temp_dir.hpp"
+#include "core/store/store_fixture.hpp"
 
 namespace wenlo {
 namespace {
@@ -188,14 +188,13 @@ std::string join(const std::vector<std::string>& parts, const char* sep) {
   return out;
 }
 
-class SchemaTest : public ::testing::Test {
+class SchemaTest : public test::StoreFixture {
  protected:
   void SetUp() override {
-    auto s = open_store_file(dir_.file("wenlo.db"));
-    ASSERT_TRUE(s) << s.error().display();
-    store_.emplace(std::move(*s));
-    lock_.emplace(std::move(*store_->lock()));
+    StoreFixture::SetUp();
+    lock_.emplace(std::move(*store().lock()));
   }
+  void TearDown() override { lock_.reset(); }
   sqlite::Connection& conn() { return lock_->conn(); }
 
   std::vector<std::vector<std::string>> rows(const std::string& sql) {
@@ -271,8 +270,6 @@ class SchemaTest : public ::testing::Test {
     return out;
   }
 
-  test::TempDir dir_;
-  std::optional<Store> store_;
   std::optional<StoreLock> lock_;
 };
 
@@ -392,8 +389,11 @@ TEST(SchemaUpgrade, OlderRowsGetFollowersAndDefaults) {
   std::string path = dir.file("wenlo.db");
   {
     auto conn = sqlite::Connection::open(path).value();
-    for (const Migration& m : migrations())
-      if (m.version <= 2) ASSERT_TRUE(conn.execute_batch(m.sql));
+    for (const Migration& m : migrations()) {
+      if (m.version <= 2) {
+        ASSERT_TRUE(conn.execute_batch(m.sql));
+      }
+    }
     ASSERT_TRUE(conn.execute_batch(R"sql(
       PRAGMA user_version = 2;
       INSERT INTO users VALUES ('c', 'c@x', 'C', NULL, 't'), ('o', 'o@x', 'O', NULL, 't');

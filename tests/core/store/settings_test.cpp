@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "core/store/temp_dir.hpp"
+#include "core/store/store_fixture.hpp"
 #include "core/store/transaction.hpp"
 
 namespace wenlo {
@@ -20,30 +20,19 @@ bool is_uuid_v4(const std::string& s) {
   return s[14] == '4' && std::string_view("89ab").find(s[19]) != std::string_view::npos;
 }
 
-class SettingsTest : public ::testing::Test {
+class SettingsTest : public test::StoreFixture {
  protected:
-  void SetUp() override {
-    auto s = open_store_file(dir_.file("wenlo.db"));
-    ASSERT_TRUE(s);
-    store_.emplace(std::move(*s));
-  }
-  std::optional<std::string> read(std::string_view key) { return read_setting(*store_, key).value(); }
-  std::int64_t rows() {
-    auto lock = store_->lock();
-    return lock->conn().query_integer("SELECT count(*) FROM settings").value();
-  }
-  test::TempDir dir_;
-  std::optional<Store> store_;
+  std::optional<std::string> read(std::string_view key) { return read_setting(store(), key).value(); }
 };
 
 TEST_F(SettingsTest, AbsentEmptyAndReplacedValues) {
   EXPECT_EQ(read("theme"), std::nullopt);
-  ASSERT_TRUE(write_setting(*store_, "theme", ""));
+  ASSERT_TRUE(write_setting(store(), "theme", ""));
   EXPECT_EQ(read("theme"), std::optional<std::string>(""));
-  ASSERT_TRUE(write_setting(*store_, "theme", "dark"));
-  ASSERT_TRUE(write_setting(*store_, "theme", "paper"));
+  ASSERT_TRUE(write_setting(store(), "theme", "dark"));
+  ASSERT_TRUE(write_setting(store(), "theme", "paper"));
   EXPECT_EQ(read("theme"), std::optional<std::string>("paper"));
-  EXPECT_EQ(rows(), 1);
+  EXPECT_EQ(query_integer("SELECT count(*) FROM settings"), 1);
 }
 
 TEST_F(SettingsTest, ProjectFoldersAreTrimmedAndRemovedWhenBlank) {
@@ -60,7 +49,7 @@ TEST_F(SettingsTest, ProjectFoldersAreTrimmedAndRemovedWhenBlank) {
       {std::nullopt, std::nullopt},  // removing a missing key is fine
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(write_project_folder(*store_, "p1", c.folder));
+    ASSERT_TRUE(write_project_folder(store(), "p1", c.folder));
     EXPECT_EQ(read("project.folder.p1"), c.stored) << c.folder.value_or("(none)");
   }
 }
@@ -87,7 +76,7 @@ TEST_F(SettingsTest, DeviceIdIsSharedByEveryProgramOnTheFile) {
     auto lock = store_->lock();
     id = ensure_device_id(lock->conn()).value();
   }
-  auto other = open_store_file(dir_.file("wenlo.db"));
+  auto other = open_store_file(path());
   auto lock = other->lock();
   EXPECT_EQ(ensure_device_id(lock->conn()).value(), id);
 }
