@@ -1,0 +1,141 @@
+// The planning records above the tasks: projects and their milestones,
+// cycles, goals, task templates and repeating work.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/core_error.hpp"
+#include "core/base/timestamp.hpp"
+#include "core/json/traits.hpp"
+#include "core/json/value.hpp"
+#include "core/model/enums.hpp"
+
+namespace wenlo {
+
+struct Project {
+  std::string id;
+  std::string workspace_id;
+  std::string name;
+  std::string description;
+  ProjectStatus status = ProjectStatus::Backlog;
+  std::optional<std::string> lead_id;
+  std::optional<std::string> icon;
+  std::optional<std::string> color;
+  std::optional<Timestamp> start_date;
+  std::optional<Timestamp> target_date;
+  std::string position;
+  Timestamp created_at;
+  Timestamp updated_at;
+  std::optional<Timestamp> archived_at;
+};
+
+// A stage within one project.
+struct Milestone {
+  std::string id;
+  std::string project_id;
+  std::string name;
+  std::string description;
+  std::optional<Timestamp> target_date;
+  std::string position;
+  Timestamp created_at;
+  std::optional<Timestamp> completed_at;
+};
+
+// One iteration of a team.
+struct Cycle {
+  std::string id;
+  std::string team_id;
+  std::int64_t number = 0;
+  std::optional<std::string> name;
+  Timestamp starts_at;
+  Timestamp ends_at;
+  std::optional<Timestamp> completed_at;
+};
+
+// A goal above projects.
+struct Initiative {
+  std::string id;
+  std::string workspace_id;
+  std::string name;
+  std::string description;
+  std::optional<Timestamp> target_date;
+  std::string position;
+  Timestamp created_at;
+  Timestamp updated_at;
+  std::optional<Timestamp> archived_at;
+};
+
+// The fields a template fills in; kept as one JSON text so it can grow
+// without a schema change.
+struct IssueTemplate {
+  std::string title;
+  std::string description;
+  Priority priority = Priority::None;
+  std::optional<std::int64_t> estimate;
+  std::vector<std::string> label_ids;
+  std::optional<std::int64_t> due_in_days;  // days after the moment the task is made
+};
+
+struct Template {
+  std::string id;
+  std::string workspace_id;
+  std::optional<std::string> team_id;  // absent: serves the whole workspace
+  std::string name;
+  IssueTemplate payload;
+  std::string position;
+  Timestamp created_at;
+  Timestamp updated_at;
+};
+
+// Repeating work: every `interval` cadences, one task from a template.
+struct Recurrence {
+  std::string id;
+  std::string workspace_id;
+  std::string team_id;
+  std::string template_id;
+  Cadence cadence = Cadence::Daily;
+  std::int64_t interval = 1;
+  Timestamp next_run_at;  // stored, so a run missed while closed stays visible
+  std::optional<Timestamp> last_run_at;
+  bool enabled = true;
+  Timestamp created_at;
+};
+
+json::Value project_to_json_value(const Project& v);
+json::Value milestone_to_json_value(const Milestone& v);
+json::Value cycle_to_json_value(const Cycle& v);
+std::string initiative_to_json(const Initiative& v);
+json::Value initiative_to_json_value(const Initiative& v);
+std::string template_to_json(const Template& v);
+json::Value template_to_json_value(const Template& v);
+std::string issue_template_to_json(const IssueTemplate& v);
+json::Value issue_template_to_json_value(const IssueTemplate& v);
+std::string recurrence_to_json(const Recurrence& v);
+json::Value recurrence_to_json_value(const Recurrence& v);
+
+// The record's members written into an enclosing object (the summaries).
+void project_keys_to_json(json::TextWriter& w, const Project& v);
+void milestone_keys_to_json(json::TextWriter& w, const Milestone& v);
+void cycle_keys_to_json(json::TextWriter& w, const Cycle& v);
+void initiative_keys_to_json(json::TextWriter& w, const Initiative& v);
+
+// The payload column's text, and the payload argument of a command as a
+// parsed object or array; only the title is required.
+std::expected<IssueTemplate, JsonError> issue_template_from_json(std::string_view text);
+std::expected<IssueTemplate, JsonError> issue_template_from_json_value(const json::Value& object);
+std::expected<IssueTemplate, JsonError> issue_template_from_json_array(const json::Value& array);
+
+}  // namespace wenlo
+
+WENLO_JSON_TYPE(wenlo::Project)
+WENLO_JSON_TYPE(wenlo::Milestone)
+WENLO_JSON_TYPE(wenlo::Cycle)
+WENLO_JSON_TYPE(wenlo::Initiative)
+WENLO_JSON_TYPE(wenlo::IssueTemplate)
+WENLO_JSON_TYPE(wenlo::Template)
+WENLO_JSON_TYPE(wenlo::Recurrence)
