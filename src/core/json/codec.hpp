@@ -217,16 +217,16 @@ struct Codec<std::vector<T>> {
   }
 };
 
-// A map of texts to texts; a repeated key keeps its last value.
-template <>
-struct Codec<std::map<std::string, std::string>> {
-  using Map = std::map<std::string, std::string>;
+// A map from texts to values; a repeated key keeps its last value.
+template <class T>
+struct Codec<std::map<std::string, T>> {
+  using Map = std::map<std::string, T>;
   template <class W>
   static void write(W& w, const Map& v) {
     w.begin_object();
     for (const auto& [k, e] : v) {
       w.key(k);
-      w.string(e);
+      Codec<T>::write(w, e);
     }
     w.end_object();
   }
@@ -245,8 +245,8 @@ struct Codec<std::map<std::string, std::string>> {
         break;
       }
       key.assign(k);
-      std::string v;
-      if (!r.map_value(st) || !r.read_string(v)) {
+      T v{};
+      if (!r.map_value(st) || !Codec<T>::read(r, v)) {
         ok = false;
         break;
       }

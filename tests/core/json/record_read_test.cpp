@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "read_helpers.hpp"
 #include "sample_records.hpp"
 
@@ -105,6 +109,20 @@ TEST(RecordRead, DefaultsAndLeftOutFields) {
        "ERR invalid length 1, expected struct Step with 3 elements"},
   };
   run(std::begin(steps), std::end(steps), via_text<Step>, via_value<Step>);
+}
+
+TEST(RecordRead, MapsOfTextToValues) {
+  using Tags = std::map<std::string, std::vector<std::string>>;
+  const Case cases[] = {
+      {R"({"b":["x","y"],"a":[]})", R"({"a":[],"b":["x","y"]})", nullptr},
+      {R"({})", R"({})", nullptr},
+      {R"({"a":["x"],"a":["y"]})", R"({"a":["y"]})", nullptr},
+      {R"({"a":"x"})", "ERR invalid type: string \"x\", expected a sequence at line 1 column 8",
+       "ERR invalid type: string \"x\", expected a sequence"},
+      {R"([["x"]])", "ERR invalid type: sequence, expected a map at line 1 column 0",
+       "ERR invalid type: sequence, expected a map"},
+  };
+  run(std::begin(cases), std::end(cases), via_text<Tags>, via_value<Tags>);
 }
 
 TEST(RecordRead, PatchFieldsKeepThreeStates) {
