@@ -1,5 +1,7 @@
 #include "core/store/entity_specs.hpp"
 
+#include "core/model/enums.hpp"
+
 namespace wenlo {
 
 namespace {
@@ -7,10 +9,10 @@ namespace {
 using K = ColumnKind;
 using W = std::string_view;
 
-constexpr W kStateKinds[] = {"backlog", "unstarted", "started", "completed", "canceled"};
-constexpr W kPriorities[] = {"none", "low", "medium", "high", "urgent"};
-constexpr W kProjectStatuses[] = {"backlog", "planned", "inProgress", "paused", "completed", "canceled"};
-constexpr W kCadences[] = {"daily", "weekly", "monthly"};
+constexpr std::span<const W> kStateKinds = json::Traits<StateKind>::words;
+constexpr std::span<const W> kPriorities = json::Traits<Priority>::words;
+constexpr std::span<const W> kProjectStatuses = json::Traits<ProjectStatus>::words;
+constexpr std::span<const W> kCadences = json::Traits<Cadence>::words;
 
 constexpr ColumnSpec text(W key, W column) { return {key, column, K::Text}; }
 constexpr ColumnSpec opt_text(W key, W column) { return {key, column, K::Text, true}; }

@@ -1,5 +1,7 @@
 #include "core/store/settings.hpp"
 
+#include "core/model/workspace.hpp"
+#include "core/store/row_mappers.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 
@@ -63,6 +65,14 @@ Result<std::string> ensure_device_id(sqlite::Connection& conn) {
   if (auto s = st->bind(1, id); !s) return fail(s.error());
   if (auto s = st->run(); !s) return fail(s.error());
   return id;
+}
+
+Result<std::vector<Workspace>> load_workspaces(const Store& store) {
+  auto lock = store.lock();
+  if (!lock) return fail(lock.error());
+  auto st = lock->conn().prepare_cached("SELECT * FROM workspaces ORDER BY name, id");
+  if (!st) return fail(st.error());
+  return st->all(row_to_workspace);
 }
 
 }  // namespace wenlo

@@ -1,0 +1,67 @@
+#include "core/store/stored_time.hpp"
+
+#include <gtest/gtest.h>
+
+namespace wenlo {
+namespace {
+
+TEST(StoredTime, WrittenFormsUseTheFewestFractionDigits) {
+  struct Case {
+    std::uint32_t nanos;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {0, "2024-05-01 09:30:00+00:00"},
+      {500000000, "2024-05-01 09:30:00.500+00:00"},
+      {123456000, "2024-05-01 09:30:00.123456+00:00"},
+      {123456789, "2024-05-01 09:30:00.123456789+00:00"},
+  };
+  for (const Case& c : cases) {
+    Timestamp t = Timestamp::from_parts(1714555800, c.nanos);
+    EXPECT_EQ(stored_timestamp_text(t), c.stored);
+    std::string with_t = c.stored;
+    with_t[10] = 'T';
+    EXPECT_EQ(rfc3339_stored_text(t), with_t);
+  }
+}
+
+TEST(StoredTime, ReadingAcceptsBothFormsAndTheirOffsets) {
+  const Timestamp at = Timestamp::from_parts(1714555800, 0);  // 2024-05-01 09:30:00 UTC
+  struct Case {
+    const char* text;
+    std::optional<Timestamp> read;
+  };
+  const Case cases[] = {
+      {"2024-05-01 09:30:00+00:00", at},
+      {"2024-05-01T09:30:00Z", at},
+      {"2024-05-01T09:30:00+00:00", at},
+      {"2024-05-01 09:30:00", at},  // no offset: UTC
+      {"2024-05-01 11:30:00+02:00", at},
+      {"2024-05-01 11:30:00+0200", at},
+      {"2024-05-01 11:30:00+02", at},
+      {"2024-05-01 07:00:00-02:30", at},
+      {"2024-05-01 09:30:00.25+00:00", Timestamp::from_parts(1714555800, 250000000)},
+      {"2024-05-01T09:30:00.000000001Z", Timestamp::from_parts(1714555800, 1)},
+      {"yesterday", std::nullopt},
+      {"2024-05-01", std::nullopt},
+      {"2024-05-01x09:30:00Z", std::nullopt},
+      {"2024-02-30 09:30:00Z", std::nullopt},
+      {"2024-05-01 09:30:00+00:00 ", std::nullopt},
+      {"2024-05-01 09:30:00.1234567891Z", std::nullopt},
+      {"2024-05-01 24:00:00Z", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto t = read_stored_timestamp(c.text);
+    EXPECT_EQ(t ? std::optional<Timestamp>(*t) : std::nullopt, c.read) << c.text;
+  }
+}
+
+TEST(StoredTime, ParseForComparingNeedsAnOffset) {
+  EXPECT_EQ(parse_stored_timestamp("2024-05-01T09:30:00Z"), parse_stored_timestamp("2024-05-01 09:30:00+00:00"));
+  EXPECT_TRUE(parse_stored_timestamp("2024-05-01 09:30:00+00:00"));
+  EXPECT_FALSE(parse_stored_timestamp("yesterday"));
+  EXPECT_FALSE(parse_stored_timestamp("2024-05-01 09:30:00"));
+}
+
+}  // namespace
+}  // namespace wenlo
