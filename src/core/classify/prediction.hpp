@@ -1,0 +1,35 @@
+// The classifier's answer for a new task: a priority and a tag.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/classify/classifier_model.hpp"
+
+namespace wenlo {
+
+// The priorities the classifier suggests: a task's priorities without "none".
+enum class SuggestedPriority : std::uint8_t { Low, Medium, High, Urgent };
+enum class SuggestedTag : std::uint8_t { Bug, Optimization, Implementation, Improvement };
+
+// The words the model's heads name their classes with.
+std::string_view priority_word(SuggestedPriority priority);
+std::string_view tag_word(SuggestedTag tag);
+
+struct Prediction {
+  SuggestedPriority priority = SuggestedPriority::Medium;
+  SuggestedTag tag = SuggestedTag::Implementation;
+
+  friend bool operator==(const Prediction&, const Prediction&) = default;
+};
+
+// Medium and implementation: the answer without a model, or for a text the model does not know.
+inline constexpr Prediction kFallbackPrediction{};
+
+// Never fails: a missing model or head, or a text of unknown words, gives the fallback.
+Prediction predict_task_labels(const ClassifierModel* model, std::string_view title, std::string_view description);
+
+// predict_task_labels with the built-in model.
+Prediction suggest_priority_and_tag(std::string_view title, std::string_view description);
+
+}  // namespace wenlo
