@@ -23,6 +23,7 @@ int usage_error(const char* usage);
 int run_time(const Args& args);
 int run_json(const Args& args);
 int run_order_key(const Args& args);
+int run_text(const Args& args);
 int run_classify(const Args& args);
 
 }  // namespace wenlo_dev

@@ -11,6 +11,7 @@ constexpr wenlo_dev::Group kGroups[] = {
     {"time", "time <text>: parse a timestamp and print its written form", wenlo_dev::run_time},
     {"json", "json read|read-value <Type> <json-text>: read a record and print its compact form", wenlo_dev::run_json},
     {"order-key", "order-key <lower|-> <upper|->: print the position key between two keys (- for none)", wenlo_dev::run_order_key},
+    {"text", "text seed <text> | apply <state-b64|-> <update-b64>... | set <state-b64|-> <new text>: description documents", wenlo_dev::run_text},
     {"classify", "classify <title> [<description>] [--model <file>]: suggest a priority and a tag", wenlo_dev::run_classify},
 };
 
