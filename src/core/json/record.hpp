@@ -38,7 +38,7 @@ enum class Rule : std::uint8_t {
   Optional,      // std::optional: null or missing is absent
   Default,       // missing takes the default (also at the end of the array form)
   OmitIfAbsent,  // std::optional left out when absent; missing is absent
-  Patch,         // json::Patch: missing unchanged, null cleared
+  Patch,         // json::Patch: missing unchanged, null cleared; unchanged is left out
   Flatten,       // the member's own keys stand in place of the field
 };
 
@@ -104,6 +104,10 @@ void write_member(W& w, const F& f, const typename F::Owner& v) {
   }
   if constexpr (is_optional_v<M>) {
     if (f.rule == Rule::OmitIfAbsent && !m) return;
+  }
+  // An unchanged patch field is left out, so the form reads back the same.
+  if constexpr (is_patch_v<M>) {
+    if (m.is_unchanged()) return;
   }
   w.key(f.key);
   Codec<M>::write(w, m);

@@ -134,6 +134,10 @@ TEST(RecordRead, PatchFieldsKeepThreeStates) {
   EXPECT_TRUE(cleared->owner.is_cleared());
   ASSERT_TRUE(set->owner.is_set());
   EXPECT_EQ(set->owner.value, "u");
+  // Written back, each state reads as itself.
+  EXPECT_EQ(wenlo::json::to_text(*unchanged), R"({"id":"a"})");
+  EXPECT_EQ(wenlo::json::to_text(*cleared), R"({"id":"a","owner":null})");
+  EXPECT_EQ(wenlo::json::write(wenlo::json::to_value(*set)), R"({"id":"a","owner":"u"})");
 }
 
 TEST(TaggedRead, TagAnywhereAndHeldBackMembers) {
