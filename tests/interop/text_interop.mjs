@@ -52,8 +52,8 @@ await test('our updates apply in the reference and the reference\'s in ours', as
       check(a === b, `round ${round} step ${step}: ours ${JSON.stringify(a)} vs reference ${JSON.stringify(b)}`)
     }
     // Whole states cross over too.
-    const fromOurs = new ReferenceReplica(5, await ours.encode())
-    const fromTheirs = await OurReplica.open(driver, 'b', 6, await theirs.encode())
+    const fromOurs = new ReferenceReplica(4000000005, await ours.encode())
+    const fromTheirs = await OurReplica.open(driver, 'b', 4000000006, await theirs.encode())
     check(await fromOurs.text() === await ours.text(), 'our state read by the reference')
     check(await fromTheirs.text() === await theirs.text(), 'the reference state read by ours')
   }
@@ -150,8 +150,8 @@ await test('random concurrent sessions converge everywhere', async () => {
     check(texts.every(t => t === texts[0]), `session ${s}: ${JSON.stringify(texts)}`)
     for (const r of replicas) {
       const state = await r.encode()
-      check(await new ReferenceReplica(7, state).text() === texts[0], `session ${s}: ${r.kind} state read by the reference`)
-      check(await (await OurReplica.open(driver, 'x', 8, state)).text() === texts[0], `session ${s}: ${r.kind} state read by ours`)
+      check(await new ReferenceReplica(4000000007, state).text() === texts[0], `session ${s}: ${r.kind} state read by the reference`)
+      check(await (await OurReplica.open(driver, 'x', 4000000008, state)).text() === texts[0], `session ${s}: ${r.kind} state read by ours`)
     }
   }
 })
