@@ -12,11 +12,11 @@ struct wenlo::json::RecordDef<Project> {
   static constexpr std::string_view name = "Project";
   static constexpr auto fields = std::make_tuple(
       field("id", &Project::id), field("workspaceId", &Project::workspace_id), field("name", &Project::name),
-      field("description", &Project::description), field("status", &Project::status), field("leadId", &Project::lead_id),
-      field("icon", &Project::icon), field("color", &Project::color), field("startDate", &Project::start_date),
-      field("targetDate", &Project::target_date), field("position", &Project::position),
-      field("createdAt", &Project::created_at), field("updatedAt", &Project::updated_at),
-      field("archivedAt", &Project::archived_at));
+      field("description", &Project::description), field("status", &Project::status),
+      field("leadId", &Project::lead_id), field("icon", &Project::icon), field("color", &Project::color),
+      field("startDate", &Project::start_date), field("targetDate", &Project::target_date),
+      field("position", &Project::position), field("createdAt", &Project::created_at),
+      field("updatedAt", &Project::updated_at), field("archivedAt", &Project::archived_at));
 };
 WENLO_JSON_DEFINE_RECORD(Project)
 

@@ -9,8 +9,8 @@ namespace {
 using testing::ts;
 
 TEST(TaskRecords, WrittenWithEveryKeyInPlace) {
-  Comment deleted{"k1",  "i1", "u1", "<p>gone</p>", std::nullopt, ts("2024-05-01T10:00:00Z"), ts("2024-05-01T10:00:00Z"),
-                  ts("2024-05-02T10:00:00Z"), "app"};
+  const Timestamp at = ts("2024-05-01T10:00:00Z");
+  Comment deleted{"k1", "i1", "u1", "<p>gone</p>", std::nullopt, at, at, ts("2024-05-02T10:00:00Z"), "app"};
   Attachment of_task{"a1", "w1", std::nullopt, "i1", "spec.pdf", "application/pdf", 3'145'728,
                      "2024-05-01T10:00:00+00:00"};
   TimeEntry running{"e1", "i1", "u1", ts("2024-05-01T10:00:00Z"), std::nullopt, ""};

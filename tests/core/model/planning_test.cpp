@@ -60,7 +60,8 @@ TEST(IssueTemplateRead, NamedReadersAgree) {
   auto object = issue_template_from_json_value(issue_template_to_json_value(expected));
   ASSERT_TRUE(object);
   EXPECT_EQ(issue_template_to_json(*object), text);
-  auto array = issue_template_from_json_array(json::parse(R"(["Weekly report","Sum up","high",3,["l1","l2"],7])").value());
+  auto array =
+      issue_template_from_json_array(json::parse(R"(["Weekly report","Sum up","high",3,["l1","l2"],7])").value());
   ASSERT_TRUE(array);
   EXPECT_EQ(issue_template_to_json(*array), text);
   auto empty = issue_template_from_json_array(json::parse("[]").value());
@@ -69,8 +70,9 @@ TEST(IssueTemplateRead, NamedReadersAgree) {
 }
 
 TEST(PlanningRecords, WrittenWithEveryKey) {
-  Template whole_workspace{"tp1", "w1", std::nullopt, "Report", IssueTemplate{"Weekly report", "", Priority::None, {}, {}, {}},
-                           "a0", ts("2024-05-01T10:00:00Z"), ts("2024-05-01T10:00:00Z")};
+  const IssueTemplate title_only{"Weekly report", "", Priority::None, {}, {}, {}};
+  Template whole_workspace{"tp1", "w1", std::nullopt, "Report", title_only, "a0", ts("2024-05-01T10:00:00Z"),
+                           ts("2024-05-01T10:00:00Z")};
   Recurrence fortnightly{"r1", "w1", "t1", "tp1", Cadence::Weekly, 2, ts("2024-05-15T09:00:00Z"), std::nullopt, false,
                          ts("2024-05-01T09:00:00Z")};
   Initiative goal{"g1", "w1", "Launch", "", ts("2024-12-31T00:00:00Z"), "a0", ts("2024-05-01T10:00:00Z"),
