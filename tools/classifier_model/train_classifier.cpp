@@ -172,7 +172,7 @@ std::array<double, 2> accuracy(const ClassifierModel& model, const std::vector<E
   std::array<double, 2> right{};
   for (const auto& e : examples) {
     const auto p = wenlo::predict_task_labels(&model, e.title, e.description);
-    right[0] += wenlo::priority_word(p.priority) == kHeads[0].classes[static_cast<std::size_t>(e.label[0])];
+    right[0] += wenlo::json::word_of(p.priority) == kHeads[0].classes[static_cast<std::size_t>(e.label[0])];
     right[1] += wenlo::tag_word(p.tag) == kHeads[1].classes[static_cast<std::size_t>(e.label[1])];
   }
   return {right[0] / examples.size(), right[1] / examples.size()};

@@ -35,7 +35,7 @@ int run_classify(const Args& args) {
   } else {
     prediction = wenlo::suggest_priority_and_tag(title, description);
   }
-  print_line("priority=" + std::string(wenlo::priority_word(prediction.priority)) +
+  print_line("priority=" + std::string(wenlo::json::word_of(prediction.priority)) +
              " tag=" + std::string(wenlo::tag_word(prediction.tag)));
   return 0;
 }

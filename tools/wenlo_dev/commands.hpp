@@ -25,5 +25,6 @@ int run_json(const Args& args);
 int run_order_key(const Args& args);
 int run_text(const Args& args);
 int run_classify(const Args& args);
+int run_note(const Args& args);
 
 }  // namespace wenlo_dev

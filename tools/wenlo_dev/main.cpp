@@ -13,6 +13,7 @@ constexpr wenlo_dev::Group kGroups[] = {
     {"order-key", "order-key <lower|-> <upper|->: print the position key between two keys (- for none)", wenlo_dev::run_order_key},
     {"text", "text seed <text> | apply <state-b64|-> <update-b64>... | set <state-b64|-> <new text>: description documents", wenlo_dev::run_text},
     {"classify", "classify <title> [<description>] [--model <file>]: suggest a priority and a tag", wenlo_dev::run_classify},
+    {"note", "note <file>: read a Pellam note file and print it as JSON", wenlo_dev::run_note},
 };
 
 void usage() {

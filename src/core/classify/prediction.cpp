@@ -17,11 +17,11 @@ struct Candidate {
 };
 
 // Candidates in the order they are tried: on equal scores the earlier one stays.
-constexpr std::array<Candidate<SuggestedPriority>, 4> kPriorityCandidates = {{
-    {SuggestedPriority::Medium, "medium"},
-    {SuggestedPriority::Low, "low"},
-    {SuggestedPriority::High, "high"},
-    {SuggestedPriority::Urgent, "urgent"},
+constexpr std::array<Candidate<Priority>, 4> kPriorityCandidates = {{
+    {Priority::Medium, "medium"},
+    {Priority::Low, "low"},
+    {Priority::High, "high"},
+    {Priority::Urgent, "urgent"},
 }};
 constexpr std::array<Candidate<SuggestedTag>, 4> kTagCandidates = {{
     {SuggestedTag::Implementation, "implementation"},
@@ -60,8 +60,6 @@ std::string_view word_of(const std::array<Candidate<Label>, N>& candidates, Labe
 
 }  // namespace
 
-std::string_view priority_word(SuggestedPriority priority) { return word_of(kPriorityCandidates, priority); }
-
 std::string_view tag_word(SuggestedTag tag) { return word_of(kTagCandidates, tag); }
 
 Prediction predict_task_labels(const ClassifierModel* model, std::string_view title, std::string_view description) {
@@ -70,7 +68,7 @@ Prediction predict_task_labels(const ClassifierModel* model, std::string_view ti
   // Flags alone never decide.
   if (features.recognised_words == 0) return kFallbackPrediction;
   return {
-      best_candidate<SuggestedPriority>(*model, "priority", features, kPriorityCandidates, SuggestedPriority::Medium),
+      best_candidate<Priority>(*model, "priority", features, kPriorityCandidates, Priority::Medium),
       best_candidate<SuggestedTag>(*model, "tag", features, kTagCandidates, SuggestedTag::Implementation),
   };
 }

@@ -5,19 +5,17 @@
 #include <string_view>
 
 #include "core/classify/classifier_model.hpp"
+#include "core/model/enums.hpp"
 
 namespace wenlo {
 
-// The priorities the classifier suggests: a task's priorities without "none".
-enum class SuggestedPriority : std::uint8_t { Low, Medium, High, Urgent };
 enum class SuggestedTag : std::uint8_t { Bug, Optimization, Implementation, Improvement };
 
-// The words the model's heads name their classes with.
-std::string_view priority_word(SuggestedPriority priority);
+// The word the model's "tag" head names this class with.
 std::string_view tag_word(SuggestedTag tag);
 
 struct Prediction {
-  SuggestedPriority priority = SuggestedPriority::Medium;
+  Priority priority = Priority::Medium;  // never None
   SuggestedTag tag = SuggestedTag::Implementation;
 
   friend bool operator==(const Prediction&, const Prediction&) = default;

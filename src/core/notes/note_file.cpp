@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json/json.hpp"
 #include "core/notes/gzip.hpp"
 #include "core/notes/html_text.hpp"
 #include "core/util/unicode.hpp"
@@ -64,10 +65,9 @@ Result<NoteFile> read_note_file(std::string_view bytes) {
     // Damaged gzip data is read as it stands, and then fails as JSON.
   }
 
-  // JSON is strict here: a byte-order mark, which the parser would skip, is not JSON.
-  if (bytes.starts_with("\xEF\xBB\xBF")) return fail(invalid_error(kNotAPellamNote));
-  const Json root = Json::parse(bytes.begin(), bytes.end(), nullptr, /*allow_exceptions=*/false);
-  if (root.is_discarded()) return fail(invalid_error(kNotAPellamNote));
+  const auto parsed = json::parse(bytes);
+  if (!parsed) return fail(invalid_error(kNotAPellamNote));
+  const Json& root = *parsed;
 
   NoteFile note;
   note.title = std::string(trim_white_space(string_member(&root, "activeNoteTitle")));

@@ -10,13 +10,15 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/base/core_error.hpp"
+#include "core/json/traits.hpp"
 
 namespace wenlo {
 
+// A note as read from its file; JSON form {"title", "text", "canvasObjects"}.
 struct NoteFile {
   std::string title;
   std::string text;
-  std::uint64_t canvas_objects = 0;
+  std::uint64_t canvas_objects = 0;  // entries of the note's canvas object list
 
   friend bool operator==(const NoteFile&, const NoteFile&) = default;
 };
@@ -41,3 +43,5 @@ Result<NoteFile> read_note_file(std::string_view bytes);
 void collect_object_texts(const nlohmann::ordered_json& value, std::vector<std::string>& texts);
 
 }  // namespace wenlo
+
+WENLO_JSON_TYPE(wenlo::NoteFile)

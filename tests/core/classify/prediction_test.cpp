@@ -38,10 +38,10 @@ TEST(PredictTaskLabels, PicksTheBestScoringClassOfEachHead) {
     Prediction want;
   };
   const Case cases[] = {
-      {"crash", {SuggestedPriority::Urgent, SuggestedTag::Bug}},
-      {"Fast", {SuggestedPriority::High, SuggestedTag::Optimization}},
-      {"someday", {SuggestedPriority::Low, SuggestedTag::Improvement}},
-      {"now", {SuggestedPriority::Urgent, SuggestedTag::Implementation}},  // all tags tie at 0
+      {"crash", {Priority::Urgent, SuggestedTag::Bug}},
+      {"Fast", {Priority::High, SuggestedTag::Optimization}},
+      {"someday", {Priority::Low, SuggestedTag::Improvement}},
+      {"now", {Priority::Urgent, SuggestedTag::Implementation}},  // all tags tie at 0
   };
   for (const auto& c : cases) EXPECT_EQ(predict_task_labels(&model, c.title, ""), c.want) << c.title;
 }
@@ -53,10 +53,10 @@ TEST(PredictTaskLabels, BreaksTiesByCandidateOrder) {
     Prediction want;
   };
   const Case cases[] = {
-      {{1, 1, 0, 0}, {1, 0, 1, 0}, {SuggestedPriority::Medium, SuggestedTag::Implementation}},  // low = medium, bug = implementation
-      {{0, 0, 1, 1}, {0, 0, 0, 0}, {SuggestedPriority::High, SuggestedTag::Implementation}},    // high = urgent
-      {{1, 0, 1, 0}, {1, 1, 0, 0}, {SuggestedPriority::Low, SuggestedTag::Bug}},                // low = high, bug = optimization
-      {{0, 0, 0, 0}, {0, 0, 0, 1}, {SuggestedPriority::Medium, SuggestedTag::Improvement}},
+      {{1, 1, 0, 0}, {1, 0, 1, 0}, {Priority::Medium, SuggestedTag::Implementation}},  // low = medium, bug = implementation
+      {{0, 0, 1, 1}, {0, 0, 0, 0}, {Priority::High, SuggestedTag::Implementation}},    // high = urgent
+      {{1, 0, 1, 0}, {1, 1, 0, 0}, {Priority::Low, SuggestedTag::Bug}},                // low = high, bug = optimization
+      {{0, 0, 0, 0}, {0, 0, 0, 1}, {Priority::Medium, SuggestedTag::Improvement}},
   };
   for (const auto& c : cases) {
     const auto model = model_with({head_voting("priority", kPriorities, {}, c.priority_biases),
@@ -74,9 +74,9 @@ TEST(PredictTaskLabels, FallsBackWhereTheModelCannotDecide) {
 
   // A missing head, or a head without the candidates' words, affects only its own answer.
   const auto tag_only = model_with({head_voting("tag", kTags, {0})});
-  EXPECT_EQ(predict_task_labels(&tag_only, "crash", ""), (Prediction{SuggestedPriority::Medium, SuggestedTag::Bug}));
+  EXPECT_EQ(predict_task_labels(&tag_only, "crash", ""), (Prediction{Priority::Medium, SuggestedTag::Bug}));
   const auto odd_classes = model_with({head_voting("priority", {"LOW", "p1"}, {0}), head_voting("tag", kTags, {0})});
-  EXPECT_EQ(predict_task_labels(&odd_classes, "crash", ""), (Prediction{SuggestedPriority::Medium, SuggestedTag::Bug}));
+  EXPECT_EQ(predict_task_labels(&odd_classes, "crash", ""), (Prediction{Priority::Medium, SuggestedTag::Bug}));
   const auto misnamed = model_with({head_voting("Priority", kPriorities, {3}), head_voting("tags", kTags, {0})});
   EXPECT_EQ(predict_task_labels(&misnamed, "crash", ""), kFallbackPrediction);
 }
@@ -85,22 +85,22 @@ TEST(PredictTaskLabels, ReadsClassesByNameInAnyOrder) {
   // Classes stored in another order, with a duplicate name: the first class of a name counts.
   const auto model = model_with({head_voting("priority", {"urgent", "low", "urgent", "medium", "high"}, {2, 0}),
                                  head_voting("tag", {"improvement", "bug", "optimization", "implementation"}, {2, 0})});
-  EXPECT_EQ(predict_task_labels(&model, "crash", ""), (Prediction{SuggestedPriority::Medium, SuggestedTag::Optimization}));
-  EXPECT_EQ(predict_task_labels(&model, "fast", ""), (Prediction{SuggestedPriority::Urgent, SuggestedTag::Improvement}));
+  EXPECT_EQ(predict_task_labels(&model, "crash", ""), (Prediction{Priority::Medium, SuggestedTag::Optimization}));
+  EXPECT_EQ(predict_task_labels(&model, "fast", ""), (Prediction{Priority::Urgent, SuggestedTag::Improvement}));
 }
 
 TEST(SuggestPriorityAndTag, AnswersPlainCasesSensiblyWithTheBuiltInModel) {
   struct Case {
     std::string_view title, description;
-    std::optional<SuggestedPriority> priority;  // none: no expectation
+    std::optional<Priority> priority;  // none: no expectation
     std::optional<SuggestedTag> tag;
   };
   const Case cases[] = {
       {"App crashes when saving a file", "", std::nullopt, SuggestedTag::Bug},
       {"Make the board load faster", "", std::nullopt, SuggestedTag::Optimization},
-      {"Production is down, fix ASAP", "", SuggestedPriority::Urgent, std::nullopt},
-      {"Server outage, customers cannot log in", "", SuggestedPriority::Urgent, SuggestedTag::Bug},
-      {"Security vulnerability in login, patch immediately", "", SuggestedPriority::Urgent, std::nullopt},
+      {"Production is down, fix ASAP", "", Priority::Urgent, std::nullopt},
+      {"Server outage, customers cannot log in", "", Priority::Urgent, SuggestedTag::Bug},
+      {"Security vulnerability in login, patch immediately", "", Priority::Urgent, std::nullopt},
       {"Crash when opening a note", "The app closes as soon as I click a note.", std::nullopt, SuggestedTag::Bug},
       {"The list view is slow with many tasks", "", std::nullopt, SuggestedTag::Optimization},
       {"Reduce memory usage of the sync worker", "", std::nullopt, SuggestedTag::Optimization},
@@ -108,13 +108,13 @@ TEST(SuggestPriorityAndTag, AnswersPlainCasesSensiblyWithTheBuiltInModel) {
       {"Implement CSV export for goals", "", std::nullopt, SuggestedTag::Implementation},
       {"Improve the wording of the error dialog", "", std::nullopt, SuggestedTag::Improvement},
       {"Refactor the activity feed code", "", std::nullopt, SuggestedTag::Improvement},
-      {"Fix typo in the footer", "", SuggestedPriority::Low, std::nullopt},
-      {"qwzxv", "", SuggestedPriority::Medium, SuggestedTag::Implementation},
+      {"Fix typo in the footer", "", Priority::Low, std::nullopt},
+      {"qwzxv", "", Priority::Medium, SuggestedTag::Implementation},
   };
   for (const auto& c : cases) {
     const auto got = suggest_priority_and_tag(c.title, c.description);
     if (c.priority) {
-      EXPECT_EQ(priority_word(got.priority), priority_word(*c.priority)) << c.title;
+      EXPECT_EQ(json::word_of(got.priority), json::word_of(*c.priority)) << c.title;
     }
     if (c.tag) {
       EXPECT_EQ(tag_word(got.tag), tag_word(*c.tag)) << c.title;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/json/json.hpp"
 #include "core/notes/gzip_fixture.hpp"
 
 namespace wenlo {
@@ -111,6 +112,12 @@ TEST(ReadNoteFile, RefusesANoteThatInflatesBeyondTheCeiling) {
   const auto got = read_note_file(gzip(json));
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error().message(), "That is not a Pellam note.");
+}
+
+TEST(NoteFile, TravelsAsTitleTextAndCanvasObjects) {
+  const NoteFile note{"Plan", "Hi\nBuy \"milk\"", 2};
+  EXPECT_EQ(json::to_text(note), R"({"title":"Plan","text":"Hi\nBuy \"milk\"","canvasObjects":2})");
+  EXPECT_EQ(json::from_text<NoteFile>(json::to_text(note)).value(), note);
 }
 
 TEST(CollectObjectTexts, WalksDepthFirstInFileOrder) {
