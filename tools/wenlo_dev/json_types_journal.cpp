@@ -1,7 +1,22 @@
+#include "core/model/activity.hpp"
+#include "core/model/sync.hpp"
 #include "wenlo_dev/json_types.hpp"
 
 namespace wenlo_dev {
 
-std::span<const JsonType> journal_json_types() { return {}; }
+std::span<const JsonType> journal_json_types() {
+  static const JsonType types[] = {
+      json_type<wenlo::ActivityKind>("ActivityKind"),
+      json_type<wenlo::UpdateKind>("UpdateKind"),
+      json_type<wenlo::OpKind>("OpKind"),
+      json_type<wenlo::Hlc>("Hlc"),
+      json_type<wenlo::FieldOp>("FieldOp"),
+      json_type<wenlo::SyncOp>("SyncOp"),
+      json_type<wenlo::Contents>("Contents"),
+      json_type<wenlo::Sealed>("Sealed"),
+      json_type<wenlo::WrappedKey>("WrappedKey"),
+  };
+  return types;
+}
 
 }  // namespace wenlo_dev

@@ -2,30 +2,18 @@
 
 #include <cstring>
 
-#include "core/json/read_helpers.hpp"
 #include "core/model/sync.hpp"
+#include "read_cases.hpp"
 
 namespace wenlo {
 namespace {
 
 using sample::via_text;
 using sample::via_value;
+using testing::check_reads;
+using Case = testing::ReadCase;
 
 constexpr const char* kHlc = R"({"wall":1714557600000,"counter":3,"device":"d1"})";
-
-struct Case {
-  std::string input;
-  std::string expected;    // read from text: the compact form written back, or "ERR <text>"
-  std::string from_value;  // read from the parsed value; empty: the same
-};
-
-template <class T>
-void check(const Case* begin, const Case* end) {
-  for (const Case* c = begin; c != end; ++c) {
-    EXPECT_EQ(via_text<T>(c->input), c->expected) << "text: " << c->input;
-    EXPECT_EQ(via_value<T>(c->input), c->from_value.empty() ? c->expected : c->from_value) << "value: " << c->input;
-  }
-}
 
 TEST(SyncOpJson, SeqAndSealedAreLeftOutWhenAbsent) {
   const std::string clear =
@@ -43,7 +31,7 @@ TEST(SyncOpJson, SeqAndSealedAreLeftOutWhenAbsent) {
       {sealed, sealed},
       {nulls, nulls_written},
   };
-  check<SyncOp>(std::begin(cases), std::end(cases));
+  check_reads<SyncOp>(cases);
 
   auto op = sync_op_from_json(clear);
   ASSERT_TRUE(op);
@@ -102,7 +90,7 @@ TEST(SyncOpJson, OpWordsAreExact) {
        "ERR unknown variant ` insert`, expected one of `insert`, `update`, `delete`"},
       {keyed, op_with(R"("update")")},
   };
-  check<SyncOp>(std::begin(cases), std::end(cases));
+  check_reads<SyncOp>(cases);
 
   struct ParseCase {
     const char* text;
@@ -155,7 +143,7 @@ TEST(SyncOpJson, KeysAndArrayForm) {
       {"7", "ERR invalid type: integer `7`, expected struct SyncOp at line 1 column 1",
        "ERR invalid type: integer `7`, expected struct SyncOp"},
   };
-  check<SyncOp>(std::begin(cases), std::end(cases));
+  check_reads<SyncOp>(cases);
 
   // A pull answer is a bare array of ops.
   auto page = sync_ops_from_json("[" + nine_written + "," + eight_written + "]");

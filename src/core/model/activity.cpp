@@ -1,0 +1,112 @@
+#include "core/model/activity.hpp"
+
+#include "core/json/json.hpp"
+#include "core/json/record.hpp"
+
+using namespace wenlo;
+using wenlo::json::field;
+using wenlo::json::field_omit_absent;
+using wenlo::json::flatten;
+using wenlo::json::variant;
+
+namespace {
+
+// A variant carrying the value before and after a change.
+template <class A>
+constexpr auto change(std::string_view word, std::string_view type_name) {
+  return variant<A>(word, type_name, field("from", &A::from), field("to", &A::to));
+}
+
+}  // namespace
+
+// The members keep their own names ("from_id"), not camel case.
+template <>
+struct wenlo::json::TaggedDef<ActivityKind> {
+  static constexpr std::string_view name = "ActivityKind";
+  static constexpr std::string_view tag = "kind";
+  static constexpr auto variants = std::make_tuple(
+      variant<activity::Created>("created", "Created"),
+      variant<activity::StateChanged>("stateChanged", "StateChanged", field("from", &activity::StateChanged::from),
+                                      field("to", &activity::StateChanged::to),
+                                      field_omit_absent("from_id", &activity::StateChanged::from_id)),
+      change<activity::PriorityChanged>("priorityChanged", "PriorityChanged"),
+      change<activity::AssigneeChanged>("assigneeChanged", "AssigneeChanged"),
+      change<activity::TitleChanged>("titleChanged", "TitleChanged"),
+      variant<activity::LabelAdded>("labelAdded", "LabelAdded", field("label", &activity::LabelAdded::label)),
+      variant<activity::LabelRemoved>("labelRemoved", "LabelRemoved", field("label", &activity::LabelRemoved::label)),
+      change<activity::DueDateChanged>("dueDateChanged", "DueDateChanged"),
+      change<activity::EstimateChanged>("estimateChanged", "EstimateChanged"),
+      change<activity::ParentChanged>("parentChanged", "ParentChanged"),
+      change<activity::CycleChanged>("cycleChanged", "CycleChanged"),
+      change<activity::ProjectChanged>("projectChanged", "ProjectChanged"),
+      change<activity::MilestoneChanged>("milestoneChanged", "MilestoneChanged"),
+      variant<activity::RelationAdded>("relationAdded", "RelationAdded",
+                                       field("relation", &activity::RelationAdded::relation),
+                                       field("other", &activity::RelationAdded::other)),
+      variant<activity::RelationRemoved>("relationRemoved", "RelationRemoved",
+                                         field("relation", &activity::RelationRemoved::relation),
+                                         field("other", &activity::RelationRemoved::other)),
+      variant<activity::Archived>("archived", "Archived"), variant<activity::Unarchived>("unarchived", "Unarchived"));
+};
+WENLO_JSON_DEFINE_TAGGED(wenlo::ActivityKind)
+
+template <>
+struct wenlo::json::TaggedDef<UpdateKind> {
+  static constexpr std::string_view name = "UpdateKind";
+  static constexpr std::string_view tag = "kind";
+  static constexpr auto variants = std::make_tuple(
+      variant<update::Assigned>("assigned", "Assigned"), variant<update::Unassigned>("unassigned", "Unassigned"),
+      variant<update::Commented>("commented", "Commented", field("excerpt", &update::Commented::excerpt)),
+      variant<update::StateChanged>("stateChanged", "StateChanged", field("to", &update::StateChanged::to)),
+      variant<update::Completed>("completed", "Completed"));
+};
+WENLO_JSON_DEFINE_TAGGED(wenlo::UpdateKind)
+
+template <>
+struct wenlo::json::RecordDef<Activity> {
+  static constexpr std::string_view name = "Activity";
+  static constexpr auto fields = std::make_tuple(
+      field("id", &Activity::id), field("issueId", &Activity::issue_id), field("actorId", &Activity::actor_id),
+      flatten(&Activity::kind), field("createdAt", &Activity::created_at), field("via", &Activity::via));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::Activity)
+
+template <>
+struct wenlo::json::RecordDef<Notification> {
+  static constexpr std::string_view name = "Notification";
+  static constexpr auto fields =
+      std::make_tuple(field("id", &Notification::id), field("issueId", &Notification::issue_id),
+                      field("issueReference", &Notification::issue_reference),
+                      field("issueTitle", &Notification::issue_title), field("actorId", &Notification::actor_id),
+                      field("actorName", &Notification::actor_name), flatten(&Notification::kind),
+                      field("createdAt", &Notification::created_at), field("readAt", &Notification::read_at));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::Notification)
+
+namespace wenlo {
+
+std::string activity_kind_to_json(const ActivityKind& kind) { return json::to_text(kind); }
+
+std::string update_kind_to_json(const UpdateKind& kind) { return json::to_text(kind); }
+
+std::expected<ActivityKind, JsonError> activity_kind_from_json(std::string_view text) {
+  return json::from_text<ActivityKind>(text);
+}
+
+std::expected<UpdateKind, JsonError> update_kind_from_json(std::string_view text) {
+  return json::from_text<UpdateKind>(text);
+}
+
+void activity_kind_members_to_json(json::TextWriter& w, const ActivityKind& kind) {
+  json::Traits<ActivityKind>::write_fields(w, kind);
+}
+
+void update_kind_members_to_json(json::TextWriter& w, const UpdateKind& kind) {
+  json::Traits<UpdateKind>::write_fields(w, kind);
+}
+
+std::string activity_to_json(const Activity& activity) { return json::to_text(activity); }
+
+std::string notification_to_json(const Notification& notification) { return json::to_text(notification); }
+
+}  // namespace wenlo
