@@ -29,6 +29,7 @@ run: build
 bench: setup
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF -DWENLO_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build/bench -j $(JOBS)
+	@if command -v npm >/dev/null; then (cd tests/interop && npm ci --silent --no-audit --no-fund); fi
 	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 clean:
