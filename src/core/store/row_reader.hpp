@@ -34,15 +34,20 @@ class RowReader {
     return *this;
   }
 
+  // JSON text read earlier from a column, read with `parse`; refused text
+  // fails the row with the column's "unreadable" message.
+  template <class T, class Parse>
+  RowReader& json(const std::string& text, T& out, Parse parse, Unreadable what) {
+    if (error_) return *this;
+    keep(unreadable_error(parse(text), what), out);
+    return *this;
+  }
+
   // The record, or the first failure.
   template <class T>
   Result<T> done(T&& value) {
     if (error_) return fail(std::move(*error_));
     return std::forward<T>(value);
-  }
-  bool failed() const { return error_.has_value(); }
-  void set_error(CoreError e) {
-    if (!error_) error_ = std::move(e);
   }
 
  private:
@@ -60,6 +65,11 @@ class RowReader {
   void read(int i, std::optional<std::string>& out) { keep(row_.optional_text(i), out); }
   void read(int i, std::int64_t& out) { keep(row_.integer(i), out); }
   void read(int i, std::optional<std::int64_t>& out) { keep(row_.optional_integer(i), out); }
+  void read(int i, std::int32_t& out) { keep(row_.int32(i), out); }
+  void read(int i, std::uint32_t& out) { keep(row_.uint32(i), out); }
+  void read(int i, std::optional<std::int32_t>& out) { keep(row_.optional_int32(i), out); }
+  void read(int i, std::optional<std::uint32_t>& out) { keep(row_.optional_uint32(i), out); }
+  void read(int i, std::uint64_t& out) { keep(row_.uint64(i), out); }
   void read(int i, bool& out) { keep(row_.flag(i), out); }
   void read(int i, Timestamp& out) { keep(row_.timestamp(i), out); }
   void read(int i, std::optional<Timestamp>& out) { keep(row_.optional_timestamp(i), out); }

@@ -25,6 +25,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A Db error with the given extended code and text.
 CoreError db_error(int code, std::string message);
+// The failure of a read that needed a row and found none.
+CoreError no_rows_error();
 
 class Connection;
 struct ConnectionState;
@@ -45,6 +47,8 @@ class Row {
   // Signed and unsigned 32-bit reads fail when the stored integer does not fit.
   Result<std::int32_t> int32(int i) const;
   Result<std::uint32_t> uint32(int i) const;
+  // A count or a size: a negative integer fails.
+  Result<std::uint64_t> uint64(int i) const;
   Result<std::optional<std::int32_t>> optional_int32(int i) const;
   Result<std::optional<std::uint32_t>> optional_uint32(int i) const;
   // An INTEGER; any non-zero value is true.

@@ -10,6 +10,8 @@ namespace wenlo::sqlite {
 
 CoreError db_error(int code, std::string message) { return CoreError::db(DbError{code, std::move(message)}); }
 
+CoreError no_rows_error() { return db_error(SQLITE_DONE, "query returned no rows"); }
+
 ConnectionState::~ConnectionState() {
   for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
   cache.clear();
@@ -110,7 +112,7 @@ Result<std::int64_t> Connection::query_integer(std::string_view sql) {
   if (!st) return fail(st.error());
   auto v = st->first([](const Row& r) { return r.integer(0); });
   if (!v) return fail(v.error());
-  if (!*v) return fail(db_error(SQLITE_DONE, "query returned no rows"));
+  if (!*v) return fail(no_rows_error());
   return **v;
 }
 

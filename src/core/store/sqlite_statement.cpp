@@ -27,12 +27,16 @@ std::string column_label(sqlite3_stmt* stmt, int i) {
   return std::to_string(i) + " (" + (name ? name : "?") + ")";
 }
 
+CoreError range_error(sqlite3_stmt* stmt, int i, std::int64_t v) {
+  return db_error(SQLITE_RANGE, "integer " + std::to_string(v) + " in column " + column_label(stmt, i) +
+                                    " is out of range");
+}
+
 template <class T>
-Result<T> narrow(const Row& row, sqlite3_stmt* stmt, int i, std::int64_t v) {
+Result<T> narrow(sqlite3_stmt* stmt, int i, std::int64_t v) {
   if (v < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
-      v > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
-    return fail(db_error(SQLITE_RANGE, "integer " + std::to_string(v) + " in column " + column_label(stmt, i) +
-                                           " is out of range"));
+      (v > 0 && static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max())))
+    return fail(range_error(stmt, i, v));
   return static_cast<T>(v);
 }
 
@@ -97,13 +101,19 @@ Result<std::optional<std::int64_t>> Row::optional_integer(int i) const {
 Result<std::int32_t> Row::int32(int i) const {
   auto v = integer(i);
   if (!v) return fail(v.error());
-  return narrow<std::int32_t>(*this, stmt_, i, *v);
+  return narrow<std::int32_t>(stmt_, i, *v);
 }
 
 Result<std::uint32_t> Row::uint32(int i) const {
   auto v = integer(i);
   if (!v) return fail(v.error());
-  return narrow<std::uint32_t>(*this, stmt_, i, *v);
+  return narrow<std::uint32_t>(stmt_, i, *v);
+}
+
+Result<std::uint64_t> Row::uint64(int i) const {
+  auto v = integer(i);
+  if (!v) return fail(v.error());
+  return narrow<std::uint64_t>(stmt_, i, *v);
 }
 
 Result<std::optional<std::int32_t>> Row::optional_int32(int i) const {

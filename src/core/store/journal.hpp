@@ -1,0 +1,67 @@
+// The journal of local changes (`sync_ops`): one entry per insert, update or
+// delete of a replicated row, with the changed fields as FieldOps, written in
+// the same transaction as the change. Functions taking the connection run
+// inside the caller's lock and transaction; those taking the Store lock it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/base/core_error.hpp"
+#include "core/json/value.hpp"
+#include "core/model/issue.hpp"
+#include "core/model/planning.hpp"
+#include "core/model/sync.hpp"
+#include "core/store/sqlite.hpp"
+#include "core/store/store.hpp"
+
+namespace wenlo {
+
+// The FieldOps of the keys of `after` that are new or differ from `before`,
+// in `after`'s order; "updatedAt" is never one. Empty unless both are objects.
+std::vector<FieldOp> diff_fields(const json::Value& before, const json::Value& after, const Hlc& at);
+// Whether `key` with `value` of the object after is journalled against `before`.
+bool field_changed(const json::Value& before, std::string_view key, const json::Value& value);
+
+// Writes one entry; an update with no fields writes nothing.
+Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                      std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at);
+
+// Inserts journal every key of the row's JSON form but "updatedAt", nulls included.
+Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const TimeEntry& row);
+Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const Cycle& row);
+Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const Milestone& row);
+// An attachment: the JSON object the caller builds (its fields and its data).
+Status record_attachment_insert_op(sqlite::Connection& conn, std::string_view workspace_id,
+                                   std::string_view entity_id, const json::Value& row);
+
+// Updates journal the keys that changed; nothing when none did.
+Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const TimeEntry& before, const TimeEntry& after);
+Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const Cycle& before, const Cycle& after);
+
+Status record_delete_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                        std::string_view entity_id);
+
+// A task's outgoing links as [{"to", "kind"}], by the other task's id, then kind.
+Result<json::Value> issue_links_json(sqlite::Connection& conn, std::string_view issue_id);
+Result<json::Value> row_to_link_json(const sqlite::Row& row);
+// Journals the whole outgoing link set of a task as its "links" field.
+Status record_issue_links_op(sqlite::Connection& conn, std::string_view issue_id);
+
+// Journals the given ops afresh (new ids, their own clocks), all or nothing.
+Status record_sync_ops(const Store& store, const std::vector<SyncOp>& ops);
+// A workspace's unpushed entries, oldest clock first.
+Result<std::vector<SyncOp>> pending_sync_ops(const Store& store, std::string_view workspace_id, std::int64_t limit);
+Status mark_sync_ops_pushed(const Store& store, const std::vector<std::string>& ids);
+
+// One entry of a row read back for the merge: its payload text and its clock.
+Result<std::pair<std::string, Hlc>> row_to_journal_entry(const sqlite::Row& row);
+
+}  // namespace wenlo
