@@ -1,5 +1,6 @@
 #include "core/model/activity.hpp"
 #include "core/model/sync.hpp"
+#include "core/model/view.hpp"
 #include "wenlo_dev/json_types.hpp"
 
 namespace wenlo_dev {
@@ -15,6 +16,12 @@ std::span<const JsonType> journal_json_types() {
       json_type<wenlo::Contents>("Contents"),
       json_type<wenlo::Sealed>("Sealed"),
       json_type<wenlo::WrappedKey>("WrappedKey"),
+      json_type<wenlo::Layout>("Layout"),
+      json_type<wenlo::GroupBy>("GroupBy"),
+      json_type<wenlo::SortBy>("SortBy"),
+      json_type<wenlo::SortDirection>("SortDirection"),
+      json_type<wenlo::Filter>("Filter"),
+      json_type<wenlo::ViewSpec>("ViewSpec"),
   };
   return types;
 }
