@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/json/traits.hpp"
+#include "core/messages/answer_maps.hpp"
 #include "core/model/activity.hpp"
 #include "core/model/enums.hpp"
 #include "core/model/issue.hpp"
@@ -18,11 +18,6 @@
 #include "core/model/workspace.hpp"
 
 namespace wenlo {
-
-// A user id to that user's display name.
-using NameMap = std::map<std::string, std::string>;
-// A task id to the ids of its tags; a task without tags has no entry.
-using TagMap = std::map<std::string, std::vector<std::string>>;
 
 enum class Wording : std::uint8_t { Plain, Standard };
 
