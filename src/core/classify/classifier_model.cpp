@@ -126,8 +126,7 @@ ClassifierModel make_classifier_model(std::vector<std::string> features, std::ve
   ClassifierModel model;
   model.features = std::move(features);
   model.heads = std::move(heads);
-  model.feature_index.reserve(model.features.size());
-  for (std::uint32_t i = 0; i < model.features.size(); ++i) model.feature_index.insert_or_assign(model.features[i], i);
+  model.feature_index = FeatureIndex(model.features);
   return model;
 }
 

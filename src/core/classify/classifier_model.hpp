@@ -10,10 +10,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/base/core_error.hpp"
+#include "core/classify/feature_index.hpp"
 
 namespace wenlo {
 
@@ -27,20 +27,12 @@ struct ClassifierHead {
   std::vector<std::int8_t> weights;   // class-major: class c, feature f at c * F + f
 };
 
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 struct ClassifierModel {
   std::vector<std::string> features;  // in index order
-  std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>> feature_index;
+  FeatureIndex feature_index;         // over `features`
   std::vector<ClassifierHead> heads;  // in file order
 
-  std::optional<std::uint32_t> index_of(std::string_view feature) const {
-    const auto it = feature_index.find(feature);
-    return it == feature_index.end() ? std::nullopt : std::optional(it->second);
-  }
+  std::optional<std::uint32_t> index_of(std::string_view feature) const { return feature_index.find(feature, features); }
 };
 
 // A model of these features and heads, with its name index (a repeated name

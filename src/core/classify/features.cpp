@@ -19,22 +19,38 @@ constexpr std::size_t kDetailedWords = 30;
 constexpr std::size_t kShoutingLetters = 3;
 constexpr std::string_view kCodeMarks[] = {"()", "{", "```", "::", "->", "=>"};
 
+// The scalar value at `pos`, moving past it; ASCII, the common case, without decoding.
+char32_t next_char(std::string_view text, std::size_t& pos) {
+  const auto byte = static_cast<unsigned char>(text[pos]);
+  if (byte < 0x80) {
+    ++pos;
+    return byte;
+  }
+  return next_code_point(text, pos);
+}
+
+bool is_word_char(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  return is_alphanumeric(c);
+}
+
 // Splits into maximal alphanumeric runs; tells whether a run was all ASCII digits.
 template <class OnRun>
 void for_each_run(std::string_view text, OnRun on_run) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    std::size_t start = pos;
-    if (!is_alphanumeric(next_code_point(text, pos))) continue;
+    const std::size_t start = pos;
+    if (!is_word_char(next_char(text, pos))) continue;
     bool all_numeric = true;
     bool all_ascii_digits = true;
     std::size_t end = start;
     for (std::size_t next = start; end < text.size(); end = next) {
       next = end;
-      const char32_t c = next_code_point(text, next);
-      if (!is_alphanumeric(c)) break;
-      all_numeric = all_numeric && is_numeric(c);
-      all_ascii_digits = all_ascii_digits && c >= U'0' && c <= U'9';
+      const char32_t c = next_char(text, next);
+      if (!is_word_char(c)) break;
+      const bool ascii_digit = c >= U'0' && c <= U'9';
+      all_numeric = all_numeric && (ascii_digit || (c >= 0x80 && is_numeric(c)));
+      all_ascii_digits = all_ascii_digits && ascii_digit;
     }
     on_run(text.substr(start, end - start), all_numeric, all_ascii_digits);
     pos = end;
@@ -61,7 +77,7 @@ bool has_shouting(std::string_view title) {
   bool all_upper = true;
   auto piece_shouts = [&] { return letters >= kShoutingLetters && all_upper; };
   for (std::size_t pos = 0; pos < title.size();) {
-    const char32_t c = next_code_point(title, pos);
+    const char32_t c = next_char(title, pos);
     if (is_white_space(c)) {
       if (piece_shouts()) return true;
       letters = 0;
@@ -131,20 +147,19 @@ float feature_value(float summed_weight) { return 1.0f + std::log(summed_weight)
 }  // namespace
 
 std::string strip_tags(std::string_view text) {
+  // "<" and ">" are ASCII and never part of a longer UTF-8 sequence, so the
+  // text can be cut at them byte-wise.
   std::string out;
   out.reserve(text.size());
-  bool in_tag = false;
-  for (char c : text) {  // "<" and ">" are ASCII and never part of a longer UTF-8 sequence
-    if (in_tag) {
-      if (c == '>') {
-        in_tag = false;
-        out.push_back(' ');
-      }
-    } else if (c == '<') {
-      in_tag = true;
-    } else {
-      out.push_back(c);
-    }
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto open = text.find('<', pos);
+    out.append(text.substr(pos, open - pos));
+    if (open == std::string_view::npos) break;
+    const auto close = text.find('>', open + 1);
+    if (close == std::string_view::npos) break;  // an unclosed tag drops the rest
+    out.push_back(' ');
+    pos = close + 1;
   }
   return out;
 }
@@ -164,6 +179,7 @@ FeatureVector classifier_features(const ClassifierModel& model, std::string_view
   // Unknown names are dropped as they come, and the weights are summed by
   // index rather than by name: the same values, without a map of names.
   std::vector<std::pair<std::uint32_t, float>> hits;
+  hits.reserve(256);
   walk_features(title, description, [&](const std::string& name, float weight) {
     if (const auto index = model.index_of(name)) hits.emplace_back(*index, weight);
   });

@@ -22,7 +22,8 @@ using IcuMapping = void (*)(const char*, uint32_t, icu::StringPiece, icu::ByteSi
 
 // ASCII text is mapped by hand: it is the common case and ICU's set-up costs more
 // than the mapping itself.
-std::string map_case(std::string_view text, char (*ascii)(char), IcuMapping icu_mapping) {
+template <char (*ascii)(char)>
+std::string map_case(std::string_view text, IcuMapping icu_mapping) {
   std::string out;
   if (is_ascii(text)) {
     out.resize(text.size());
@@ -78,9 +79,9 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-std::string to_lower(std::string_view text) { return map_case(text, ascii_lower_char, icu::CaseMap::utf8ToLower); }
+std::string to_lower(std::string_view text) { return map_case<ascii_lower_char>(text, icu::CaseMap::utf8ToLower); }
 
-std::string to_upper(std::string_view text) { return map_case(text, ascii_upper_char, icu::CaseMap::utf8ToUpper); }
+std::string to_upper(std::string_view text) { return map_case<ascii_upper_char>(text, icu::CaseMap::utf8ToUpper); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
