@@ -2,6 +2,8 @@
 // texts: a page of 200 sync operations and a bootstrap answer of 1,000 tasks.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -65,9 +67,39 @@ void BM_SyncOps_Read_Nlohmann(benchmark::State& s) { read_peer(s, ops_text()); }
 void BM_SyncOps_Write_Ours(benchmark::State& s) { write_ours(s, ops()); }
 void BM_SyncOps_Write_Nlohmann(benchmark::State& s) { write_peer(s, nlohmann::ordered_json::parse(ops_text())); }
 
+const wenlo::Bootstrap& boot() {
+  static const auto b = wenlo_bench::bootstrap_answer(1000);
+  return b;
+}
+const std::string& boot_text() {
+  static const std::string s = wenlo::json::to_text(boot());
+  return s;
+}
+
+void BM_Bootstrap_Read_Ours(benchmark::State& s) { read_ours<wenlo::Bootstrap>(s, boot_text()); }
+void BM_Bootstrap_Read_Nlohmann(benchmark::State& s) { read_peer(s, boot_text()); }
+void BM_Bootstrap_Write_Ours(benchmark::State& s) { write_ours(s, boot()); }
+void BM_Bootstrap_Write_Nlohmann(benchmark::State& s) { write_peer(s, nlohmann::ordered_json::parse(boot_text())); }
+
 BENCHMARK(BM_SyncOps_Read_Ours);
 BENCHMARK(BM_SyncOps_Read_Nlohmann);
 BENCHMARK(BM_SyncOps_Write_Ours);
 BENCHMARK(BM_SyncOps_Write_Nlohmann);
+BENCHMARK(BM_Bootstrap_Read_Ours);
+BENCHMARK(BM_Bootstrap_Read_Nlohmann);
+BENCHMARK(BM_Bootstrap_Write_Ours);
+BENCHMARK(BM_Bootstrap_Write_Nlohmann);
 
 }  // namespace
+
+// Both sides run on a steady-state heap, as in a long-running program: with
+// glibc's default trimming, every iteration would hand the heap back to the
+// kernel and fault it in again, and the page faults would swamp the parsing.
+int main(int argc, char** argv) {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
