@@ -6,13 +6,10 @@ namespace wenlo::text {
 
 void DeleteSet::add(std::uint64_t client, std::uint64_t clock, std::uint64_t length) {
   if (length == 0) return;
-  auto it = std::find_if(clients_.begin(), clients_.end(), [&](const ClientRanges& c) { return c.client == client; });
-  if (it == clients_.end()) {
-    clients_.push_back({client, {}});
-    it = std::prev(clients_.end());
-  }
-  auto& ranges = it->ranges;
-  // Consecutive deletions of one run are the common case: extend in place.
+  // Runs of one client come together; a client met again gets a second entry
+  // that `normalize` joins, so adding never searches.
+  if (clients_.empty() || clients_.back().client != client) clients_.push_back({client, {}});
+  auto& ranges = clients_.back().ranges;
   if (!ranges.empty() && ranges.back().end() == clock) {
     ranges.back().length += length;
   } else {
@@ -20,14 +17,20 @@ void DeleteSet::add(std::uint64_t client, std::uint64_t clock, std::uint64_t len
   }
 }
 
-void DeleteSet::add_all(const DeleteSet& other) {
-  for (const auto& c : other.clients_) {
-    for (const auto& r : c.ranges) add(c.client, r.clock, r.length);
-  }
-}
+void DeleteSet::add_all(const DeleteSet& other) { clients_.insert(clients_.end(), other.clients_.begin(), other.clients_.end()); }
 
 void DeleteSet::normalize() {
+  std::stable_sort(clients_.begin(), clients_.end(), [](const ClientRanges& a, const ClientRanges& b) { return a.client > b.client; });
+  std::vector<ClientRanges> joined;
   for (auto& c : clients_) {
+    if (!joined.empty() && joined.back().client == c.client) {
+      auto& ranges = joined.back().ranges;
+      ranges.insert(ranges.end(), c.ranges.begin(), c.ranges.end());
+    } else {
+      joined.push_back(std::move(c));
+    }
+  }
+  for (auto& c : joined) {
     auto& ranges = c.ranges;
     std::sort(ranges.begin(), ranges.end(), [](const ClockRange& a, const ClockRange& b) { return a.clock < b.clock; });
     std::size_t out = 0;
@@ -40,7 +43,7 @@ void DeleteSet::normalize() {
     }
     if (!ranges.empty()) ranges.resize(out + 1);
   }
-  std::sort(clients_.begin(), clients_.end(), [](const ClientRanges& a, const ClientRanges& b) { return a.client > b.client; });
+  clients_ = std::move(joined);
 }
 
 void DeleteSet::write(ByteWriter& out) const {

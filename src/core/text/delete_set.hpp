@@ -23,7 +23,9 @@ class DeleteSet {
  public:
   void add(std::uint64_t client, std::uint64_t clock, std::uint64_t length);
   void add_all(const DeleteSet& other);
-  // Sorts each client's ranges and joins those that touch or overlap.
+  // One entry per client, from the highest id down, each with its ranges
+  // sorted and those that touch or overlap joined. Readers of `clients`
+  // normalize first.
   void normalize();
   bool empty() const { return clients_.empty(); }
   void clear() { clients_.clear(); }

@@ -161,10 +161,7 @@ void Document::commit() {
 }
 
 void Document::touch(std::uint64_t client) {
-  for (const auto& [c, clock] : txn_.before) {
-    if (c == client) return;
-  }
-  txn_.before.emplace_back(client, state(client));
+  if (!txn_.before.contains(client)) txn_.before.emplace(client, state(client));
 }
 
 // Walks `index` visible characters from the start: `left` is the item that

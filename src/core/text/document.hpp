@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,12 +85,13 @@ class Document {
   struct PendingClient {
     std::uint64_t client = 0;
     std::vector<WireStruct> structs;  // in clock order; may overlap
+    std::size_t next = 0;             // structs before it are integrated
   };
 
   struct Transaction {
     bool open = false;
     bool local = false;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> before;  // client, clock before
+    std::unordered_map<std::uint64_t, std::uint64_t> before;  // client to its clock before
     DeleteSet deletes;
     std::vector<Id> splits;  // right halves made by splitting, to merge back
   };
@@ -122,8 +124,10 @@ class Document {
   // Remote updates.
   std::expected<void, std::string> check(const DecodedUpdate& update) const;
   void add_pending(DecodedUpdate& update);
-  bool integrate_pending();
-  bool missing_dependency(std::uint64_t client, const WireStruct& s) const;
+  PendingClient* find_pending(std::uint64_t client);
+  const PendingClient* find_pending(std::uint64_t client) const;
+  void integrate_pending();
+  std::optional<Id> missing_dependency(std::uint64_t client, const WireStruct& s) const;
   void integrate(std::uint64_t client, WireStruct& s, std::uint64_t offset);
   Ref find_left(Ref left, Ref right, Ref ref);
   void link(Ref ref, Ref left);

@@ -98,8 +98,7 @@ std::vector<std::uint8_t> Document::encode(const StateVector& since) const {
       next = state(client);
     }
     // Pending structs follow, with Skips over what is not known.
-    auto pending = std::find_if(pending_.begin(), pending_.end(), [&](const PendingClient& p) { return p.client == client; });
-    if (pending != pending_.end()) {
+    if (const auto* pending = find_pending(client)) {
       for (const auto& s : pending->structs) {
         if (s.end() <= next) continue;
         if (section.pieces.empty()) {

@@ -1,12 +1,21 @@
 // Integrating updates from other replicas: the conflict ordering of
 // concurrent inserts, pending structs and pending deletions.
 #include <algorithm>
+#include <queue>
+#include <unordered_map>
 
 #include "core/text/document.hpp"
 #include "core/text/utf16.hpp"
 
 namespace wenlo::text {
 namespace {
+
+// The entry of `client` in a list ordered from the highest client down.
+template <class List>
+auto find_by_client(List& list, std::uint64_t client) -> decltype(&list.front()) {
+  auto it = std::lower_bound(list.begin(), list.end(), client, [](const auto& p, std::uint64_t c) { return p.client > c; });
+  return it != list.end() && it->client == client ? &*it : nullptr;
+}
 
 bool same_id(bool has_a, const Id& a, bool has_b, const Id& b) { return has_a == has_b && (!has_a || a == b); }
 
@@ -53,60 +62,93 @@ std::expected<void, std::string> Document::apply(DecodedUpdate update) {
 // Every received struct waits here until what it depends on is present.
 void Document::add_pending(DecodedUpdate& update) {
   for (auto& section : update.clients) {
-    auto it = std::find_if(pending_.begin(), pending_.end(), [&](const PendingClient& p) { return p.client == section.client; });
-    if (it == pending_.end()) {
-      pending_.push_back({section.client, {}});
-      it = std::prev(pending_.end());
-    }
-    auto& list = it->structs;
-    const bool in_order = list.empty() || section.structs.empty() || list.back().clock <= section.structs.front().clock;
+    PendingClient added{section.client, {}, 0};
     for (auto& s : section.structs) {
       // A Skip only says that nothing is known there.
-      if (s.ref != ContentRef::Skip) list.push_back(std::move(s));
+      if (s.ref != ContentRef::Skip) added.structs.push_back(std::move(s));
     }
+    if (!added.structs.empty()) pending_.push_back(std::move(added));
+  }
+  // Highest client first, the order the reference integrates in; a client
+  // met twice has its structs joined.
+  std::stable_sort(pending_.begin(), pending_.end(), [](const PendingClient& a, const PendingClient& b) { return a.client > b.client; });
+  std::vector<PendingClient> joined;
+  for (auto& p : pending_) {
+    if (joined.empty() || joined.back().client != p.client) {
+      joined.push_back(std::move(p));
+      continue;
+    }
+    auto& list = joined.back().structs;
+    const bool in_order = list.back().clock <= p.structs.front().clock;
+    list.insert(list.end(), std::make_move_iterator(p.structs.begin()), std::make_move_iterator(p.structs.end()));
     if (!in_order) {
       std::stable_sort(list.begin(), list.end(), [](const WireStruct& a, const WireStruct& b) { return a.clock < b.clock; });
     }
-    // Clocks name content uniquely: a struct inside what an earlier one covers adds nothing.
+  }
+  // Clocks name content uniquely: a struct inside what an earlier one covers adds nothing.
+  for (auto& p : joined) {
     std::uint64_t covered = 0;
-    std::erase_if(list, [&covered](const WireStruct& s) {
+    std::erase_if(p.structs, [&covered](const WireStruct& s) {
       if (s.end() <= covered) return true;
       covered = s.end();
       return false;
     });
   }
-  // Highest client first, the order the reference integrates in.
-  std::sort(pending_.begin(), pending_.end(), [](const PendingClient& a, const PendingClient& b) { return a.client > b.client; });
+  pending_ = std::move(joined);
 }
 
-bool Document::integrate_pending() {
-  bool any = false;
-  for (bool progress = true; progress;) {
-    progress = false;
-    for (std::size_t p = 0; p < pending_.size(); ++p) {
-      const std::uint64_t client = pending_[p].client;
-      std::size_t i = 0;
-      for (; i < pending_[p].structs.size(); ++i) {
-        WireStruct& s = pending_[p].structs[i];
-        const std::uint64_t now = state(client);
-        if (s.end() <= now) continue;  // already here
-        if (s.clock > now) break;      // an earlier change of this client is missing
-        if (missing_dependency(client, s)) break;
-        integrate(client, s, now - s.clock);
-        progress = any = true;
+Document::PendingClient* Document::find_pending(std::uint64_t client) { return find_by_client(pending_, client); }
+
+const Document::PendingClient* Document::find_pending(std::uint64_t client) const { return find_by_client(pending_, client); }
+
+// Integrates what can be. A client whose next struct needs a clock of
+// another client not here yet waits for exactly that clock, so every struct
+// is looked at a bounded number of times however the dependencies chain.
+void Document::integrate_pending() {
+  using Wait = std::pair<std::uint64_t, std::uint64_t>;  // clock needed, waiting client
+  std::unordered_map<std::uint64_t, std::priority_queue<Wait, std::vector<Wait>, std::greater<>>> waiting;
+  std::vector<std::uint64_t> ready;
+  for (auto p = pending_.rbegin(); p != pending_.rend(); ++p) ready.push_back(p->client);
+  while (!ready.empty()) {
+    const std::uint64_t client = ready.back();
+    ready.pop_back();
+    PendingClient& p = *find_pending(client);
+    bool moved = false;
+    for (; p.next < p.structs.size(); ++p.next) {
+      WireStruct& s = p.structs[p.next];
+      const std::uint64_t now = state(client);
+      if (s.end() <= now) continue;  // already here
+      if (s.clock > now) break;      // an earlier change of this client is missing
+      if (const auto need = missing_dependency(client, s)) {
+        waiting[need->client].emplace(need->clock, client);
+        break;
       }
-      auto& list = pending_[p].structs;
-      list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(i));
+      integrate(client, s, now - s.clock);
+      moved = true;
+    }
+    if (!moved) continue;
+    auto it = waiting.find(client);
+    if (it == waiting.end()) continue;
+    const std::uint64_t now = state(client);
+    while (!it->second.empty() && it->second.top().first < now) {
+      ready.push_back(it->second.top().second);
+      it->second.pop();
     }
   }
+  for (auto& p : pending_) {
+    p.structs.erase(p.structs.begin(), p.structs.begin() + static_cast<std::ptrdiff_t>(p.next));
+    p.next = 0;
+  }
   std::erase_if(pending_, [](const PendingClient& p) { return p.structs.empty(); });
-  return any;
 }
 
-bool Document::missing_dependency(std::uint64_t client, const WireStruct& s) const {
-  if (!s.is_item()) return false;
-  if (s.has_origin && s.origin.client != client && s.origin.clock >= state(s.origin.client)) return true;
-  return s.has_right_origin && s.right_origin.client != client && s.right_origin.clock >= state(s.right_origin.client);
+std::optional<Id> Document::missing_dependency(std::uint64_t client, const WireStruct& s) const {
+  if (!s.is_item()) return std::nullopt;
+  if (s.has_origin && s.origin.client != client && s.origin.clock >= state(s.origin.client)) return s.origin;
+  if (s.has_right_origin && s.right_origin.client != client && s.right_origin.clock >= state(s.right_origin.client)) {
+    return s.right_origin;
+  }
+  return std::nullopt;
 }
 
 void Document::integrate(std::uint64_t client, WireStruct& s, std::uint64_t offset) {

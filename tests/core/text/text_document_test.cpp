@@ -126,6 +126,31 @@ std::string repeated(std::string_view hex, int times) {
   return out;
 }
 
+// Each client types after the previous one; delivered last to first, every
+// update waits until the very first arrives and then the whole chain goes in.
+TEST(PendingUpdates, LongChainsAcrossClientsCompleteAtOnce) {
+  constexpr int kClients = 300;
+  TextDocument writer = with_client(1);
+  std::vector<TextBytes> updates;
+  std::u16string expected;
+  for (int i = 1; i <= kClients; ++i) {
+    TextDocument next = with_client(static_cast<std::uint64_t>(i));
+    if (!updates.empty()) ASSERT_TRUE(apply_text_update(next, encode_document(writer)));
+    const auto before = next.engine().state_vector();
+    const char16_t c = static_cast<char16_t>(u'a' + i % 26);
+    next.engine().insert(static_cast<std::size_t>(i - 1), std::u16string(1, c));
+    expected.push_back(c);
+    updates.push_back(next.engine().encode(before));
+    writer = std::move(next);
+  }
+  TextDocument document = with_client(99999);
+  for (auto u = updates.rbegin(); u != updates.rend(); ++u) ASSERT_TRUE(apply_text_update(document, *u));
+  std::string text;
+  text::append_utf8(text, expected);
+  EXPECT_EQ(document_text(document), text);
+  EXPECT_EQ(encode_document(document), encode_document(writer));
+}
+
 TEST(ApplyTextUpdate, MalformedBytesAreUnreadable) {
   const std::string& body = kBodyParent;
   struct Case {
