@@ -149,7 +149,7 @@ class Document {
   std::vector<ClientStore> clients_;
   std::unordered_map<std::uint64_t, std::uint32_t> client_index_;
   Ref start_ = kNone;
-  std::vector<PendingClient> pending_;
+  std::vector<PendingClient> pending_;  // from the highest client down
   DeleteSet pending_deletes_;
   Transaction txn_;
   std::uint64_t scan_epoch_ = 0;
