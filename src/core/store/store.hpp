@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/core_error.hpp"
 #include "core/store/sqlite.hpp"
@@ -18,6 +20,12 @@ namespace wenlo {
 
 struct Migration;
 class StoreLock;
+
+// Records of the task reads and the column operations.
+struct Issue;
+struct WorkflowState;
+struct NewBoardColumn;
+enum class StateKind : std::uint8_t;
 
 class Store {
  public:
@@ -34,6 +42,28 @@ class Store {
   // true when this call started a run, false when one is already under way.
   bool begin_rule_run() const;
   void end_rule_run() const;
+
+  // ---- Task reads (issue_reads.cpp) ----
+  // NotFound "task"; archived tasks are answered too.
+  Result<Issue> load_issue(std::string_view id) const;
+  // Open tasks only, in board order (position, then id).
+  Result<std::vector<Issue>> load_team_issues(std::string_view team_id) const;
+  Result<std::vector<Issue>> load_project_issues(std::string_view project_id) const;
+  Result<std::vector<Issue>> load_subtasks(std::string_view parent_id) const;
+
+  // ---- Columns (columns.cpp) ----
+  // Board order (position, then id).
+  Result<std::vector<WorkflowState>> load_columns(std::string_view team_id) const;
+  Result<WorkflowState> create_column(const NewBoardColumn& column) const;
+  // Only the fields given change; answers the column read back.
+  Result<WorkflowState> update_column(std::string_view id, std::optional<std::string_view> name,
+                                      std::optional<std::string_view> color, std::optional<std::string_view> icon,
+                                      std::optional<StateKind> kind) const;
+  // Between the column `after` and the column `before`, either optional.
+  Result<WorkflowState> move_column(std::string_view id, std::optional<std::string_view> after,
+                                    std::optional<std::string_view> before) const;
+  // A column holding tasks needs `move_to`, a column of the same board.
+  Status delete_column(std::string_view id, std::optional<std::string_view> move_to) const;
 
  private:
   std::shared_ptr<Shared> shared_;

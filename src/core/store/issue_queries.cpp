@@ -1,0 +1,128 @@
+#include "core/store/issue_queries.hpp"
+
+#include "core/store/query.hpp"
+#include "core/store/row_mappers.hpp"
+#include "core/store/store_errors.hpp"
+
+namespace wenlo {
+
+namespace {
+
+// A row that must exist for the caller's sake: its absence is `missing`.
+template <class T>
+Result<T> required(Result<std::optional<T>> found, CoreError missing) {
+  if (!found) return fail(found.error());
+  if (!*found) return fail(std::move(missing));
+  return std::move(**found);
+}
+
+Result<StateKind> state_kind_column(const sqlite::Row& r) {
+  auto word = r.text(0);
+  if (!word) return fail(word.error());
+  auto kind = parse_state_kind(*word);
+  if (!kind) return fail(row_error(kind.error()));
+  return *kind;
+}
+
+}  // namespace
+
+Result<std::string> require_team_workspace(sqlite::Connection& conn, std::string_view team_id) {
+  return required(query_team_workspace(conn, team_id), not_found_error("team", team_id));
+}
+
+Result<std::string> require_issue_workspace(sqlite::Connection& conn, std::string_view issue_id) {
+  return required(query_first(conn, "SELECT workspace_id FROM issues WHERE id = ?1", text_column, issue_id),
+                  not_found_error("task", issue_id));
+}
+
+Result<Issue> query_issue_by_id(sqlite::Connection& conn, std::string_view issue_id) {
+  return required(query_first(conn, "SELECT * FROM issues WHERE id = ?1", row_to_issue, issue_id),
+                  not_found_error("task", issue_id));
+}
+
+Result<std::optional<sqlite::Bytes>> query_description_state(sqlite::Connection& conn, std::string_view issue_id) {
+  auto read = [](const sqlite::Row& r) -> Result<std::optional<sqlite::Bytes>> {
+    auto is_null = r.flag(0);
+    if (!is_null) return fail(is_null.error());
+    if (*is_null) return std::optional<sqlite::Bytes>();
+    auto bytes = r.blob(1);
+    if (!bytes) return fail(bytes.error());
+    return std::optional<sqlite::Bytes>(std::move(*bytes));
+  };
+  return required(query_first(conn, "SELECT description_state IS NULL, description_state FROM issues WHERE id = ?1",
+                              read, issue_id),
+                  sqlite::no_rows_error());
+}
+
+Result<std::optional<Timestamp>> query_completed_at(sqlite::Connection& conn, std::string_view issue_id) {
+  auto read = [](const sqlite::Row& r) { return r.optional_timestamp(0); };
+  return required(query_first(conn, "SELECT completed_at FROM issues WHERE id = ?1", read, issue_id),
+                  sqlite::no_rows_error());
+}
+
+Result<std::int64_t> query_next_issue_number(sqlite::Connection& conn, std::string_view team_id) {
+  return required(query_first(conn, "SELECT next_issue_number FROM teams WHERE id = ?1", integer_column, team_id),
+                  not_found_error("team", team_id));
+}
+
+Result<std::optional<std::string>> query_first_unstarted_state(sqlite::Connection& conn, std::string_view team_id) {
+  return query_first(conn,
+                     "SELECT id FROM workflow_states WHERE team_id = ?1 AND kind = 'unstarted' "
+                     "ORDER BY position, id LIMIT 1",
+                     text_column, team_id);
+}
+
+Result<std::optional<std::string>> query_last_position_in_state(sqlite::Connection& conn, std::string_view state_id) {
+  return query_first(conn,
+                     "SELECT position FROM issues WHERE state_id = ?1 AND archived_at IS NULL "
+                     "ORDER BY position DESC, id DESC LIMIT 1",
+                     text_column, state_id);
+}
+
+Result<std::optional<std::string>> query_last_position_except(sqlite::Connection& conn, std::string_view state_id,
+                                                              std::string_view issue_id) {
+  return query_first(conn,
+                     "SELECT position FROM issues WHERE state_id = ?1 AND archived_at IS NULL AND id <> ?2 "
+                     "ORDER BY position DESC, id DESC LIMIT 1",
+                     text_column, state_id, issue_id);
+}
+
+Result<StateKind> query_state_kind(sqlite::Connection& conn, std::string_view state_id) {
+  return required(query_first(conn, "SELECT kind FROM workflow_states WHERE id = ?1", state_kind_column, state_id),
+                  not_found_error("status", state_id));
+}
+
+Result<std::optional<std::string>> query_team_workspace(sqlite::Connection& conn, std::string_view team_id) {
+  return query_first(conn, "SELECT workspace_id FROM teams WHERE id = ?1", text_column, team_id);
+}
+
+Result<std::optional<std::string>> query_state_position_in_team(sqlite::Connection& conn, std::string_view state_id,
+                                                                std::string_view team_id) {
+  return query_first(conn, "SELECT position FROM workflow_states WHERE id = ?1 AND team_id = ?2", text_column,
+                     state_id, team_id);
+}
+
+Result<std::optional<std::string>> query_next_state_position(sqlite::Connection& conn, std::string_view team_id,
+                                                             std::string_view position) {
+  return query_first(conn,
+                     "SELECT position FROM workflow_states WHERE team_id = ?1 AND position > ?2 "
+                     "ORDER BY position LIMIT 1",
+                     text_column, team_id, position);
+}
+
+Result<std::optional<std::string>> query_last_state_position(sqlite::Connection& conn, std::string_view team_id) {
+  return query_first(conn, "SELECT position FROM workflow_states WHERE team_id = ?1 ORDER BY position DESC LIMIT 1",
+                     text_column, team_id);
+}
+
+Result<std::int64_t> count_issues_in_state(sqlite::Connection& conn, std::string_view state_id) {
+  return required(query_first(conn, "SELECT count(*) FROM issues WHERE state_id = ?1", integer_column, state_id),
+                  sqlite::no_rows_error());
+}
+
+Result<std::optional<std::string>> query_text_with_sql(sqlite::Connection& conn, std::string_view sql,
+                                                       std::string_view param) {
+  return required(query_first(conn, sql, optional_text_column, param), sqlite::no_rows_error());
+}
+
+}  // namespace wenlo

@@ -1,0 +1,37 @@
+#include "core/store/row_journal.hpp"
+
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+#include "core/store/hlc.hpp"
+#include "core/store/journal.hpp"
+
+namespace wenlo {
+
+Status journal_insert(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                      std::string_view entity_id, const json::Value& row) {
+  auto at = next_hlc(conn);
+  if (!at) return fail(at.error());
+  auto fields = diff_fields(json::Value::object(), row, *at);
+  return record_sync_op(conn, workspace_id, entity, entity_id, OpKind::Insert, std::move(fields), *at);
+}
+
+Status journal_update(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                      std::string_view entity_id, const json::Value& before, const json::Value& after) {
+  auto at = next_hlc(conn);
+  if (!at) return fail(at.error());
+  auto fields = diff_fields(before, after, *at);
+  return record_sync_op(conn, workspace_id, entity, entity_id, OpKind::Update, std::move(fields), *at);
+}
+
+Status journal_field(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                     std::string_view entity_id, std::string field, json::Value value) {
+  auto at = next_hlc(conn);
+  if (!at) return fail(at.error());
+  std::vector<FieldOp> fields;
+  fields.push_back(FieldOp{std::move(field), std::move(value), *at});
+  return record_sync_op(conn, workspace_id, entity, entity_id, OpKind::Update, std::move(fields), *at);
+}
+
+}  // namespace wenlo
