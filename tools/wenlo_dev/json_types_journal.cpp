@@ -1,4 +1,5 @@
 #include "core/model/activity.hpp"
+#include "core/model/automation.hpp"
 #include "core/model/sync.hpp"
 #include "core/model/view.hpp"
 #include "wenlo_dev/json_types.hpp"
@@ -22,6 +23,9 @@ std::span<const JsonType> journal_json_types() {
       json_type<wenlo::SortDirection>("SortDirection"),
       json_type<wenlo::Filter>("Filter"),
       json_type<wenlo::ViewSpec>("ViewSpec"),
+      json_type<wenlo::Trigger>("Trigger"),
+      json_type<wenlo::Condition>("Condition"),
+      json_type<wenlo::Action>("Action"),
   };
   return types;
 }
