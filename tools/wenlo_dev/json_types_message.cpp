@@ -75,6 +75,7 @@ std::span<const JsonType> message_json_types() {
       secret_type<read_sign_in>("SignInArgs"),
       json_type<wenlo::Event>("Event"),
       json_type<wenlo::Presence>("Presence"),
+      json_type<wenlo::NewAutomationArgs>("NewAutomationArgs"),
       json_type<wenlo::CreateIssueArgs>("CreateIssueArgs"),
       json_type<wenlo::UpdateIssueArgs>("UpdateIssueArgs"),
       json_type<wenlo::MoveIssueArgs>("MoveIssueArgs"),

@@ -6,6 +6,18 @@ using namespace wenlo;
 using json::field;
 using json::field_default;
 
+// `conditions` may be missing, but `then` after it may not, so the array
+// form still needs all five elements.
+template <>
+struct wenlo::json::RecordDef<NewAutomationArgs> {
+  static constexpr std::string_view name = "NewAutomationArgs";
+  static constexpr auto fields = std::make_tuple(
+      field("teamId", &NewAutomationArgs::team_id), field("name", &NewAutomationArgs::name),
+      field("when", &NewAutomationArgs::when), field_default("conditions", &NewAutomationArgs::conditions),
+      field("then", &NewAutomationArgs::then));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::NewAutomationArgs)
+
 template <>
 struct wenlo::json::RecordDef<CreateIssueArgs> {
   static constexpr std::string_view name = "CreateIssueArgs";

@@ -14,8 +14,18 @@
 #include "core/base/timestamp.hpp"
 #include "core/json/patch.hpp"
 #include "core/json/traits.hpp"
+#include "core/model/automation.hpp"
 
 namespace wenlo {
+
+// A new automation rule of a team.
+struct NewAutomationArgs {
+  std::string team_id;
+  std::string name;
+  Trigger when;
+  std::vector<Condition> conditions;
+  std::vector<Action> then;
+};
 
 struct CreateIssueArgs {
   std::string workspace_id;
@@ -96,6 +106,7 @@ std::string missing_key_text(std::string_view command, std::string_view key);
 
 }  // namespace wenlo
 
+WENLO_JSON_TYPE(wenlo::NewAutomationArgs)
 WENLO_JSON_TYPE(wenlo::CreateIssueArgs)
 WENLO_JSON_TYPE(wenlo::UpdateIssueArgs)
 WENLO_JSON_TYPE(wenlo::MoveIssueArgs)

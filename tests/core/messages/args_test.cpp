@@ -149,5 +149,29 @@ TEST(CommandArgs, ShellRejectionTexts) {
   EXPECT_EQ(missing_key_text("create_issue", "args"), "command create_issue missing required key args");
 }
 
+TEST(CommandArgs, NewAutomationArgs) {
+  const ReadCase cases[] = {
+      {R"({"teamId":"t","name":"Close","when":{"kind":"reached","stateKind":"completed"},"then":[{"kind":"unassign"}]})",
+       R"({"teamId":"t","name":"Close","when":{"kind":"reached","stateKind":"completed"},"conditions":[],"then":[{"kind":"unassign"}]})"},
+      {R"(["t","Urgent","created",[{"kind":"priorityAtLeast","priority":"high"}],[["addLabel","l"]]])",
+       "ERR invalid type: string \"created\", expected internally tagged enum Trigger at line 1 column 23",
+       "ERR invalid type: string \"created\", expected internally tagged enum Trigger"},
+      {R"(["t","Urgent",{"kind":"created"},[{"kind":"priorityAtLeast","priority":"high"}],[["addLabel","l"]]])",
+       R"({"teamId":"t","name":"Urgent","when":{"kind":"created"},"conditions":[{"kind":"priorityAtLeast","priority":"high"}],"then":[{"kind":"addLabel","labelId":"l"}]})"},
+      {R"({"teamId":"t","name":"n","when":{"kind":"created"},"conditions":null,"then":[]})",
+       "ERR invalid type: null, expected a sequence at line 1 column 68", "ERR invalid type: null, expected a sequence"},
+      {R"({"teamId":"t","name":"n","when":{"kind":"created"}})", "ERR missing field `then` at line 1 column 51",
+       "ERR missing field `then`"},
+      // The conditions take their default, and the actions after them are still missing.
+      {R"(["t","n",{"kind":"created"}])",
+       "ERR invalid length 4, expected struct NewAutomationArgs with 5 elements at line 1 column 28",
+       "ERR invalid length 4, expected struct NewAutomationArgs with 5 elements"},
+      {R"({"teamId":"t","name":"n","when":{"kind":"created"},"then":[{"kind":"setPriority","priority":"High"}]})",
+       "ERR unknown variant `High`, expected one of `none`, `low`, `medium`, `high`, `urgent`",
+       nullptr},
+  };
+  check_reads<NewAutomationArgs>(cases);
+}
+
 }  // namespace
 }  // namespace wenlo
