@@ -1,5 +1,6 @@
 #include "core/json/text_reader.hpp"
 
+#include "core/json/utf8_scan.hpp"
 #include "core/json/value_reader.hpp"
 
 #include <charconv>
@@ -132,34 +133,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
   }
 }
 
-// Length of a valid UTF-8 sequence starting at s[i], or 0.
-std::size_t valid_utf8(std::string_view s, std::size_t i) {
-  auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = at(i);
-  std::size_t need;
-  unsigned char lo = 0x80, hi = 0xbf;
-  if (c >= 0xc2 && c <= 0xdf) {
-    need = 1;
-  } else if (c >= 0xe0 && c <= 0xef) {
-    need = 2;
-    if (c == 0xe0) lo = 0xa0;
-    if (c == 0xed) hi = 0x9f;
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    need = 3;
-    if (c == 0xf0) lo = 0x90;
-    if (c == 0xf4) hi = 0x8f;
-  } else {
-    return 0;
-  }
-  if (i + need >= s.size()) return 0;
-  for (std::size_t k = 1; k <= need; ++k) {
-    unsigned char b = at(i + k);
-    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xbf;
-    if (b < l || b > h) return 0;
-  }
-  return need + 1;
-}
-
 // Roughly log10 of a number's text: positive for huge values, not above zero
 // for tiny ones.
 long decimal_magnitude(std::string_view n) {
@@ -230,16 +203,18 @@ bool TextReader::parse_escape(std::string* out) {
   return true;
 }
 
-// After the opening quote; reads up to and including the closing one.
-bool TextReader::parse_str(std::string& out) {
-  out.clear();
+// After the opening quote; reads up to and including the closing one. With
+// no `out` the string is only checked and passed over.
+bool TextReader::scan_str(std::string* out) {
+  if (out) out->clear();
   std::size_t run = i_;
   for (;;) {
     while (i_ < s_.size()) {
       unsigned char c = static_cast<unsigned char>(s_[i_]);
       if (c == '"' || c == '\\' || c < 0x20) break;
       if (c >= 0x80) {
-        std::size_t n = valid_utf8(s_, i_);
+        std::size_t skip = 0;
+        std::size_t n = utf8_sequence_length(s_, i_, skip);
         if (n == 0) {
           ++i_;
           return error(kInvalidCodePoint);
@@ -251,46 +226,12 @@ bool TextReader::parse_str(std::string& out) {
     }
     if (i_ >= s_.size()) return error(kEofString);
     char c = s_[i_];
-    out.append(s_.data() + run, i_ - run);
-    if (c == '"') {
-      ++i_;
-      return true;
-    }
-    if (c == '\\') {
-      ++i_;
-      if (!parse_escape(&out)) return false;
-      run = i_;
-      continue;
-    }
+    if (out) out->append(s_.data() + run, i_ - run);
     ++i_;
-    return error(kControlCharacter);
-  }
-}
-
-bool TextReader::ignore_str() {
-  for (;;) {
-    while (i_ < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[i_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      if (c >= 0x80) {
-        std::size_t n = valid_utf8(s_, i_);
-        if (n == 0) {
-          ++i_;
-          return error(kInvalidCodePoint);
-        }
-        i_ += n;
-      } else {
-        ++i_;
-      }
-    }
-    if (i_ >= s_.size()) return error(kEofString);
-    char c = s_[i_++];
     if (c == '"') return true;
-    if (c == '\\') {
-      if (!parse_escape(nullptr)) return false;
-      continue;
-    }
-    return error(kControlCharacter);
+    if (c != '\\') return error(kControlCharacter);
+    if (!parse_escape(out)) return false;
+    run = i_;
   }
 }
 
@@ -389,7 +330,7 @@ bool TextReader::peek_invalid_type(std::string_view expected) {
     }
     case '"':
       eat();
-      if (!parse_str(scratch_)) return false;
+      if (!scan_str(&scratch_)) return false;
       fail(invalid_type(Unexpected::of_string(scratch_), expected));
       break;
     case '[': fail(invalid_type(Unexpected::seq(), expected)); break;
@@ -407,7 +348,7 @@ bool TextReader::read_string(std::string& out, std::string_view expected) {
   if (c < 0) return peek_error(kEofValue);
   if (c == '"') {
     eat();
-    return parse_str(out);
+    return scan_str(&out);
   }
   return peek_invalid_type(expected);
 }
@@ -531,7 +472,7 @@ bool TextReader::read_value(Value& out, bool keep_duplicates) {
     case '"': {
       eat();
       std::string s;
-      if (!parse_str(s)) return false;
+      if (!scan_str(&s)) return false;
       out = std::move(s);
       return true;
     }
@@ -691,7 +632,7 @@ int TextReader::map_next_key(RecordState& st, std::string_view& key) {
   }
   if (c == '"') {
     eat();
-    if (!parse_str(scratch_)) return -1;
+    if (!scan_str(&scratch_)) return -1;
     key = scratch_;
     return 1;
   }
@@ -731,7 +672,7 @@ bool TextReader::skip_value() {
       case 'n': eat(); if (!parse_ident("ull")) return false; break;
       case 't': eat(); if (!parse_ident("rue")) return false; break;
       case 'f': eat(); if (!parse_ident("alse")) return false; break;
-      case '"': eat(); if (!ignore_str()) return false; break;
+      case '"': eat(); if (!scan_str(nullptr)) return false; break;
       case '[':
       case '{':
         eat();
@@ -783,7 +724,7 @@ bool TextReader::skip_value() {
       } else {
         return peek_error(kKeyMustBeString);
       }
-      if (!ignore_str()) return false;
+      if (!scan_str(nullptr)) return false;
       d = parse_whitespace();
       if (d == ':') {
         eat();
@@ -805,7 +746,7 @@ bool TextReader::read_identifier(std::span<const std::string_view> words, std::s
   if (c < 0) return peek_error(kEofValue);
   if (c != '"') return peek_invalid_type("variant identifier");
   eat();
-  if (!parse_str(scratch_)) return false;
+  if (!scan_str(&scratch_)) return false;
   for (std::size_t k = 0; k < words.size(); ++k) {
     if (words[k] == scratch_) {
       index = k;

@@ -105,8 +105,7 @@ class TextReader {
   int peek() const { return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1; }
   void eat() { ++i_; }
   bool parse_ident(std::string_view rest);
-  bool parse_str(std::string& out);
-  bool ignore_str();
+  bool scan_str(std::string* out);
   bool parse_escape(std::string* out);
   bool decode_hex(std::uint32_t& out);
   bool parse_number(bool positive, Number& out);
