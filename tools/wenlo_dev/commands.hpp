@@ -21,6 +21,7 @@ int fail_with(const std::string& text);
 int usage_error(const char* usage);
 
 int run_time(const Args& args);
+int run_store(const Args& args);
 int run_json(const Args& args);
 int run_order_key(const Args& args);
 int run_text(const Args& args);
