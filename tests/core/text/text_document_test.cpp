@@ -135,7 +135,9 @@ TEST(PendingUpdates, LongChainsAcrossClientsCompleteAtOnce) {
   std::u16string expected;
   for (int i = 1; i <= kClients; ++i) {
     TextDocument next = with_client(static_cast<std::uint64_t>(i));
-    if (!updates.empty()) ASSERT_TRUE(apply_text_update(next, encode_document(writer)));
+    if (!updates.empty()) {
+      ASSERT_TRUE(apply_text_update(next, encode_document(writer)));
+    }
     const auto before = next.engine().state_vector();
     const char16_t c = static_cast<char16_t>(u'a' + i % 26);
     next.engine().insert(static_cast<std::size_t>(i - 1), std::u16string(1, c));
