@@ -18,7 +18,7 @@ std::uint64_t hash_name(std::string_view name) {
     h = (std::rotl(h, 29) ^ chunk) * kMultiplier;
   }
   std::uint64_t tail = 0;
-  std::memcpy(&tail, name.data() + pos, name.size() - pos);
+  for (std::size_t k = 0; pos + k < name.size(); ++k) tail |= std::uint64_t{static_cast<unsigned char>(name[pos + k])} << (8 * k);
   h = (std::rotl(h, 29) ^ tail) * kMultiplier;
   return h ^ (h >> 32);
 }

@@ -34,25 +34,33 @@ bool is_word_char(char32_t c) {
   return is_alphanumeric(c);
 }
 
-// Splits into maximal alphanumeric runs; tells whether a run was all ASCII digits.
+struct Run {
+  std::string_view text;
+  bool all_numeric = true;
+  bool all_ascii_digits = true;
+  bool all_ascii = true;
+};
+
+// Splits into maximal alphanumeric runs.
 template <class OnRun>
 void for_each_run(std::string_view text, OnRun on_run) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t start = pos;
     if (!is_word_char(next_char(text, pos))) continue;
-    bool all_numeric = true;
-    bool all_ascii_digits = true;
+    Run run;
     std::size_t end = start;
     for (std::size_t next = start; end < text.size(); end = next) {
       next = end;
       const char32_t c = next_char(text, next);
       if (!is_word_char(c)) break;
       const bool ascii_digit = c >= U'0' && c <= U'9';
-      all_numeric = all_numeric && (ascii_digit || (c >= 0x80 && is_numeric(c)));
-      all_ascii_digits = all_ascii_digits && ascii_digit;
+      run.all_numeric = run.all_numeric && (ascii_digit || (c >= 0x80 && is_numeric(c)));
+      run.all_ascii_digits = run.all_ascii_digits && ascii_digit;
+      run.all_ascii = run.all_ascii && c < 0x80;
     }
-    on_run(text.substr(start, end - start), all_numeric, all_ascii_digits);
+    run.text = text.substr(start, end - start);
+    on_run(run);
     pos = end;
   }
 }
@@ -64,9 +72,16 @@ struct Words {
 
 Words split_words(std::string_view text) {
   Words words;
-  for_each_run(text, [&](std::string_view run, bool all_numeric, bool all_ascii_digits) {
-    words.list.push_back(all_numeric ? std::string("#") : to_lower(run));
-    words.has_ascii_number = words.has_ascii_number || all_ascii_digits;
+  for_each_run(text, [&](const Run& run) {
+    if (run.all_numeric) {
+      words.list.emplace_back("#");
+    } else if (run.all_ascii) {
+      auto& word = words.list.emplace_back(run.text);
+      for (char& c : word) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    } else {
+      words.list.push_back(to_lower(run.text));
+    }
+    words.has_ascii_number = words.has_ascii_number || run.all_ascii_digits;
   });
   return words;
 }
@@ -96,28 +111,42 @@ bool contains(std::string_view title, std::string_view body, std::string_view ma
   return title.find(mark) != std::string_view::npos || body.find(mark) != std::string_view::npos;
 }
 
+// Builds feature names in one reused buffer, byte by byte: names are short,
+// and this runs a thousand times per suggestion.
+class NameBuilder {
+ public:
+  NameBuilder() { buffer_.reserve(128); }
+  template <class... Parts>
+  std::string_view make(Parts... parts) {
+    buffer_.clear();
+    (append(parts), ...);
+    return buffer_;
+  }
+
+ private:
+  void append(std::string_view part) {
+    for (char c : part) buffer_.push_back(c);
+  }
+  std::string buffer_;
+};
+
 // Calls emit(name, weight) for every weighted occurrence of a feature; the
-// same name may come many times. `name` is a scratch buffer reused between calls.
+// same name may come many times, and `name` is only valid during the call.
 template <class Emit>
 void walk_features(std::string_view title, std::string_view description, Emit emit) {
   const std::string body = strip_tags(description);
   const Words title_words = split_words(title);
   const Words body_words = split_words(body);
 
-  std::string name;
+  NameBuilder name;
   for (const auto& [words, weight] : {std::pair{&title_words.list, kTitleWeight}, std::pair{&body_words.list, kBodyWeight}}) {
     for (std::size_t i = 0; i < words->size(); ++i) {
       const std::string& word = (*words)[i];
-      name.assign("w:").append(word);
-      emit(name, weight);
-      if (code_point_count(word) > kStemLength) {
-        name.assign("s:").append(code_point_prefix(word, kStemLength));
-        emit(name, weight);
+      emit(name.make("w:", word), weight);
+      if (word.size() > kStemLength && code_point_count(word) > kStemLength) {
+        emit(name.make("s:", code_point_prefix(word, kStemLength)), weight);
       }
-      if (i + 1 < words->size()) {
-        name.assign("p:").append(word).append("_").append((*words)[i + 1]);
-        emit(name, weight);
-      }
+      if (i + 1 < words->size()) emit(name.make("p:", word, "_", (*words)[i + 1]), weight);
     }
   }
 
@@ -136,9 +165,7 @@ void walk_features(std::string_view title, std::string_view description, Emit em
       {"#number", title_words.has_ascii_number || body_words.has_ascii_number},
   };
   for (const auto& [flag, holds] : flags) {
-    if (!holds) continue;
-    name.assign(flag);
-    emit(name, kFlagWeight);
+    if (holds) emit(std::string_view(flag), kFlagWeight);
   }
 }
 
@@ -168,7 +195,7 @@ std::vector<std::string> classifier_words(std::string_view text) { return split_
 
 std::vector<NamedFeature> extract_features(std::string_view title, std::string_view description) {
   std::unordered_map<std::string, float> sums;
-  walk_features(title, description, [&](const std::string& name, float weight) { sums[name] += weight; });
+  walk_features(title, description, [&](std::string_view name, float weight) { sums[std::string(name)] += weight; });
   std::vector<NamedFeature> out;
   out.reserve(sums.size());
   for (const auto& [name, sum] : sums) out.push_back({name, feature_value(sum)});
@@ -180,7 +207,7 @@ FeatureVector classifier_features(const ClassifierModel& model, std::string_view
   // index rather than by name: the same values, without a map of names.
   std::vector<std::pair<std::uint32_t, float>> hits;
   hits.reserve(256);
-  walk_features(title, description, [&](const std::string& name, float weight) {
+  walk_features(title, description, [&](std::string_view name, float weight) {
     if (const auto index = model.index_of(name)) hits.emplace_back(*index, weight);
   });
   std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
