@@ -109,6 +109,17 @@ Result<Activity> row_to_activity(const sqlite::Row& row) {
   return r.done(std::move(a));
 }
 
+Result<View> row_to_view(const sqlite::Row& row) {
+  View v;
+  std::string spec;
+  RowReader r(row);
+  r("spec", spec)("id", v.id)("workspace_id", v.workspace_id)("team_id", v.team_id)("owner_id", v.owner_id);
+  r("name", v.name)("description", v.description);
+  r.json(spec, v.spec, view_spec_from_json, Unreadable::View);
+  r("shared", v.shared)("position", v.position)("created_at", v.created_at)("updated_at", v.updated_at);
+  return r.done(std::move(v));
+}
+
 Result<Template> row_to_template(const sqlite::Row& row) {
   Template t;
   std::string payload;
@@ -198,6 +209,17 @@ Result<Notification> row_to_notification(const sqlite::Row& row) {
   r(8, n.created_at)(9, n.read_at);
   n.issue_reference = to_upper(key) + "-" + std::to_string(number);
   return r.done(std::move(n));
+}
+
+Result<Automation> row_to_automation(const sqlite::Row& row) {
+  Automation a;
+  std::string trigger, conditions, actions;
+  RowReader r(row);
+  r(0, a.id)(1, a.team_id)(2, a.name)(3, a.enabled)(4, trigger)(5, conditions)(6, actions);
+  r.rule_json(trigger, a.when, trigger_from_json_value, Unreadable::Trigger);
+  r.rule_json(conditions, a.conditions, conditions_from_json_value, Unreadable::Conditions);
+  r.rule_json(actions, a.then, actions_from_json_value, Unreadable::Actions);
+  return r.done(std::move(a));
 }
 
 Result<SyncOp> row_to_sync_op(const sqlite::Row& row) {

@@ -9,10 +9,12 @@
 
 #include "core/base/core_error.hpp"
 #include "core/model/activity.hpp"
+#include "core/model/automation.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/planning.hpp"
 #include "core/model/sticky.hpp"
 #include "core/model/sync.hpp"
+#include "core/model/view.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/sqlite.hpp"
 
@@ -31,6 +33,7 @@ Result<Cycle> row_to_cycle(const sqlite::Row& row);
 Result<Initiative> row_to_initiative(const sqlite::Row& row);
 Result<Comment> row_to_comment(const sqlite::Row& row);
 Result<Activity> row_to_activity(const sqlite::Row& row);
+Result<View> row_to_view(const sqlite::Row& row);
 Result<Template> row_to_template(const sqlite::Row& row);
 Result<Recurrence> row_to_recurrence(const sqlite::Row& row);
 // Needs `size`, which queries compute as length(bytes), so bytes stay unread.
@@ -51,6 +54,8 @@ Result<std::pair<std::string, std::string>> row_to_string_pair(const sqlite::Row
 // The update's id and issue_id, the team's key, the task's number and title,
 // the update's actor_id, the actor's display_name, payload, created_at, read_at.
 Result<Notification> row_to_notification(const sqlite::Row& row);
+// id, team_id, name, enabled, trigger, conditions, actions.
+Result<Automation> row_to_automation(const sqlite::Row& row);
 // id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, device_id.
 Result<SyncOp> row_to_sync_op(const sqlite::Row& row);
 

@@ -11,6 +11,7 @@
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/json/codec.hpp"
+#include "core/json/json.hpp"
 #include "core/model/enums.hpp"
 #include "core/store/sqlite.hpp"
 #include "core/store/store_errors.hpp"
@@ -40,6 +41,17 @@ class RowReader {
   RowReader& json(const std::string& text, T& out, Parse parse, Unreadable what) {
     if (error_) return *this;
     keep(unreadable_error(parse(text), what), out);
+    return *this;
+  }
+
+  // A rule's JSON column: first any JSON at all ("unreadable rule"), then the
+  // shape `read` wants of the parsed value.
+  template <class T, class Read>
+  RowReader& rule_json(const std::string& text, T& out, Read read, Unreadable what) {
+    if (error_) return *this;
+    auto value = json::parse(text);
+    if (!value) error_ = unreadable(value.error(), Unreadable::Rule);
+    else keep(unreadable_error(read(*value), what), out);
     return *this;
   }
 

@@ -14,6 +14,12 @@ CoreError row_error(const CoreError& error) {
   return sqlite::db_error(SQLITE_MISMATCH, "Conversion error from type Text at index: 0, " + error.display());
 }
 
+CoreError unreadable(const JsonError& error, Unreadable what) {
+  std::string message(unreadable_prefix(what));
+  message += error.text();
+  return row_error(CoreError::invalid(std::move(message)));
+}
+
 std::string_view unreadable_prefix(Unreadable what) {
   switch (what) {
     case Unreadable::Actions: return "unreadable actions: ";

@@ -21,13 +21,14 @@ enum class Unreadable { Actions, Conditions, Trigger, Template, View, Update, Ac
 // "unreadable actions: ", "unreadable conditions: ", ...
 std::string_view unreadable_prefix(Unreadable what);
 
-// The read value, or a row_error of Invalid("unreadable <thing>: <reader's error>").
+// row_error of Invalid("unreadable <thing>: <reader's error>").
+CoreError unreadable(const JsonError& error, Unreadable what);
+
+// The read value, or the unreadable failure of its column.
 template <class T>
 Result<T> unreadable_error(std::expected<T, JsonError> read, Unreadable what) {
   if (read) return std::move(*read);
-  std::string message(unreadable_prefix(what));
-  message += read.error().text();
-  return fail(row_error(CoreError::invalid(std::move(message))));
+  return fail(unreadable(read.error(), what));
 }
 
 }  // namespace wenlo
