@@ -51,12 +51,10 @@ Result<bool> exists(sqlite::Connection& conn, std::string_view sql, const A&... 
 }
 
 Status insert_column(sqlite::Connection& conn, const WorkflowState& c) {
-  auto n = execute(conn,
-                   "INSERT INTO workflow_states (id, team_id, name, kind, color, position, icon) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                   c.id, c.team_id, c.name, json::word_of(c.kind), c.color, c.position, c.icon);
-  if (!n) return fail(n.error());
-  return {};
+  return run_sql(conn,
+                 "INSERT INTO workflow_states (id, team_id, name, kind, color, position, icon) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                 c.id, c.team_id, c.name, json::word_of(c.kind), c.color, c.position, c.icon);
 }
 
 // The key of a new column: after `after` (a column of the team) and before
@@ -88,9 +86,10 @@ Result<std::optional<std::string>> optional_position(sqlite::Connection& conn,
 Status move_column_tasks(sqlite::Connection& conn, std::string_view from, std::string_view target) {
   auto tasks = query_all(conn, "SELECT id, workspace_id FROM issues WHERE state_id = ?1", row_to_string_pair, from);
   if (!tasks) return fail(tasks.error());
-  auto moved = execute(conn, "UPDATE issues SET state_id = ?2, updated_at = ?3 WHERE state_id = ?1", from, target,
+  if (auto s = run_sql(conn, "UPDATE issues SET state_id = ?2, updated_at = ?3 WHERE state_id = ?1", from, target,
                        current_time());
-  if (!moved) return fail(moved.error());
+      !s)
+    return s;
   for (const auto& [issue_id, workspace_id] : *tasks) {
     if (auto s = journal_field(conn, workspace_id, "issues", issue_id, "stateId", json::Value(std::string(target)));
         !s)
@@ -128,10 +127,7 @@ Result<std::vector<WorkflowState>> insert_default_columns(sqlite::Connection& co
 }
 
 Result<WorkflowState> query_workflow_state_by_id(sqlite::Connection& conn, std::string_view id) {
-  auto found = find_workflow_state(conn, id);
-  if (!found) return fail(found.error());
-  if (!*found) return fail(sqlite::no_rows_error());
-  return std::move(**found);
+  return require_row(find_workflow_state(conn, id), sqlite::no_rows_error());
 }
 
 Result<std::optional<WorkflowState>> find_workflow_state(sqlite::Connection& conn, std::string_view id) {
@@ -139,10 +135,8 @@ Result<std::optional<WorkflowState>> find_workflow_state(sqlite::Connection& con
 }
 
 Result<std::string> workflow_state_position(sqlite::Connection& conn, std::string_view id) {
-  auto p = query_first(conn, "SELECT position FROM workflow_states WHERE id = ?1", text_column, id);
-  if (!p) return fail(p.error());
-  if (!*p) return fail(not_found_error("column", id));
-  return std::move(**p);
+  return require_row(query_first(conn, "SELECT position FROM workflow_states WHERE id = ?1", text_column, id),
+                     not_found_error("column", id));
 }
 
 Result<bool> state_in_team_exists(sqlite::Connection& conn, std::string_view state_id, std::string_view team_id) {
@@ -213,8 +207,8 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
       auto taken = state_name_taken(conn, (*before)->team_id, trimmed, id);
       if (!taken) return fail(taken.error());
       if (*taken) return fail(name_taken_error(trimmed));
-      if (auto n = execute(conn, "UPDATE workflow_states SET name = ?2 WHERE id = ?1", id, trimmed); !n)
-        return fail(n.error());
+      if (auto s = run_sql(conn, "UPDATE workflow_states SET name = ?2 WHERE id = ?1", id, trimmed); !s)
+        return fail(s.error());
     }
     // Each field given is written on its own, in this order.
     struct Change {
@@ -229,7 +223,7 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
     };
     for (const Change& c : changes) {
       if (!c.value) continue;
-      if (auto n = execute(conn, c.sql, id, *c.value); !n) return fail(n.error());
+      if (auto s = run_sql(conn, c.sql, id, *c.value); !s) return fail(s.error());
     }
 
     auto after = find_workflow_state(conn, id);
@@ -254,8 +248,8 @@ Result<WorkflowState> Store::move_column(std::string_view id, std::optional<std:
     if (!upper) return fail(upper.error());
     auto position = order_key_between(*lower, *upper);
     if (!position) return fail(position.error());
-    if (auto n = execute(conn, "UPDATE workflow_states SET position = ?2 WHERE id = ?1", id, *position); !n)
-      return fail(n.error());
+    if (auto s = run_sql(conn, "UPDATE workflow_states SET position = ?2 WHERE id = ?1", id, *position); !s)
+      return fail(s.error());
 
     auto moved = find_workflow_state(conn, id);
     if (!moved) return fail(moved.error());
@@ -296,8 +290,7 @@ Status Store::delete_column(std::string_view id, std::optional<std::string_view>
     auto workspace_id = require_team_workspace(conn, c.team_id);
     if (!workspace_id) return fail(workspace_id.error());
     if (auto s = record_delete_op(conn, *workspace_id, kEntity, id); !s) return s;
-    if (auto n = execute(conn, "DELETE FROM workflow_states WHERE id = ?1", id); !n) return fail(n.error());
-    return {};
+    return run_sql(conn, "DELETE FROM workflow_states WHERE id = ?1", id);
   });
 }
 

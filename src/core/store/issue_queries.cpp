@@ -8,14 +8,6 @@ namespace wenlo {
 
 namespace {
 
-// A row that must exist for the caller's sake: its absence is `missing`.
-template <class T>
-Result<T> required(Result<std::optional<T>> found, CoreError missing) {
-  if (!found) return fail(found.error());
-  if (!*found) return fail(std::move(missing));
-  return std::move(**found);
-}
-
 Result<StateKind> state_kind_column(const sqlite::Row& r) {
   auto word = r.text(0);
   if (!word) return fail(word.error());
@@ -27,16 +19,16 @@ Result<StateKind> state_kind_column(const sqlite::Row& r) {
 }  // namespace
 
 Result<std::string> require_team_workspace(sqlite::Connection& conn, std::string_view team_id) {
-  return required(query_team_workspace(conn, team_id), not_found_error("team", team_id));
+  return require_row(query_team_workspace(conn, team_id), not_found_error("team", team_id));
 }
 
 Result<std::string> require_issue_workspace(sqlite::Connection& conn, std::string_view issue_id) {
-  return required(query_first(conn, "SELECT workspace_id FROM issues WHERE id = ?1", text_column, issue_id),
+  return require_row(query_first(conn, "SELECT workspace_id FROM issues WHERE id = ?1", text_column, issue_id),
                   not_found_error("task", issue_id));
 }
 
 Result<Issue> query_issue_by_id(sqlite::Connection& conn, std::string_view issue_id) {
-  return required(query_first(conn, "SELECT * FROM issues WHERE id = ?1", row_to_issue, issue_id),
+  return require_row(query_first(conn, "SELECT * FROM issues WHERE id = ?1", row_to_issue, issue_id),
                   not_found_error("task", issue_id));
 }
 
@@ -49,19 +41,19 @@ Result<std::optional<sqlite::Bytes>> query_description_state(sqlite::Connection&
     if (!bytes) return fail(bytes.error());
     return std::optional<sqlite::Bytes>(std::move(*bytes));
   };
-  return required(query_first(conn, "SELECT description_state IS NULL, description_state FROM issues WHERE id = ?1",
+  return require_row(query_first(conn, "SELECT description_state IS NULL, description_state FROM issues WHERE id = ?1",
                               read, issue_id),
                   sqlite::no_rows_error());
 }
 
 Result<std::optional<Timestamp>> query_completed_at(sqlite::Connection& conn, std::string_view issue_id) {
   auto read = [](const sqlite::Row& r) { return r.optional_timestamp(0); };
-  return required(query_first(conn, "SELECT completed_at FROM issues WHERE id = ?1", read, issue_id),
+  return require_row(query_first(conn, "SELECT completed_at FROM issues WHERE id = ?1", read, issue_id),
                   sqlite::no_rows_error());
 }
 
 Result<std::int64_t> query_next_issue_number(sqlite::Connection& conn, std::string_view team_id) {
-  return required(query_first(conn, "SELECT next_issue_number FROM teams WHERE id = ?1", integer_column, team_id),
+  return require_row(query_first(conn, "SELECT next_issue_number FROM teams WHERE id = ?1", integer_column, team_id),
                   not_found_error("team", team_id));
 }
 
@@ -88,7 +80,7 @@ Result<std::optional<std::string>> query_last_position_except(sqlite::Connection
 }
 
 Result<StateKind> query_state_kind(sqlite::Connection& conn, std::string_view state_id) {
-  return required(query_first(conn, "SELECT kind FROM workflow_states WHERE id = ?1", state_kind_column, state_id),
+  return require_row(query_first(conn, "SELECT kind FROM workflow_states WHERE id = ?1", state_kind_column, state_id),
                   not_found_error("status", state_id));
 }
 
@@ -116,13 +108,13 @@ Result<std::optional<std::string>> query_last_state_position(sqlite::Connection&
 }
 
 Result<std::int64_t> count_issues_in_state(sqlite::Connection& conn, std::string_view state_id) {
-  return required(query_first(conn, "SELECT count(*) FROM issues WHERE state_id = ?1", integer_column, state_id),
+  return require_row(query_first(conn, "SELECT count(*) FROM issues WHERE state_id = ?1", integer_column, state_id),
                   sqlite::no_rows_error());
 }
 
 Result<std::optional<std::string>> query_text_with_sql(sqlite::Connection& conn, std::string_view sql,
                                                        std::string_view param) {
-  return required(query_first(conn, sql, optional_text_column, param), sqlite::no_rows_error());
+  return require_row(query_first(conn, sql, optional_text_column, param), sqlite::no_rows_error());
 }
 
 }  // namespace wenlo

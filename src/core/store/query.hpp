@@ -55,6 +55,14 @@ Result<std::int64_t> execute(sqlite::Connection& conn, std::string_view sql, con
   return st->changes();
 }
 
+// The same when the count does not matter.
+template <class... A>
+Status run_sql(sqlite::Connection& conn, std::string_view sql, const A&... args) {
+  auto n = execute(conn, sql, args...);
+  if (!n) return fail(n.error());
+  return {};
+}
+
 // Runs `body` on the locked connection: a read of one operation.
 template <class F>
 std::invoke_result_t<F, sqlite::Connection&> with_connection(const Store& store, F body) {
@@ -75,6 +83,14 @@ std::invoke_result_t<F, sqlite::Connection&> in_transaction(const Store& store, 
   if (!result) return result;
   if (auto s = tx->commit(); !s) return fail(s.error());
   return result;
+}
+
+// The row of a query_first that must exist: its absence is `missing`.
+template <class T>
+Result<T> require_row(Result<std::optional<T>> found, CoreError missing) {
+  if (!found) return fail(found.error());
+  if (!*found) return fail(std::move(missing));
+  return std::move(**found);
 }
 
 // Column readers for query_first and query_all.

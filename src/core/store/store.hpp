@@ -26,6 +26,11 @@ struct Issue;
 struct WorkflowState;
 struct NewBoardColumn;
 enum class StateKind : std::uint8_t;
+// Records of the workspace, team, people and membership operations.
+struct Workspace;
+struct Team;
+struct User;
+struct TeamMember;
 
 class Store {
  public:
@@ -64,6 +69,32 @@ class Store {
                                     std::optional<std::string_view> before) const;
   // A column holding tasks needs `move_to`, a column of the same board.
   Status delete_column(std::string_view id, std::optional<std::string_view> move_to) const;
+
+  // ---- Workspaces, teams, users and members (teams.cpp) ----
+  Result<Workspace> create_workspace(std::string_view name, std::string_view slug) const;
+  // The stored workspace as it is, else a new one with this id and name.
+  Result<Workspace> ensure_workspace(std::string_view id, std::string_view name) const;
+  Result<Workspace> load_workspace(std::string_view id) const;
+  // The team with its five default columns; the key is normalised first.
+  Result<Team> create_team(std::string_view workspace_id, std::string_view name, std::string_view key) const;
+  Result<Team> rename_team(std::string_view id, std::string_view name) const;
+  // Everything on the team goes with it; a team not stored is no error.
+  Status delete_team(std::string_view id) const;
+  // By key, then id.
+  Result<std::vector<Team>> load_teams(std::string_view workspace_id) const;
+  Result<Team> load_team(std::string_view id) const;
+  // A stored user takes the new e-mail, name and avatar and keeps its creation time.
+  Status upsert_user(const User& user) const;
+  Result<User> load_user(std::string_view id) const;
+  // Everyone who filed, owns or commented on a task of the workspace.
+  Result<std::vector<User>> load_workspace_people(std::string_view workspace_id) const;
+  // Moves everything that names the old user to the new one, then removes the old user.
+  Status rekey_user(std::string_view old_id, const User& user) const;
+  // Joining twice keeps the first joined time; leaving as a non-member is no error.
+  Status add_team_member(std::string_view team_id, std::string_view user_id) const;
+  Status remove_team_member(std::string_view team_id, std::string_view user_id) const;
+  // In the order they joined.
+  Result<std::vector<TeamMember>> load_team_members(std::string_view team_id) const;
 
  private:
   std::shared_ptr<Shared> shared_;

@@ -1,0 +1,133 @@
+// The people who act in the tracker. Users are written without journal
+// entries; replacing the local user by a signed-in account (rekey) moves
+// everything that names the old id before the old row goes.
+#include <nlohmann/json.hpp>
+
+#include "core/model/issue.hpp"
+#include "core/model/workspace.hpp"
+#include "core/store/current_time.hpp"
+#include "core/store/issue_queries.hpp"
+#include "core/store/journal.hpp"
+#include "core/store/query.hpp"
+#include "core/store/row_mappers.hpp"
+#include "core/store/store.hpp"
+#include "core/timer/timer_limits.hpp"
+
+namespace wenlo {
+
+namespace {
+
+constexpr const char* kUpsertUser =
+    "INSERT INTO users (id, email, display_name, avatar_url, created_at) VALUES (?1, ?2, ?3, ?4, ?5) "
+    "ON CONFLICT(id) DO UPDATE SET email = excluded.email, display_name = excluded.display_name, "
+    "avatar_url = excluded.avatar_url";
+
+Status upsert_user_row(sqlite::Connection& conn, const User& u) {
+  return run_sql(conn, kUpsertUser, u.id, u.email, u.display_name, u.avatar_url, u.created_at);
+}
+
+// A column that names a user. Where the user is part of a row's key (a
+// follow, a membership) the new user may already have the same row: the
+// old user's duplicate is dropped rather than left behind.
+struct UserColumn {
+  const char* move;
+  const char* drop_duplicates;
+};
+
+constexpr UserColumn kUserColumns[] = {
+    {"UPDATE issues SET creator_id = ?2 WHERE creator_id = ?1", nullptr},
+    {"UPDATE issues SET assignee_id = ?2 WHERE assignee_id = ?1", nullptr},
+    {"UPDATE comments SET author_id = ?2 WHERE author_id = ?1", nullptr},
+    {"UPDATE activities SET actor_id = ?2 WHERE actor_id = ?1", nullptr},
+    {"UPDATE OR IGNORE subscriptions SET user_id = ?2 WHERE user_id = ?1",
+     "DELETE FROM subscriptions WHERE user_id = ?1"},
+    {"UPDATE OR IGNORE workspace_members SET user_id = ?2 WHERE user_id = ?1",
+     "DELETE FROM workspace_members WHERE user_id = ?1"},
+    {"UPDATE OR IGNORE team_members SET user_id = ?2 WHERE user_id = ?1",
+     "DELETE FROM team_members WHERE user_id = ?1"},
+    {"UPDATE stickies SET owner_id = ?2 WHERE owner_id = ?1", nullptr},
+    // After the running timers were settled, so at most one of them runs.
+    {"UPDATE time_entries SET user_id = ?2 WHERE user_id = ?1", nullptr},
+    // Removing the old user would delete these, empty these, or fail the commit.
+    {"UPDATE views SET owner_id = ?2 WHERE owner_id = ?1", nullptr},
+    {"UPDATE projects SET lead_id = ?2 WHERE lead_id = ?1", nullptr},
+    {"UPDATE notifications SET user_id = ?2 WHERE user_id = ?1", nullptr},
+    {"UPDATE notifications SET actor_id = ?2 WHERE actor_id = ?1", nullptr},
+    {"UPDATE invites SET invited_by = ?2 WHERE invited_by = ?1", nullptr},
+};
+
+Result<std::optional<TimeEntry>> running_timer(sqlite::Connection& conn, std::string_view user_id) {
+  return query_first(conn,
+                     "SELECT id, issue_id, user_id, started_at, ended_at, note FROM time_entries "
+                     "WHERE user_id = ?1 AND ended_at IS NULL",
+                     row_to_time_entry, user_id);
+}
+
+// One person can run one timer. When both ids have one running, the one
+// started first is stopped as a stop would (a runaway timer capped) and
+// journalled, so the later one carries on under the new id.
+Status settle_running_timers(sqlite::Connection& conn, std::string_view old_id, std::string_view new_id) {
+  auto old_timer = running_timer(conn, old_id);
+  if (!old_timer) return fail(old_timer.error());
+  auto new_timer = running_timer(conn, new_id);
+  if (!new_timer) return fail(new_timer.error());
+  if (!*old_timer || !*new_timer) return {};
+
+  bool old_first = (*old_timer)->started_at < (*new_timer)->started_at ||
+                   ((*old_timer)->started_at == (*new_timer)->started_at && (*old_timer)->id < (*new_timer)->id);
+  TimeEntry before = old_first ? **old_timer : **new_timer;
+  TimeEntry after = before;
+  Timestamp now = current_time();
+  after.ended_at = timer_ran_too_long(before.started_at, before.ended_at, now) ? timer_cap_end(before.started_at) : now;
+  if (auto s = run_sql(conn, "UPDATE time_entries SET ended_at = ?2 WHERE id = ?1", after.id, after.ended_at); !s)
+    return s;
+  auto workspace_id = require_issue_workspace(conn, after.issue_id);
+  if (!workspace_id) return fail(workspace_id.error());
+  return record_update_op(conn, *workspace_id, after.id, before, after);
+}
+
+}  // namespace
+
+Status Store::upsert_user(const User& user) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) { return upsert_user_row(conn, user); });
+}
+
+Result<User> Store::load_user(std::string_view id) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) {
+    return require_row(query_first(conn, "SELECT * FROM users WHERE id = ?1", row_to_user, id),
+                       not_found_error("user", id));
+  });
+}
+
+Result<std::vector<User>> Store::load_workspace_people(std::string_view workspace_id) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn,
+                     "SELECT * FROM users WHERE id IN ("
+                     "SELECT creator_id FROM issues WHERE workspace_id = ?1 "
+                     "UNION SELECT assignee_id FROM issues WHERE workspace_id = ?1 "
+                     "UNION SELECT c.author_id FROM comments c JOIN issues i ON i.id = c.issue_id "
+                     "WHERE i.workspace_id = ?1) ORDER BY display_name, id",
+                     row_to_user, workspace_id);
+  });
+}
+
+Status Store::rekey_user(std::string_view old_id, const User& user) const {
+  if (old_id == user.id) return upsert_user(user);
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
+    // The moved rows name the new user before its row exists; keys are tested at the commit.
+    if (auto s = conn.execute_batch("PRAGMA defer_foreign_keys = ON"); !s) return s;
+    if (auto s = settle_running_timers(conn, old_id, user.id); !s) return s;
+    for (const UserColumn& c : kUserColumns) {
+      if (auto s = run_sql(conn, c.move, old_id, user.id); !s) return s;
+      if (c.drop_duplicates) {
+        if (auto s = run_sql(conn, c.drop_duplicates, old_id); !s) return s;
+      }
+    }
+    // The old row goes before the new one is written, so an account with
+    // the old user's e-mail can take its place.
+    if (auto s = run_sql(conn, "DELETE FROM users WHERE id = ?1", old_id); !s) return s;
+    return upsert_user_row(conn, user);
+  });
+}
+
+}  // namespace wenlo
