@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,11 @@ struct Workspace;
 struct Team;
 struct User;
 struct TeamMember;
+// Records of the tag and link operations.
+struct Label;
+struct IssueLink;
+struct RelatedIssue;
+enum class RelationKind : std::uint8_t;
 
 class Store {
  public:
@@ -95,6 +101,25 @@ class Store {
   Status remove_team_member(std::string_view team_id, std::string_view user_id) const;
   // In the order they joined.
   Result<std::vector<TeamMember>> load_team_members(std::string_view team_id) const;
+
+  // ---- Tags and links between tasks (labels_links.cpp) ----
+  // Neither tagging nor linking writes history or touches the task's updated time.
+  Result<Label> create_label(std::string_view workspace_id, std::string_view name, std::string_view color) const;
+  // Takes the tag off every task too.
+  Status delete_label(std::string_view id) const;
+  // By name, then id.
+  Result<std::vector<Label>> load_labels(std::string_view workspace_id) const;
+  Result<std::vector<std::string>> load_issue_label_ids(std::string_view issue_id) const;
+  // The task's tags become exactly these.
+  Status set_issue_labels(std::string_view issue_id, const std::vector<std::string>& label_ids) const;
+  // Task id to its tag ids, archived tasks included; tasks without tags are absent.
+  Result<std::map<std::string, std::vector<std::string>>> load_workspace_issue_labels(
+      std::string_view workspace_id) const;
+  // Linking again keeps the first link and its time.
+  Result<IssueLink> relate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const;
+  Status unrelate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const;
+  // Links that start from the task, then links that point to it.
+  Result<std::vector<RelatedIssue>> load_issue_relations(std::string_view issue_id) const;
 
  private:
   std::shared_ptr<Shared> shared_;

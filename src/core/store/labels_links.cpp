@@ -1,0 +1,163 @@
+// Tags of a workspace and their assignment to tasks, and links between
+// tasks. A tag is journalled as an entity of its own; a task's tags travel as
+// its field "labelIds" and its outgoing links as its field "links".
+#include "core/store/labels_links.hpp"
+
+#include <sqlite3.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/store/current_time.hpp"
+#include "core/store/issue_queries.hpp"
+#include "core/store/journal.hpp"
+#include "core/store/query.hpp"
+#include "core/store/row_journal.hpp"
+#include "core/store/row_mappers.hpp"
+#include "core/store/store.hpp"
+#include "core/store/store_errors.hpp"
+#include "core/util/random.hpp"
+#include "core/util/unicode.hpp"
+
+namespace wenlo {
+
+namespace {
+
+constexpr std::string_view kLabels = "labels";
+
+// One kind of constraint failure, by SQLite's extended result code.
+bool is_constraint_failure(const CoreError& e, int extended_code) {
+  return e.kind() == ErrorKind::Db && e.db_error().code == extended_code;
+}
+
+Result<RelatedIssue> row_to_related_issue(const sqlite::Row& row) {
+  auto issue = row_to_issue(row);
+  if (!issue) return fail(issue.error());
+  auto word = row.text("kind");
+  if (!word) return fail(word.error());
+  auto kind = parse_relation_kind(*word);
+  if (!kind) return fail(row_error(kind.error()));
+  auto inbound = row.flag("inbound");
+  if (!inbound) return fail(inbound.error());
+  return RelatedIssue{std::move(*issue), *kind, *inbound};
+}
+
+}  // namespace
+
+Result<Label> Store::create_label(std::string_view workspace_id, std::string_view name,
+                                  std::string_view color) const {
+  std::string trimmed(trim_white_space(name));
+  if (trimmed.empty()) return fail(invalid_error("A tag needs a name."));
+  Label label{new_uuid_v4(), std::string(workspace_id), trimmed, std::string(color), std::nullopt};
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Label> {
+    auto inserted =
+        run_sql(conn, "INSERT INTO labels (id, workspace_id, name, color, description) VALUES (?1, ?2, ?3, ?4, ?5)",
+                label.id, label.workspace_id, label.name, label.color, label.description);
+    if (!inserted) {
+      // Only a name already taken is the clash; a workspace not stored stays the engine's refusal.
+      if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_UNIQUE)) return fail(inserted.error());
+      return fail(conflict_error("There's already a tag called \"" + trimmed + "\"."));
+    }
+    if (auto s = journal_insert(conn, label.workspace_id, kLabels, label.id, label_to_json_value(label)); !s)
+      return fail(s.error());
+    return label;
+  });
+}
+
+Status Store::delete_label(std::string_view id) const {
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
+    auto workspace_id = require_row(
+        query_first(conn, "SELECT workspace_id FROM labels WHERE id = ?1", text_column, id), not_found_error("tag", id));
+    if (!workspace_id) return fail(workspace_id.error());
+    // Its assignments to tasks go with it; the tasks get no entry of their own.
+    if (auto s = run_sql(conn, "DELETE FROM labels WHERE id = ?1", id); !s) return s;
+    return record_delete_op(conn, *workspace_id, kLabels, id);
+  });
+}
+
+Result<std::vector<Label>> Store::load_labels(std::string_view workspace_id) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn, "SELECT * FROM labels WHERE workspace_id = ?1 ORDER BY name, id", row_to_label,
+                     workspace_id);
+  });
+}
+
+Result<std::vector<std::string>> Store::load_issue_label_ids(std::string_view issue_id) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn, "SELECT label_id FROM issue_labels WHERE issue_id = ?1", text_column, issue_id);
+  });
+}
+
+Status Store::set_issue_labels(std::string_view issue_id, const std::vector<std::string>& label_ids) const {
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
+    if (auto s = run_sql(conn, "DELETE FROM issue_labels WHERE issue_id = ?1", issue_id); !s) return s;
+    json::Value journalled = json::Value::array();
+    for (const std::string& label_id : label_ids) {
+      // An id that names no task or tag fails on its foreign key.
+      if (auto s = run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id,
+                           label_id);
+          !s)
+        return s;
+      journalled.push_back(label_id);
+    }
+    auto workspace_id = require_issue_workspace(conn, issue_id);
+    if (!workspace_id) return fail(workspace_id.error());
+    // As passed, repeats and order included.
+    return journal_field(conn, *workspace_id, "issues", issue_id, "labelIds", std::move(journalled));
+  });
+}
+
+Result<std::map<std::string, std::vector<std::string>>> Store::load_workspace_issue_labels(
+    std::string_view workspace_id) const {
+  auto pairs = with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn,
+                     "SELECT il.issue_id, il.label_id FROM issue_labels il JOIN issues i ON i.id = il.issue_id "
+                     "WHERE i.workspace_id = ?1",
+                     row_to_string_pair, workspace_id);
+  });
+  if (!pairs) return fail(pairs.error());
+  std::map<std::string, std::vector<std::string>> out;
+  for (auto& [issue_id, label_id] : *pairs) out[issue_id].push_back(std::move(label_id));
+  return out;
+}
+
+Result<IssueLink> Store::relate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const {
+  if (from_id == to_id) return fail(invalid_error("A task cannot be related to itself."));
+  IssueLink link{std::string(from_id), std::string(to_id), kind, current_time()};
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<IssueLink> {
+    auto inserted = run_sql(conn,
+                            "INSERT INTO issue_relations (from_issue_id, to_issue_id, kind, created_at) "
+                            "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(from_issue_id, to_issue_id, kind) DO NOTHING",
+                            from_id, to_id, json::word_of(kind), link.created_at);
+    if (!inserted) {
+      if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_FOREIGNKEY)) return fail(inserted.error());
+      return fail(not_found_error("task", to_id));
+    }
+    if (auto s = record_issue_links_op(conn, from_id); !s) return fail(s.error());
+    return link;
+  });
+}
+
+Status Store::unrelate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const {
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
+    auto removed = execute(conn,
+                           "DELETE FROM issue_relations WHERE from_issue_id = ?1 AND to_issue_id = ?2 AND kind = ?3",
+                           from_id, to_id, json::word_of(kind));
+    if (!removed) return fail(removed.error());
+    if (*removed == 0) return fail(not_found_error("link", from_id));
+    return record_issue_links_op(conn, from_id);
+  });
+}
+
+Result<std::vector<RelatedIssue>> Store::load_issue_relations(std::string_view issue_id) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn,
+                     "SELECT i.*, r.kind AS kind, 0 AS inbound FROM issue_relations r "
+                     "JOIN issues i ON i.id = r.to_issue_id WHERE r.from_issue_id = ?1 "
+                     "UNION ALL "
+                     "SELECT i.*, r.kind AS kind, 1 AS inbound FROM issue_relations r "
+                     "JOIN issues i ON i.id = r.from_issue_id WHERE r.to_issue_id = ?1",
+                     row_to_related_issue, issue_id);
+  });
+}
+
+}  // namespace wenlo

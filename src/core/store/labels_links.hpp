@@ -1,0 +1,28 @@
+// What the tag and link operations answer about links between tasks.
+#pragma once
+
+#include <string>
+
+#include "core/base/timestamp.hpp"
+#include "core/model/enums.hpp"
+#include "core/model/issue.hpp"
+
+namespace wenlo {
+
+// One link as stored: "from blocks to" is one row, read from both ends.
+struct IssueLink {
+  std::string from_issue_id;
+  std::string to_issue_id;
+  RelationKind kind = RelationKind::Relates;
+  Timestamp created_at;
+};
+
+// A task linked to the task asked about; inbound when the link starts from
+// the other task (for "a blocks b", b sees a inbound: b waits on a).
+struct RelatedIssue {
+  Issue issue;
+  RelationKind kind = RelationKind::Relates;
+  bool inbound = false;
+};
+
+}  // namespace wenlo
