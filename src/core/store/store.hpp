@@ -22,8 +22,14 @@ namespace wenlo {
 struct Migration;
 class StoreLock;
 
-// Records of the task reads and the column operations.
+// Records of the task, history, comment and rule operations (declared in
+// their own headers).
 struct Issue;
+struct Activity;
+struct Notification;
+struct Comment;
+
+// Records of the task reads and the column operations.
 struct WorkflowState;
 struct NewBoardColumn;
 enum class StateKind : std::uint8_t;
@@ -53,6 +59,33 @@ class Store {
   // true when this call started a run, false when one is already under way.
   bool begin_rule_run() const;
   void end_rule_run() const;
+
+  // ---- Activities, followers and updates (activities.cpp) ----
+  Status follow_issue(std::string_view issue_id, std::string_view user_id) const;
+  // Not following is no error.
+  Status unfollow_issue(std::string_view issue_id, std::string_view user_id) const;
+  // Oldest follower first.
+  Result<std::vector<std::string>> load_followers(std::string_view issue_id) const;
+  Result<std::int64_t> count_unread_notifications(std::string_view user_id, std::string_view workspace_id) const;
+  // At most 200, newest first.
+  Result<std::vector<Notification>> load_notifications(std::string_view user_id, std::string_view workspace_id,
+                                                       bool unread_only) const;
+  // Keeps the first reading time; an unknown or read update is no error.
+  Status mark_notification_read(std::string_view id) const;
+  // How many updates became read.
+  Result<std::int64_t> mark_all_notifications_read(std::string_view user_id, std::string_view workspace_id) const;
+  // Newest first.
+  Result<std::vector<Activity>> load_issue_activities(std::string_view issue_id) const;
+  Result<std::vector<Activity>> load_workspace_activities(std::string_view workspace_id, std::int64_t limit) const;
+
+  // ---- Comments (comments.cpp) ----
+  // Tells the task's followers, then makes the author one.
+  Result<Comment> add_comment(std::string_view issue_id, std::string_view author_id, std::string_view body,
+                              std::optional<std::string_view> parent_id) const;
+  // Tombstones included, oldest first.
+  Result<std::vector<Comment>> load_issue_comments(std::string_view issue_id) const;
+  // Leaves a tombstone; NotFound "comment" when there is no live comment.
+  Status delete_comment(std::string_view id) const;
 
   // ---- Task reads (issue_reads.cpp) ----
   // NotFound "task"; archived tasks are answered too.

@@ -1,0 +1,36 @@
+// A task's history, its followers and their updates: the routines that task
+// and comment operations call inside their own transaction, on the locked
+// connection. None of these rows is journalled.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/core_error.hpp"
+#include "core/model/activity.hpp"
+#include "core/store/sqlite.hpp"
+#include "core/store/store.hpp"
+
+namespace wenlo {
+
+// One history row, stamped with the store's origin ("app" or "assistant").
+Status record_activity(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
+                       std::string_view actor_id, const ActivityKind& kind);
+
+// Following twice keeps the first row and its time.
+Status subscribe_to_issue(sqlite::Connection& conn, std::string_view issue_id, std::string_view user_id);
+
+// The followers' user ids, oldest follower first.
+Result<std::vector<std::string>> issue_subscribers(sqlite::Connection& conn, std::string_view issue_id);
+
+// One unread update per distinct recipient, all with one time; the actor is
+// never told of their own change.
+Status record_notifications(sqlite::Connection& conn, std::string_view workspace_id, std::string_view issue_id,
+                            std::string_view actor_id, const std::vector<std::string>& recipients,
+                            const UpdateKind& kind);
+
+// The activities with these ids, newest first; unknown ids are left out.
+Result<std::vector<Activity>> activities_by_ids(const Store& store, const std::vector<std::string>& ids);
+
+}  // namespace wenlo

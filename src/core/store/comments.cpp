@@ -1,0 +1,94 @@
+// Comments on tasks: adding tells the followers and makes the author one;
+// deleting leaves a tombstone so that replies keep their parent.
+#include "core/json/json.hpp"
+#include "core/model/comment_excerpt.hpp"
+#include "core/model/issue.hpp"
+#include "core/store/activities.hpp"
+#include "core/store/current_time.hpp"
+#include "core/store/issue_queries.hpp"
+#include "core/store/query.hpp"
+#include "core/store/row_journal.hpp"
+#include "core/store/row_mappers.hpp"
+#include "core/util/random.hpp"
+#include "core/util/unicode.hpp"
+
+namespace wenlo {
+
+namespace {
+
+constexpr std::string_view kEntity = "comments";
+
+Status insert_comment(sqlite::Connection& conn, const Comment& c) {
+  return run_sql(conn,
+                 "INSERT INTO comments (id, issue_id, author_id, body, parent_id, created_at, updated_at, via) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                 c.id, c.issue_id, c.author_id, c.body, c.parent_id, c.created_at, c.updated_at, c.via);
+}
+
+// The body emptied and the deletion time set, against both as null.
+Status journal_tombstone(sqlite::Connection& conn, std::string_view workspace_id, std::string_view id,
+                         const Timestamp& deleted_at) {
+  json::Value before = json::Value::object();
+  before["body"] = nullptr;
+  before["deletedAt"] = nullptr;
+  json::Value after = json::Value::object();
+  after["body"] = "";
+  after["deletedAt"] = json::to_value(deleted_at);
+  return journal_update(conn, workspace_id, kEntity, id, before, after);
+}
+
+}  // namespace
+
+Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view author_id, std::string_view body,
+                                   std::optional<std::string_view> parent_id) const {
+  if (trim_white_space(body).empty()) return fail(invalid_error("Write something first."));
+  Comment c;
+  c.id = new_uuid_v4();
+  c.issue_id = issue_id;
+  c.author_id = author_id;
+  c.body = body;
+  if (parent_id) c.parent_id = std::string(*parent_id);
+  c.created_at = current_time();
+  c.updated_at = c.created_at;
+  c.via = via();
+
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Comment> {
+    if (auto s = insert_comment(conn, c); !s) return fail(s.error());
+    auto workspace = require_issue_workspace(conn, issue_id);
+    if (!workspace) return fail(workspace.error());
+    // Read before the author follows: a first comment does not notify its author.
+    auto followers = issue_subscribers(conn, issue_id);
+    if (!followers) return fail(followers.error());
+    if (auto s = record_notifications(conn, *workspace, issue_id, author_id, *followers,
+                                      update::Commented{comment_excerpt(body)});
+        !s)
+      return fail(s.error());
+    if (auto s = subscribe_to_issue(conn, issue_id, author_id); !s) return fail(s.error());
+    if (auto s = journal_insert(conn, *workspace, kEntity, c.id, comment_to_json_value(c)); !s) return fail(s.error());
+    return c;
+  });
+}
+
+Result<std::vector<Comment>> Store::load_issue_comments(std::string_view issue_id) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn, "SELECT * FROM comments WHERE issue_id = ?1 ORDER BY created_at, id", row_to_comment,
+                     issue_id);
+  });
+}
+
+Status Store::delete_comment(std::string_view id) const {
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
+    auto workspace = query_first(
+        conn, "SELECT i.workspace_id FROM comments c JOIN issues i ON i.id = c.issue_id WHERE c.id = ?1",
+        text_column, id);
+    if (!workspace) return fail(workspace.error());
+    Timestamp now = current_time();
+    auto changed = execute(conn, "UPDATE comments SET deleted_at = ?2, body = '' WHERE id = ?1 AND deleted_at IS NULL",
+                           id, now);
+    if (!changed) return fail(changed.error());
+    if (*changed == 0 || !*workspace) return fail(not_found_error("comment", id));
+    return journal_tombstone(conn, **workspace, id, now);
+  });
+}
+
+}  // namespace wenlo

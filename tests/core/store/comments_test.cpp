@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "core/model/issue.hpp"
+#include "core/store/activities.hpp"
+#include "core/store/board_fixture.hpp"
+
+namespace wenlo {
+namespace {
+
+class CommentsTest : public test::BoardFixture {
+ protected:
+  void SetUp() override {
+    BoardFixture::SetUp();
+    insert_task("i1", 1);
+    // Ana filed the task and Ben owns it; both follow it.
+    ASSERT_TRUE(store().follow_issue("i1", kAna));
+    ASSERT_TRUE(store().follow_issue("i1", kBen));
+  }
+  std::vector<std::string> told() { return texts("SELECT user_id FROM notifications ORDER BY user_id"); }
+};
+
+TEST_F(CommentsTest, EmptyBodiesAreRefusedBeforeAnythingIsWritten) {
+  for (std::string_view body : {"", "   ", " \t\r\n ", "\u3000"}) {
+    auto c = store().add_comment("i1", kBen, body, std::nullopt);
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error().kind(), ErrorKind::Invalid);
+    EXPECT_EQ(c.error().message(), "Write something first.");
+  }
+  EXPECT_EQ(query_integer("SELECT count(*) FROM comments"), 0);
+  EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
+}
+
+TEST_F(CommentsTest, AddingTellsTheFollowersButNotTheAuthorAndJournalsTheInsert) {
+  store().set_via("assistant");
+  auto c = store().add_comment("i1", kCai, "  First <b>look</b>:\n fine  ", std::nullopt).value();
+  EXPECT_EQ(c.body, "  First <b>look</b>:\n fine  ");
+  EXPECT_EQ(c.via, "assistant");
+  EXPECT_EQ(c.created_at, c.updated_at);
+
+  // Cai is not told of a first comment, and follows the task afterwards.
+  EXPECT_EQ(told(), std::vector<std::string>({kAna, kBen}));
+  EXPECT_EQ(texts("SELECT payload FROM notifications LIMIT 1"),
+            std::vector<std::string>({"{\"kind\":\"commented\",\"excerpt\":\"First look: fine\"}"}));
+  EXPECT_EQ(query_integer("SELECT count(DISTINCT created_at) FROM notifications"), 1);
+  EXPECT_EQ(store().load_followers("i1").value(), std::vector<std::string>({kAna, kBen, kCai}));
+
+  auto entries = journal("comments", c.id);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].op, "insert");
+  auto expected = comment_to_json_value(c);
+  expected.erase("updatedAt");
+  EXPECT_EQ(entries[0].fields, expected);
+  EXPECT_TRUE(entries[0].fields["parentId"].is_null());
+  EXPECT_EQ(entries[0].fields["via"], "assistant");
+  // Comments leave the task's history and its time alone.
+  EXPECT_EQ(query_integer("SELECT count(*) FROM activities"), 0);
+  EXPECT_EQ(texts("SELECT updated_at FROM issues"), std::vector<std::string>({"2024-01-01 00:00:00+00:00"}));
+
+  // A second comment by Cai tells the others; the author again hears nothing.
+  exec("DELETE FROM notifications");
+  auto reply = store().add_comment("i1", kCai, "and a reply", c.id).value();
+  EXPECT_EQ(reply.parent_id, std::optional<std::string>(c.id));
+  EXPECT_EQ(told(), std::vector<std::string>({kAna, kBen}));
+}
+
+TEST_F(CommentsTest, RowsThatDoNotExistAbandonTheWholeComment) {
+  struct Case {
+    const char* issue;
+    const char* author;
+    std::optional<std::string_view> parent;
+  };
+  const Case cases[] = {
+      {"no-such-task", kBen, std::nullopt},
+      {"i1", "no-such-user", std::nullopt},
+      {"i1", kCai, "no-such-comment"},
+  };
+  for (const Case& c : cases) {
+    auto added = store().add_comment(c.issue, c.author, "hello", c.parent);
+    ASSERT_FALSE(added) << c.issue << " " << c.author;
+    EXPECT_EQ(added.error().kind(), ErrorKind::Db);
+  }
+  EXPECT_EQ(query_integer("SELECT count(*) FROM comments"), 0);
+  EXPECT_EQ(query_integer("SELECT count(*) FROM notifications"), 0);
+  EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
+  EXPECT_EQ(store().load_followers("i1").value().size(), 2u);
+}
+
+TEST_F(CommentsTest, DeletingLeavesATombstoneInPlaceOnce) {
+  auto first = store().add_comment("i1", kBen, "one", std::nullopt).value();
+  ASSERT_TRUE(store().add_comment("i1", kBen, "two", first.id));
+  auto third = store().add_comment("i1", kAna, "three", std::nullopt).value();
+  ASSERT_TRUE(store().delete_comment(first.id));
+
+  auto list = store().load_issue_comments("i1").value();
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list[0].id, first.id);
+  EXPECT_EQ(list[0].body, "");
+  ASSERT_TRUE(list[0].deleted_at.has_value());
+  EXPECT_EQ(list[0].created_at, first.created_at);
+  EXPECT_EQ(list[1].parent_id, std::optional<std::string>(first.id));  // the reply keeps its parent
+  EXPECT_EQ(list[2].id, third.id);
+
+  auto entries = journal("comments", first.id);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].op, "update");
+  json::Value expected = json::Value::object();
+  expected["body"] = "";
+  expected["deletedAt"] = json::to_value(*list[0].deleted_at);
+  EXPECT_EQ(entries[1].fields, expected);
+
+  for (const std::string& id : {first.id, std::string("no-such-comment")}) {
+    auto again = store().delete_comment(id);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind(), ErrorKind::NotFound);
+    EXPECT_STREQ(again.error().entity(), "comment");
+  }
+  EXPECT_EQ(journal("comments", first.id).size(), 2u);
+}
+
+}  // namespace
+}  // namespace wenlo
