@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/core_error.hpp"
+#include "core/model/automation.hpp"  // Trigger and Action are variants, not forward-declarable
 #include "core/store/sqlite.hpp"
 
 namespace wenlo {
@@ -25,9 +26,12 @@ class StoreLock;
 // Records of the task, history, comment and rule operations (declared in
 // their own headers).
 struct Issue;
+struct NewIssue;
+struct IssuePatch;
 struct Activity;
 struct Notification;
 struct Comment;
+struct NewAutomationArgs;
 
 // Records of the task reads and the column operations.
 struct WorkflowState;
@@ -86,6 +90,32 @@ class Store {
   Result<std::vector<Comment>> load_issue_comments(std::string_view issue_id) const;
   // Leaves a tombstone; NotFound "comment" when there is no live comment.
   Status delete_comment(std::string_view id) const;
+
+  // ---- Creating, editing, moving and deleting tasks (issue_create.cpp, issue_edit.cpp) ----
+  // Files the task, then puts a suggested tag on it and runs the team's rules;
+  // answers the task as they left it.
+  Result<Issue> create_issue(const NewIssue& issue) const;
+  // An empty patch writes nothing; the rules run when the owner changed.
+  Result<Issue> update_issue(std::string_view id, std::string_view actor_id, const IssuePatch& patch) const;
+  // Into a column of the task's team, after the task `before` and ahead of the
+  // task `after` (either optional); the rules run when the column changed.
+  Result<Issue> move_issue(std::string_view id, std::string_view actor_id, std::string_view state_id,
+                           std::optional<std::string_view> before, std::optional<std::string_view> after) const;
+  // What hangs on the task goes with it; its subtasks lose their parent.
+  Status delete_issue(std::string_view id) const;
+
+  // ---- Automation rules (rules.cpp) ----
+  Result<Automation> create_automation(const NewAutomationArgs& args) const;
+  // NotFound "rule".
+  Status set_automation_enabled(std::string_view id, bool enabled) const;
+  // A rule not stored is no error.
+  Status delete_automation(std::string_view id) const;
+  // Enabled or not, in the team's order.
+  Result<std::vector<Automation>> load_automations(std::string_view team_id) const;
+  // Runs the task's team's rules for the event and follows the events their
+  // actions raise, three deep; answers the actions carried out, in order.
+  Result<std::vector<Action>> run_rules(std::string_view issue_id, const Trigger& event,
+                                        std::string_view actor_id) const;
 
   // ---- Task reads (issue_reads.cpp) ----
   // NotFound "task"; archived tasks are answered too.

@@ -49,6 +49,14 @@ class BoardFixture : public StoreFixture {
     )sql");
   }
 
+  // A second team "DES" of the workspace with one column, "s-other".
+  void add_second_team(const std::string& column_kind = "unstarted") {
+    exec("INSERT INTO teams (id, workspace_id, name, key, created_at, updated_at) VALUES ('t2', 'w1', 'Design', "
+         "'DES', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00'); "
+         "INSERT INTO workflow_states (id, team_id, name, kind, color, position) "
+         "VALUES ('s-other', 't2', 'Theirs', '" + column_kind + "', '#888', 'a0')");
+  }
+
   void exec(const std::string& sql) {
     auto lock = store_->lock();
     auto s = lock->conn().execute_batch(sql);

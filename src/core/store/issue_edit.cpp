@@ -1,0 +1,341 @@
+// Editing, moving and deleting tasks.
+#include "core/store/issue_edit.hpp"
+
+#include "core/json/json.hpp"
+#include "core/position/order_key.hpp"
+#include "core/store/activities.hpp"
+#include "core/store/current_time.hpp"
+#include "core/store/hlc.hpp"
+#include "core/store/issue_queries.hpp"
+#include "core/store/journal.hpp"
+#include "core/store/query.hpp"
+#include "core/store/row_journal.hpp"
+#include "core/store/row_mappers.hpp"
+#include "core/store/rules.hpp"
+#include "core/text/text_document.hpp"
+#include "core/util/base64.hpp"
+#include "core/util/unicode.hpp"
+
+namespace wenlo {
+
+namespace {
+
+constexpr std::string_view kEntity = "issues";
+
+template <class T>
+std::optional<T> patched_value(const json::Patch<T>& p) {
+  return p.is_set() ? std::optional<T>(p.value) : std::nullopt;
+}
+
+// One column of the task set to a value, or to NULL for none.
+template <class T>
+Status set_column(sqlite::Connection& conn, std::string_view sql, std::string_view id, const T& value) {
+  return run_sql(conn, sql, id, value);
+}
+
+template <class T>
+Status set_patched(sqlite::Connection& conn, std::string_view sql, std::string_view id, const json::Patch<T>& p) {
+  if (p.is_unchanged()) return {};
+  return set_column(conn, sql, id, patched_value(p));
+}
+
+// A parent whose chain of parents leads back to the task would make the task
+// its own ancestor, and walks up the parents would never end.
+Status refuse_parent(sqlite::Connection& conn, std::string_view id, std::string_view parent_id) {
+  if (parent_id == id) return fail(invalid_error("A task cannot be its own subtask."));
+  auto loops = query_first(conn,
+                           "WITH RECURSIVE chain(id) AS (SELECT ?1 UNION SELECT i.parent_id FROM issues i "
+                           "JOIN chain c ON i.id = c.id WHERE i.parent_id IS NOT NULL) "
+                           "SELECT count(*) FROM chain WHERE id = ?2",
+                           integer_column, parent_id, id);
+  if (!loops) return fail(loops.error());
+  if (loops->value_or(0) > 0) return fail(invalid_error("A task cannot be a subtask of its own subtask."));
+  return {};
+}
+
+// The description through the task's text document; answers the update of
+// the change, none when the document already held the text.
+Result<std::optional<TextBytes>> write_description(sqlite::Connection& conn, const Issue& before,
+                                                   std::string_view text) {
+  auto state = query_description_state(conn, before.id);
+  if (!state) return fail(state.error());
+  TextDocument doc = document_from_text(before.description);
+  if (*state && !(*state)->empty()) {
+    auto loaded = load_document(**state);
+    if (!loaded) return fail(loaded.error());
+    doc = std::move(*loaded);
+  }
+  auto update = set_document_text(doc, text);
+  if (!update) return std::optional<TextBytes>();
+  if (auto s = run_sql(conn, "UPDATE issues SET description = ?2, description_state = ?3 WHERE id = ?1", before.id,
+                       document_text(doc), encode_document(doc));
+      !s)
+    return fail(s.error());
+  return update;
+}
+
+// The field writes of a patch, one statement each, in a fixed order.
+Result<std::optional<TextBytes>> write_patch(sqlite::Connection& conn, const Issue& before, const IssuePatch& patch,
+                                             const Timestamp& now) {
+  const std::string& id = before.id;
+  if (patch.title) {
+    if (auto s = set_column(conn, "UPDATE issues SET title = ?2 WHERE id = ?1", id,
+                            std::string(trim_white_space(*patch.title)));
+        !s)
+      return fail(s.error());
+  }
+  std::optional<TextBytes> description_update;
+  if (patch.description) {
+    auto update = write_description(conn, before, *patch.description);
+    if (!update) return fail(update.error());
+    description_update = std::move(*update);
+  }
+  if (patch.priority) {
+    if (auto s = set_column(conn, "UPDATE issues SET priority = ?2 WHERE id = ?1", id, json::word_of(*patch.priority));
+        !s)
+      return fail(s.error());
+  }
+  Status s = set_patched(conn, "UPDATE issues SET assignee_id = ?2 WHERE id = ?1", id, patch.assignee_id);
+  if (s) s = set_patched(conn, "UPDATE issues SET parent_id = ?2 WHERE id = ?1", id, patch.parent_id);
+  if (s) s = set_patched(conn, "UPDATE issues SET project_id = ?2 WHERE id = ?1", id, patch.project_id);
+  if (s) s = set_patched(conn, "UPDATE issues SET estimate = ?2 WHERE id = ?1", id, patch.estimate);
+  if (s) s = set_patched(conn, "UPDATE issues SET start_date = ?2 WHERE id = ?1", id, patch.start_date);
+  if (s) s = set_patched(conn, "UPDATE issues SET due_date = ?2 WHERE id = ?1", id, patch.due_date);
+  if (!s) return fail(s.error());
+  if (patch.archived) {
+    auto archived_at = *patch.archived ? std::optional<Timestamp>(now) : std::nullopt;
+    if (auto s = set_column(conn, "UPDATE issues SET archived_at = ?2 WHERE id = ?1", id, archived_at); !s)
+      return fail(s.error());
+  }
+  if (patch.state_id) {
+    auto kind = require_team_state(conn, *patch.state_id, before.team_id);
+    if (!kind) return fail(kind.error());
+    if (auto s = set_column(conn, "UPDATE issues SET state_id = ?2 WHERE id = ?1", id, *patch.state_id); !s)
+      return fail(s.error());
+    if (auto s = set_column(conn, "UPDATE issues SET completed_at = ?2 WHERE id = ?1", id,
+                            completion_time(*kind, before.completed_at, now));
+        !s)
+      return fail(s.error());
+  }
+  return description_update;
+}
+
+Status record_change_activities(sqlite::Connection& conn, const Store& store, const Issue& before,
+                                const Issue& after, std::string_view actor_id) {
+  auto names = workflow_state_names(conn);
+  if (!names) return fail(names.error());
+  for (const ActivityKind& kind : issue_change_activities(before, after, *names)) {
+    if (auto s = record_activity(conn, store, after.id, actor_id, kind); !s) return s;
+  }
+  return {};
+}
+
+// The new owner follows and hears of it; the previous owner hears too.
+Status tell_owners(sqlite::Connection& conn, const Issue& before, const Issue& after, std::string_view actor_id) {
+  if (after.assignee_id) {
+    if (auto s = subscribe_to_issue(conn, after.id, *after.assignee_id); !s) return s;
+    if (auto s = record_notifications(conn, after.workspace_id, after.id, actor_id, {*after.assignee_id},
+                                      update::Assigned{});
+        !s)
+      return s;
+  }
+  if (before.assignee_id)
+    return record_notifications(conn, after.workspace_id, after.id, actor_id, {*before.assignee_id},
+                                update::Unassigned{});
+  return {};
+}
+
+// The fields that changed, and the description's update beside them.
+Status journal_patch(sqlite::Connection& conn, const Issue& before, const Issue& after,
+                     const std::optional<TextBytes>& description_update) {
+  auto at = next_hlc(conn);
+  if (!at) return fail(at.error());
+  auto fields = diff_fields(issue_to_json_value(before), issue_to_json_value(after), *at);
+  if (description_update)
+    fields.push_back(FieldOp{"descriptionUpdate", base64_encode(*description_update), *at});
+  return record_sync_op(conn, after.workspace_id, kEntity, after.id, OpKind::Update, std::move(fields), *at);
+}
+
+// The key after the column's last other open task, or between the neighbours.
+Result<std::string> move_position(sqlite::Connection& conn, std::string_view id, std::string_view state_id,
+                                  std::optional<std::string_view> before, std::optional<std::string_view> after) {
+  std::optional<std::string> lower, upper;
+  if (before) {
+    auto p = issue_position(conn, *before);
+    if (!p) return fail(p.error());
+    lower = std::move(*p);
+  }
+  if (after) {
+    auto p = issue_position(conn, *after);
+    if (!p) return fail(p.error());
+    upper = std::move(*p);
+  }
+  if (!lower && !upper) {
+    auto last = query_last_position_except(conn, state_id, id);
+    if (!last) return fail(last.error());
+    lower = std::move(*last);
+  }
+  return order_key_between(lower, upper);
+}
+
+UpdateKind move_update(StateKind kind, const Issue& before, const Issue& after, const StateNames& names) {
+  if (is_finished(kind) && !before.completed_at) return update::Completed{};
+  auto name = names.find(after.state_id);
+  return update::StateChanged{
+      status_name_or_placeholder(name == names.end() ? std::nullopt : std::optional<std::string>(name->second))};
+}
+
+}  // namespace
+
+// ---- shared routines ----
+
+Result<StateNames> workflow_state_names(sqlite::Connection& conn) {
+  auto pairs = query_all(conn, "SELECT id, name FROM workflow_states", row_to_string_pair);
+  if (!pairs) return fail(pairs.error());
+  return StateNames(std::make_move_iterator(pairs->begin()), std::make_move_iterator(pairs->end()));
+}
+
+std::string status_name_or_placeholder(const std::optional<std::string>& name) {
+  return name ? *name : "a new status";
+}
+
+Result<std::optional<std::string>> issue_position(sqlite::Connection& conn, std::string_view issue_id) {
+  return query_first(conn, "SELECT position FROM issues WHERE id = ?1", text_column, issue_id);
+}
+
+std::vector<ActivityKind> issue_change_activities(const Issue& before, const Issue& after, const StateNames& names) {
+  std::vector<ActivityKind> out;
+  auto name_of = [&](const std::string& id) -> std::optional<std::string> {
+    auto it = names.find(id);
+    return it == names.end() ? std::nullopt : std::optional<std::string>(it->second);
+  };
+  if (before.title != after.title) out.push_back(activity::TitleChanged{before.title, after.title});
+  if (before.state_id != after.state_id)
+    out.push_back(activity::StateChanged{name_of(before.state_id), name_of(after.state_id).value_or(after.state_id),
+                                         before.state_id});
+  if (before.priority != after.priority)
+    out.push_back(activity::PriorityChanged{std::string(json::word_of(before.priority)),
+                                            std::string(json::word_of(after.priority))});
+  if (before.assignee_id != after.assignee_id)
+    out.push_back(activity::AssigneeChanged{before.assignee_id, after.assignee_id});
+  if (before.due_date != after.due_date) out.push_back(activity::DueDateChanged{before.due_date, after.due_date});
+  if (before.estimate != after.estimate) out.push_back(activity::EstimateChanged{before.estimate, after.estimate});
+  if (before.parent_id != after.parent_id) out.push_back(activity::ParentChanged{before.parent_id, after.parent_id});
+  if (!before.archived_at && after.archived_at) out.push_back(activity::Archived{});
+  if (before.archived_at && !after.archived_at) out.push_back(activity::Unarchived{});
+  return out;
+}
+
+std::optional<Timestamp> completion_time(StateKind kind, const std::optional<Timestamp>& had, const Timestamp& now) {
+  if (!is_finished(kind)) return std::nullopt;
+  return had ? had : std::optional<Timestamp>(now);
+}
+
+Result<StateKind> require_team_state(sqlite::Connection& conn, std::string_view state_id, std::string_view team_id) {
+  auto word = query_first(conn, "SELECT kind FROM workflow_states WHERE id = ?1 AND team_id = ?2", text_column,
+                          state_id, team_id);
+  if (!word) return fail(word.error());
+  if (!*word) return fail(not_found_error("status", state_id));
+  return parse_state_kind(**word);
+}
+
+// ---- committed changes ----
+
+Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, std::string_view actor_id,
+                                      const IssuePatch& patch) {
+  return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
+    auto before = query_issue_by_id(conn, id);
+    if (!before) return fail(before.error());
+    if (patch.title && trim_white_space(*patch.title).empty()) return fail(invalid_error("A task needs a title."));
+    if (patch.parent_id.is_set()) {
+      if (auto s = refuse_parent(conn, id, patch.parent_id.value); !s) return fail(s.error());
+    }
+    Timestamp now = current_time();
+    auto description_update = write_patch(conn, *before, patch, now);
+    if (!description_update) return fail(description_update.error());
+    if (auto s = set_column(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now); !s)
+      return fail(s.error());
+    auto after = query_issue_by_id(conn, id);
+    if (!after) return fail(after.error());
+    if (auto s = record_change_activities(conn, store, *before, *after, actor_id); !s) return fail(s.error());
+    bool owner_changed = before->assignee_id != after->assignee_id;
+    if (owner_changed) {
+      if (auto s = tell_owners(conn, *before, *after, actor_id); !s) return fail(s.error());
+    }
+    if (auto s = journal_patch(conn, *before, *after, *description_update); !s) return fail(s.error());
+    return TaskChange{std::move(*after), owner_changed ? std::optional<Trigger>(trigger::OwnerChanged{}) : std::nullopt};
+  });
+}
+
+Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, std::string_view actor_id,
+                                     std::string_view state_id, std::optional<std::string_view> before_id,
+                                     std::optional<std::string_view> after_id) {
+  return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
+    auto before = query_issue_by_id(conn, id);
+    if (!before) return fail(before.error());
+    auto kind = require_team_state(conn, state_id, before->team_id);
+    if (!kind) return fail(kind.error());
+    auto position = move_position(conn, id, state_id, before_id, after_id);
+    if (!position) return fail(position.error());
+    Timestamp now = current_time();
+    if (auto s = run_sql(conn,
+                         "UPDATE issues SET state_id = ?2, position = ?3, completed_at = ?4, updated_at = ?5 "
+                         "WHERE id = ?1",
+                         id, state_id, *position, completion_time(*kind, before->completed_at, now), now);
+        !s)
+      return fail(s.error());
+    auto after = query_issue_by_id(conn, id);
+    if (!after) return fail(after.error());
+    auto names = workflow_state_names(conn);
+    if (!names) return fail(names.error());
+    for (const ActivityKind& activity : issue_change_activities(*before, *after, *names)) {
+      if (auto s = record_activity(conn, store, id, actor_id, activity); !s) return fail(s.error());
+    }
+    bool column_changed = before->state_id != after->state_id;
+    if (column_changed) {
+      auto followers = issue_subscribers(conn, id);
+      if (!followers) return fail(followers.error());
+      if (auto s = record_notifications(conn, after->workspace_id, id, actor_id, *followers,
+                                        move_update(*kind, *before, *after, *names));
+          !s)
+        return fail(s.error());
+    }
+    if (auto s = journal_update(conn, after->workspace_id, kEntity, id, issue_to_json_value(*before),
+                                issue_to_json_value(*after));
+        !s)
+      return fail(s.error());
+    auto event = column_changed ? std::optional<Trigger>(trigger::MovedTo{std::string(state_id)}) : std::nullopt;
+    return TaskChange{std::move(*after), std::move(event)};
+  });
+}
+
+// ---- store operations ----
+
+Result<Issue> Store::update_issue(std::string_view id, std::string_view actor_id, const IssuePatch& patch) const {
+  if (patch.empty()) return load_issue(id);
+  auto change = commit_issue_patch(*this, id, actor_id, patch);
+  if (!change) return fail(change.error());
+  if (!change->event) return std::move(change->issue);
+  run_rules_after_commit(*this, id, *change->event, actor_id);
+  return load_issue(id);
+}
+
+Result<Issue> Store::move_issue(std::string_view id, std::string_view actor_id, std::string_view state_id,
+                                std::optional<std::string_view> before, std::optional<std::string_view> after) const {
+  auto change = commit_issue_move(*this, id, actor_id, state_id, before, after);
+  if (!change) return fail(change.error());
+  if (!change->event) return std::move(change->issue);
+  run_rules_after_commit(*this, id, *change->event, actor_id);
+  return load_issue(id);
+}
+
+Status Store::delete_issue(std::string_view id) const {
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
+    auto workspace = require_issue_workspace(conn, id);
+    if (!workspace) return fail(workspace.error());
+    if (auto s = record_delete_op(conn, *workspace, kEntity, id); !s) return s;
+    return run_sql(conn, "DELETE FROM issues WHERE id = ?1", id);
+  });
+}
+
+}  // namespace wenlo

@@ -1,0 +1,59 @@
+// Editing and moving tasks, in pieces: the routines the edit, the move and
+// the filing of a task share inside their transaction, and the committed
+// changes without the rules that follow them (the rule runner carries out
+// its actions through these and follows the events they raise itself).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/base/core_error.hpp"
+#include "core/base/timestamp.hpp"
+#include "core/model/activity.hpp"
+#include "core/model/automation.hpp"
+#include "core/model/issue.hpp"
+#include "core/store/issue_changes.hpp"
+#include "core/store/sqlite.hpp"
+#include "core/store/store.hpp"
+
+namespace wenlo {
+
+// Column id to column name, over every team.
+using StateNames = std::unordered_map<std::string, std::string>;
+Result<StateNames> workflow_state_names(sqlite::Connection& conn);
+
+// The name, or "a new status" when there is none.
+std::string status_name_or_placeholder(const std::optional<std::string>& name);
+
+// The task's position key; none when no task has that id.
+Result<std::optional<std::string>> issue_position(sqlite::Connection& conn, std::string_view issue_id);
+
+// One activity per difference, in the order the timeline shows them.
+std::vector<ActivityKind> issue_change_activities(const Issue& before, const Issue& after, const StateNames& names);
+
+// Finished columns keep the first completion time (now when there is none);
+// any other column clears it.
+std::optional<Timestamp> completion_time(StateKind kind, const std::optional<Timestamp>& had, const Timestamp& now);
+
+// The kind of a column of the team; NotFound "status" for a column that does
+// not exist or belongs to another team, so a task never lands on another board.
+Result<StateKind> require_team_state(sqlite::Connection& conn, std::string_view state_id, std::string_view team_id);
+
+// A change committed, with the event it raises for the rules, if any.
+struct TaskChange {
+  Issue issue;  // as the change left it
+  std::optional<Trigger> event;
+};
+
+// The edit (owner changed: ownerChanged) and the move (column changed:
+// movedTo) up to their commit.
+Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, std::string_view actor_id,
+                                      const IssuePatch& patch);
+Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, std::string_view actor_id,
+                                     std::string_view state_id, std::optional<std::string_view> before,
+                                     std::optional<std::string_view> after);
+
+}  // namespace wenlo
