@@ -6,12 +6,15 @@
 #include "core/store/settings.hpp"
 #include "core/store/store.hpp"
 #include "wenlo_dev/commands.hpp"
+#include "wenlo_dev/store_tasks.hpp"
 
 namespace wenlo_dev {
 
 namespace {
 
-constexpr const char* kUsage = "store open <db> | setting <db> <key> [<value>] | pending <db> <workspace-id> <limit>";
+constexpr const char* kUsage =
+    "store open <db> | setting <db> <key> [<value>] | pending <db> <workspace-id> <limit> | seed <db> [--tasks N] | "
+    "create-issue <db> <team-id> <title> [<description>] | update-issue <db> <issue-id> <patch-json>";
 
 int open_file(const std::string& path) {
   auto store = wenlo::open_store_file(path);
@@ -57,6 +60,11 @@ int run_store(const Args& args) {
   if (args.size() == 2 && args[0] == "open") return open_file(args[1]);
   if ((args.size() == 3 || args.size() == 4) && args[0] == "setting") return setting(args);
   if (args.size() == 4 && args[0] == "pending") return pending(args);
+  if (args.empty()) return usage_error(kUsage);
+  const Args rest(args.begin() + 1, args.end());
+  if (args[0] == "seed") return store_seed(rest);
+  if (args[0] == "create-issue") return store_create_issue(rest);
+  if (args[0] == "update-issue") return store_update_issue(rest);
   return usage_error(kUsage);
 }
 
