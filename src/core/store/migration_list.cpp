@@ -490,6 +490,12 @@ CREATE INDEX idx_sync_ops_device_clock ON sync_ops (device_id, hlc_wall, hlc_cou
 CREATE INDEX idx_sync_ops_entity ON sync_ops (entity, entity_id);
 )sql";
 
+// Filing a task reads the last place in its column, and so does a move to
+// the bottom of a column; without this both read every task of the column.
+constexpr const char* kColumnPositions = R"sql(
+CREATE INDEX idx_issues_state_position ON issues (state_id, position, id) WHERE archived_at IS NULL;
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, "initial", kInitial},
     {2, "planning", kPlanning},
@@ -506,6 +512,7 @@ constexpr Migration kMigrations[] = {
     {13, "sync-parked", kSyncParked},
     {14, "attachments", kAttachments},
     {15, "sync-ops-lookups", kSyncOpsLookups},
+    {16, "column-positions", kColumnPositions},
 };
 
 static_assert(std::size(kMigrations) == kSchemaVersion);

@@ -175,6 +175,8 @@ const char* const kIndexes[] = {
     // Added after the first fourteen migrations, for the journal's own reads.
     "idx_sync_ops_device_clock: sync_ops(device_id, hlc_wall, hlc_counter)",
     "idx_sync_ops_entity: sync_ops(entity, entity_id)",
+    // For the last place in a column, where a new or moved task goes.
+    "idx_issues_state_position: issues(state_id, position, id) where archived_at IS NULL",
 };
 
 std::string lower(std::string s) {
