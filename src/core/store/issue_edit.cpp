@@ -263,7 +263,9 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
       if (auto s = tell_owners(conn, *before, *after, actor_id); !s) return fail(s.error());
     }
     if (auto s = journal_patch(conn, *before, *after, *description_update); !s) return fail(s.error());
-    return TaskChange{std::move(*after), owner_changed ? std::optional<Trigger>(trigger::OwnerChanged{}) : std::nullopt};
+    TaskChange change{std::move(*after), std::nullopt};
+    if (owner_changed) change.event.emplace(trigger::OwnerChanged{});
+    return change;
   });
 }
 
@@ -304,8 +306,9 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
                                 issue_to_json_value(*after));
         !s)
       return fail(s.error());
-    auto event = column_changed ? std::optional<Trigger>(trigger::MovedTo{std::string(state_id)}) : std::nullopt;
-    return TaskChange{std::move(*after), std::move(event)};
+    TaskChange change{std::move(*after), std::nullopt};
+    if (column_changed) change.event.emplace(trigger::MovedTo{std::string(state_id)});
+    return change;
   });
 }
 
