@@ -1,0 +1,158 @@
+// The cost of one journalled change (a write transaction with one update
+// entry) against journals of 0, 10,000 and 100,000 entries, next to a bare
+// insert-and-commit of a row of the same size on the same file settings. The
+// flush of the commit is the floor of both; the journal should add little to
+// it and nothing that grows with its size.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/store/hlc.hpp"
+#include "core/store/journal.hpp"
+#include "core/store/store.hpp"
+#include "core/store/transaction.hpp"
+
+namespace {
+
+using namespace wenlo;
+
+// A database file on disk (not in memory: the flush is part of the cost).
+class BenchFile {
+ public:
+  BenchFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "wenlo-bench-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    store_.emplace(open_store_file((dir_ / "wenlo.db").string()).value());
+  }
+  ~BenchFile() {
+    store_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const Store& store() const { return *store_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::optional<Store> store_;
+};
+
+Cycle cycle(std::int64_t number) {
+  Cycle c;
+  c.id = "9b2f6c1e-4d1a-4c3e-9f57-2a8b1d0e6f31";
+  c.team_id = "1f0e2d3c-4b5a-4968-8776-655443322110";
+  c.number = number;
+  c.name = "Sprint";
+  c.starts_at = Timestamp::from_parts(1714555800, 0);
+  c.ends_at = Timestamp::from_parts(1715765400, 0);
+  return c;
+}
+
+// Earlier entries of this device spread over many rows, as a used journal is.
+void fill_journal(const Store& store, int entries) {
+  auto lock = store.lock();
+  auto& conn = lock->conn();
+  auto tx = Transaction::begin(conn).value();
+  std::int64_t wall = system_now_ms() - entries;
+  for (int i = 0; i < entries; ++i) {
+    Hlc at = next_hlc(conn, wall + i).value();
+    std::vector<FieldOp> fields{FieldOp{"number", i, at}};
+    (void)record_sync_op(conn, "ws", "cycles", "row-" + std::to_string(i % 5000), OpKind::Update, std::move(fields), at)
+        .value();
+  }
+  (void)tx.commit().value();
+}
+
+// One journalled change: a write transaction with one update entry.
+void journalled_change(const Store& store, std::int64_t n) {
+  auto lock = store.lock().value();
+  auto tx = Transaction::begin(lock.conn()).value();
+  (void)record_update_op(lock.conn(), "ws", "cycle-1", cycle(n), cycle(n + 1)).value();
+  (void)tx.commit().value();
+}
+
+// A row of the journal's size in a table without the journal's indexes, and
+// no clock read, on the same connection settings.
+void bare_insert(const Store& store, std::int64_t n) {
+  static const std::string payload =
+      R"([{"field":"number","value":12,"at":{"wall":1714555800000,"counter":0,"device":"0d6f7c52-8a1b-4f0e-9d3c-5b2a1e0f9c87"}}])";
+  auto lock = store.lock().value();
+  (void)lock.conn()
+      .execute_batch("CREATE TABLE IF NOT EXISTS bare (id TEXT PRIMARY KEY, workspace_id TEXT, entity TEXT, "
+                     "entity_id TEXT, op TEXT, payload TEXT, hlc_wall INTEGER, hlc_counter INTEGER, device_id TEXT)")
+      .value();
+  auto tx = Transaction::begin(lock.conn()).value();
+  {
+    auto st = lock.conn().prepare_cached("INSERT INTO bare VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)").value();
+    (void)st.bind_all("entry-" + std::to_string(n), "ws", "cycles", "cycle-1", "update", payload, n, 0,
+                      "0d6f7c52-8a1b-4f0e-9d3c-5b2a1e0f9c87");
+    (void)st.run().value();
+  }
+  (void)tx.commit().value();
+}
+
+template <class F>
+double micros(F work) {
+  auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_JournalledChange(benchmark::State& state) {
+  BenchFile file;
+  fill_journal(file.store(), static_cast<int>(state.range(0)));
+  std::int64_t n = 0;
+  for (auto _ : state) journalled_change(file.store(), n++);
+}
+BENCHMARK(BM_JournalledChange)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_BareInsertAndCommit(benchmark::State& state) {
+  BenchFile file;
+  std::int64_t n = 0;
+  for (auto _ : state) bare_insert(file.store(), n++);
+}
+BENCHMARK(BM_BareInsertAndCommit)->Unit(benchmark::kMicrosecond);
+
+// The flush of a commit varies a lot with what else the disk does, so the
+// ratios are measured with the two sides interleaved, one step each in turn:
+// "ratio" is the mean time of the second over that of the first.
+template <class A, class B>
+void interleave(benchmark::State& state, const char* first_name, A first, const char* second_name, B second) {
+  double first_us = 0, second_us = 0;
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    first_us += micros([&] { first(n); });
+    second_us += micros([&] { second(n); });
+    ++n;
+  }
+  state.counters[first_name] = first_us / static_cast<double>(n);
+  state.counters[second_name] = second_us / static_cast<double>(n);
+  state.counters["ratio"] = second_us / first_us;
+}
+
+// A journalled change against a journal of the given size, and one against
+// an empty journal (goal: a ratio of at most 1.2).
+void BM_JournalSizeRatio(benchmark::State& state) {
+  BenchFile empty, filled;
+  fill_journal(filled.store(), static_cast<int>(state.range(0)));
+  interleave(
+      state, "empty_us", [&](std::int64_t n) { journalled_change(empty.store(), n); }, "filled_us",
+      [&](std::int64_t n) { journalled_change(filled.store(), n); });
+}
+BENCHMARK(BM_JournalSizeRatio)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A bare insert-and-commit and a journalled change on one file with a journal
+// of the given size (goal: a ratio of at most 1.5).
+void BM_JournalledOverBare(benchmark::State& state) {
+  BenchFile file;
+  fill_journal(file.store(), static_cast<int>(state.range(0)));
+  interleave(
+      state, "bare_us", [&](std::int64_t n) { bare_insert(file.store(), n); }, "journalled_us",
+      [&](std::int64_t n) { journalled_change(file.store(), n); });
+}
+BENCHMARK(BM_JournalledOverBare)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
