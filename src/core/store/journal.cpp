@@ -4,6 +4,7 @@
 
 #include "core/json/json.hpp"
 #include "core/store/hlc.hpp"
+#include "core/store/row_journal.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/transaction.hpp"
 #include "core/util/random.hpp"
@@ -13,22 +14,6 @@ namespace wenlo {
 namespace {
 
 constexpr std::string_view kNeverJournalled = "updatedAt";
-
-Status record_insert_value(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
-                           std::string_view entity_id, const json::Value& row) {
-  auto at = next_hlc(conn);
-  if (!at) return fail(at.error());
-  auto fields = diff_fields(json::Value::object(), row, *at);
-  return record_sync_op(conn, workspace_id, entity, entity_id, OpKind::Insert, std::move(fields), *at);
-}
-
-Status record_update_values(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
-                            std::string_view entity_id, const json::Value& before, const json::Value& after) {
-  auto at = next_hlc(conn);
-  if (!at) return fail(at.error());
-  auto fields = diff_fields(before, after, *at);
-  return record_sync_op(conn, workspace_id, entity, entity_id, OpKind::Update, std::move(fields), *at);
-}
 
 }  // namespace
 
@@ -64,33 +49,33 @@ Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, s
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const TimeEntry& row) {
-  return record_insert_value(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(row));
+  return journal_insert(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(row));
 }
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const Cycle& row) {
-  return record_insert_value(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(row));
+  return journal_insert(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(row));
 }
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const Milestone& row) {
-  return record_insert_value(conn, workspace_id, "milestones", entity_id, milestone_to_json_value(row));
+  return journal_insert(conn, workspace_id, "milestones", entity_id, milestone_to_json_value(row));
 }
 
 Status record_attachment_insert_op(sqlite::Connection& conn, std::string_view workspace_id,
                                    std::string_view entity_id, const json::Value& row) {
-  return record_insert_value(conn, workspace_id, "attachments", entity_id, row);
+  return journal_insert(conn, workspace_id, "attachments", entity_id, row);
 }
 
 Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const TimeEntry& before, const TimeEntry& after) {
-  return record_update_values(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(before),
+  return journal_update(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(before),
                               time_entry_to_json_value(after));
 }
 
 Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const Cycle& before, const Cycle& after) {
-  return record_update_values(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(before),
+  return journal_update(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(before),
                               cycle_to_json_value(after));
 }
 
@@ -136,13 +121,9 @@ Status record_issue_links_op(sqlite::Connection& conn, std::string_view issue_id
     if (!*found) return fail(sqlite::no_rows_error());
     workspace_id = std::move(**found);
   }
-  auto at = next_hlc(conn);
-  if (!at) return fail(at.error());
   auto links = issue_links_json(conn, issue_id);
   if (!links) return fail(links.error());
-  std::vector<FieldOp> fields;
-  fields.push_back(FieldOp{"links", std::move(*links), *at});
-  return record_sync_op(conn, workspace_id, "issues", issue_id, OpKind::Update, std::move(fields), *at);
+  return journal_field(conn, workspace_id, "issues", issue_id, "links", std::move(*links));
 }
 
 Status record_sync_ops(const Store& store, const std::vector<SyncOp>& ops) {
