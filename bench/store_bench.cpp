@@ -2,8 +2,11 @@
 // entry) against journals of 0, 10,000 and 100,000 entries, next to a bare
 // insert-and-commit of a row of the same size on the same file settings. The
 // flush of the commit is the floor of both; the journal should add little to
-// it and nothing that grows with its size.
+// it and nothing that grows with its size. Then filing a task in teams of 10
+// and 10,000 tasks beside the same bare insert-and-commit, and reading a
+// team's 10,000 tasks beside a bare SELECT * of the same rows.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -11,10 +14,14 @@
 #include <optional>
 #include <string>
 
+#include "core/model/issue.hpp"
+#include "core/position/order_key.hpp"
 #include "core/store/hlc.hpp"
+#include "core/store/issue_changes.hpp"
 #include "core/store/journal.hpp"
 #include "core/store/store.hpp"
 #include "core/store/transaction.hpp"
+#include "core/util/random.hpp"
 
 namespace {
 
@@ -154,5 +161,118 @@ void BM_JournalledOverBare(benchmark::State& state) {
       [&](std::int64_t n) { journalled_change(file.store(), n); });
 }
 BENCHMARK(BM_JournalledOverBare)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// ---- Tasks: filing one, and reading a team's board ----
+
+// A workspace, a person and a team with the given number of open tasks in its
+// first unstarted column, written in one transaction as filing would leave them.
+struct Board {
+  std::string team_id = "1f0e2d3c-4b5a-4968-8776-655443322110";
+  std::string workspace_id = "5a4b3c2d-1e0f-4a9b-8c7d-6e5f4a3b2c1d";
+  std::string user_id = "0c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f";
+};
+
+Board fill_board(const Store& store, int tasks) {
+  Board b;
+  auto lock = store.lock().value();
+  auto& conn = lock.conn();
+  auto tx = Transaction::begin(conn).value();
+  const std::string now = "'2024-05-01 09:30:00.5+00:00'";
+  std::string sql = "INSERT INTO workspaces (id, name, slug, created_at, updated_at) VALUES ('" + b.workspace_id +
+                    "', 'Bench', 'bench', " + now + ", " + now + ");";
+  sql += "INSERT INTO users (id, email, display_name, created_at) VALUES ('" + b.user_id + "', '', 'You', " + now + ");";
+  sql += "INSERT INTO teams (id, workspace_id, name, key, created_at, updated_at) VALUES ('" + b.team_id + "', '" +
+         b.workspace_id + "', 'Engineering', 'ENG', " + now + ", " + now + ");";
+  sql += "INSERT INTO workflow_states (id, team_id, name, kind, color, position) VALUES ('state-todo', '" + b.team_id +
+         "', 'Todo', 'unstarted', '#888', 'a0');";
+  (void)conn.execute_batch(sql).value();
+  std::string position = "a0";
+  for (int i = 0; i < tasks; ++i) {
+    auto st = conn.prepare_cached(
+                      "INSERT INTO issues (id, workspace_id, team_id, number, title, description, state_id, priority, "
+                      "creator_id, assignee_id, position, created_at, updated_at) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'state-todo', 'medium', ?7, ?7, ?8, ?9, ?9)")
+                  .value();
+    (void)st.bind_all(new_uuid_v4(), b.workspace_id, b.team_id, i + 1, "Task number " + std::to_string(i + 1),
+                      "A short description of the work.", b.user_id, position, "2024-05-01 09:30:00.5+00:00");
+    (void)st.run().value();
+    position = order_key_between(position, std::nullopt).value();
+  }
+  (void)conn.execute_batch("UPDATE teams SET next_issue_number = " + std::to_string(tasks + 1)).value();
+  (void)tx.commit().value();
+  return b;
+}
+
+void file_task(const Store& store, const Board& b, std::int64_t n) {
+  NewIssue issue;
+  issue.workspace_id = b.workspace_id;
+  issue.team_id = b.team_id;
+  issue.title = "Benchmark task " + std::to_string(n);
+  issue.description = "Steps to reproduce are in the linked report.";
+  issue.creator_id = b.user_id;
+  issue.assignee_id = b.user_id;
+  (void)store.create_issue(issue).value();
+}
+
+// Filing a task (number, column, position, description document, history,
+// followers, journal entry, the rules after the commit, the read back) next
+// to a bare insert-and-commit of one row on the same file (goal: at most 2).
+void BM_FileTaskOverBare(benchmark::State& state) {
+  BenchFile file;
+  Board board = fill_board(file.store(), static_cast<int>(state.range(0)));
+  interleave(
+      state, "bare_us", [&](std::int64_t n) { bare_insert(file.store(), n); }, "file_us",
+      [&](std::int64_t n) { file_task(file.store(), board, n); });
+}
+// Each step files one more task: a fixed number of steps keeps the teams near their sizes.
+constexpr int kFilingSteps = 500;
+BENCHMARK(BM_FileTaskOverBare)->Arg(10)->Arg(10000)->Iterations(kFilingSteps)->Unit(benchmark::kMicrosecond);
+
+// Filing into a team of 10,000 tasks next to filing into a team of 10
+// (goal: flat, a ratio near 1).
+void BM_FileTaskTeamSizeRatio(benchmark::State& state) {
+  BenchFile small, large;
+  Board small_board = fill_board(small.store(), 10);
+  Board large_board = fill_board(large.store(), 10000);
+  interleave(
+      state, "team_of_10_us", [&](std::int64_t n) { file_task(small.store(), small_board, n); }, "team_of_10000_us",
+      [&](std::int64_t n) { file_task(large.store(), large_board, n); });
+}
+BENCHMARK(BM_FileTaskTeamSizeRatio)->Iterations(kFilingSteps)->Unit(benchmark::kMicrosecond);
+
+// Every column of every row as text: the least a read of the rows can do.
+std::size_t bare_select(const Store& store, const std::string& team_id) {
+  auto lock = store.lock().value();
+  auto st = lock.conn()
+                .prepare_cached("SELECT * FROM issues WHERE team_id = ?1 AND archived_at IS NULL ORDER BY position, id")
+                .value();
+  (void)st.bind(1, team_id);
+  std::size_t rows = 0;
+  std::vector<std::string> values;
+  for (;;) {
+    auto row = st.next().value();
+    if (!row) break;
+    values.clear();
+    for (int i = 0; i < row->column_count(); ++i) {
+      auto* text = sqlite3_column_text(st.handle(), i);
+      values.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
+                          static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), i)));
+    }
+    benchmark::DoNotOptimize(values.data());
+    ++rows;
+  }
+  return rows;
+}
+
+// A team's 10,000 tasks through load_team_issues next to a bare SELECT * of
+// the same rows (goal: at most 2).
+void BM_LoadTeamIssuesOverBare(benchmark::State& state) {
+  BenchFile file;
+  Board board = fill_board(file.store(), static_cast<int>(state.range(0)));
+  interleave(
+      state, "bare_us", [&](std::int64_t) { benchmark::DoNotOptimize(bare_select(file.store(), board.team_id)); },
+      "load_us", [&](std::int64_t) { benchmark::DoNotOptimize(file.store().load_team_issues(board.team_id).value()); });
+}
+BENCHMARK(BM_LoadTeamIssuesOverBare)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
