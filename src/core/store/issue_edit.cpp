@@ -27,16 +27,11 @@ std::optional<T> patched_value(const json::Patch<T>& p) {
   return p.is_set() ? std::optional<T>(p.value) : std::nullopt;
 }
 
-// One column of the task set to a value, or to NULL for none.
-template <class T>
-Status set_column(sqlite::Connection& conn, std::string_view sql, std::string_view id, const T& value) {
-  return run_sql(conn, sql, id, value);
-}
-
+// One column of the task set to the patched value, or to NULL when cleared.
 template <class T>
 Status set_patched(sqlite::Connection& conn, std::string_view sql, std::string_view id, const json::Patch<T>& p) {
   if (p.is_unchanged()) return {};
-  return set_column(conn, sql, id, patched_value(p));
+  return run_sql(conn, sql, id, patched_value(p));
 }
 
 // A parent whose chain of parents leads back to the task would make the task
@@ -59,72 +54,60 @@ Result<std::optional<TextBytes>> write_description(sqlite::Connection& conn, con
                                                    std::string_view text) {
   auto state = query_description_state(conn, before.id);
   if (!state) return fail(state.error());
-  TextDocument doc = document_from_text(before.description);
-  if (*state && !(*state)->empty()) {
-    auto loaded = load_document(**state);
-    if (!loaded) return fail(loaded.error());
-    doc = std::move(*loaded);
-  }
-  auto update = set_document_text(doc, text);
+  // A task without a document yet starts from its text as every device would.
+  auto doc = *state && !(*state)->empty() ? load_document(**state)
+                                          : Result<TextDocument>(document_from_text(before.description));
+  if (!doc) return fail(doc.error());
+  auto update = set_document_text(*doc, text);
   if (!update) return std::optional<TextBytes>();
   if (auto s = run_sql(conn, "UPDATE issues SET description = ?2, description_state = ?3 WHERE id = ?1", before.id,
-                       document_text(doc), encode_document(doc));
+                       document_text(*doc), encode_document(*doc));
       !s)
     return fail(s.error());
   return update;
 }
 
-// The field writes of a patch, one statement each, in a fixed order.
+// The column, and the completion time its kind calls for.
+Status write_column(sqlite::Connection& conn, const Issue& before, const std::string& state_id, const Timestamp& now) {
+  auto kind = require_team_state(conn, state_id, before.team_id);
+  if (!kind) return fail(kind.error());
+  if (auto s = run_sql(conn, "UPDATE issues SET state_id = ?2 WHERE id = ?1", before.id, state_id); !s) return s;
+  return run_sql(conn, "UPDATE issues SET completed_at = ?2 WHERE id = ?1", before.id,
+                 completion_time(*kind, before.completed_at, now));
+}
+
+// The field writes of a patch, one statement each, in a fixed order; answers
+// the description's document update, if the description changed.
 Result<std::optional<TextBytes>> write_patch(sqlite::Connection& conn, const Issue& before, const IssuePatch& patch,
                                              const Timestamp& now) {
   const std::string& id = before.id;
-  if (patch.title) {
-    if (auto s = set_column(conn, "UPDATE issues SET title = ?2 WHERE id = ?1", id,
-                            std::string(trim_white_space(*patch.title)));
-        !s)
-      return fail(s.error());
-  }
+  Status s;
+  if (patch.title) s = run_sql(conn, "UPDATE issues SET title = ?2 WHERE id = ?1", id, trim_white_space(*patch.title));
   std::optional<TextBytes> description_update;
-  if (patch.description) {
+  if (s && patch.description) {
     auto update = write_description(conn, before, *patch.description);
     if (!update) return fail(update.error());
     description_update = std::move(*update);
   }
-  if (patch.priority) {
-    if (auto s = set_column(conn, "UPDATE issues SET priority = ?2 WHERE id = ?1", id, json::word_of(*patch.priority));
-        !s)
-      return fail(s.error());
-  }
-  Status s = set_patched(conn, "UPDATE issues SET assignee_id = ?2 WHERE id = ?1", id, patch.assignee_id);
+  if (s && patch.priority)
+    s = run_sql(conn, "UPDATE issues SET priority = ?2 WHERE id = ?1", id, json::word_of(*patch.priority));
+  if (s) s = set_patched(conn, "UPDATE issues SET assignee_id = ?2 WHERE id = ?1", id, patch.assignee_id);
   if (s) s = set_patched(conn, "UPDATE issues SET parent_id = ?2 WHERE id = ?1", id, patch.parent_id);
   if (s) s = set_patched(conn, "UPDATE issues SET project_id = ?2 WHERE id = ?1", id, patch.project_id);
   if (s) s = set_patched(conn, "UPDATE issues SET estimate = ?2 WHERE id = ?1", id, patch.estimate);
   if (s) s = set_patched(conn, "UPDATE issues SET start_date = ?2 WHERE id = ?1", id, patch.start_date);
   if (s) s = set_patched(conn, "UPDATE issues SET due_date = ?2 WHERE id = ?1", id, patch.due_date);
+  if (s && patch.archived)
+    s = run_sql(conn, "UPDATE issues SET archived_at = ?2 WHERE id = ?1", id,
+                *patch.archived ? std::optional<Timestamp>(now) : std::nullopt);
+  if (s && patch.state_id) s = write_column(conn, before, *patch.state_id, now);
   if (!s) return fail(s.error());
-  if (patch.archived) {
-    auto archived_at = *patch.archived ? std::optional<Timestamp>(now) : std::nullopt;
-    if (auto s = set_column(conn, "UPDATE issues SET archived_at = ?2 WHERE id = ?1", id, archived_at); !s)
-      return fail(s.error());
-  }
-  if (patch.state_id) {
-    auto kind = require_team_state(conn, *patch.state_id, before.team_id);
-    if (!kind) return fail(kind.error());
-    if (auto s = set_column(conn, "UPDATE issues SET state_id = ?2 WHERE id = ?1", id, *patch.state_id); !s)
-      return fail(s.error());
-    if (auto s = set_column(conn, "UPDATE issues SET completed_at = ?2 WHERE id = ?1", id,
-                            completion_time(*kind, before.completed_at, now));
-        !s)
-      return fail(s.error());
-  }
   return description_update;
 }
 
 Status record_change_activities(sqlite::Connection& conn, const Store& store, const Issue& before,
-                                const Issue& after, std::string_view actor_id) {
-  auto names = workflow_state_names(conn);
-  if (!names) return fail(names.error());
-  for (const ActivityKind& kind : issue_change_activities(before, after, *names)) {
+                                const Issue& after, std::string_view actor_id, const StateNames& names) {
+  for (const ActivityKind& kind : issue_change_activities(before, after, names)) {
     if (auto s = record_activity(conn, store, after.id, actor_id, kind); !s) return s;
   }
   return {};
@@ -253,11 +236,13 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
     Timestamp now = current_time();
     auto description_update = write_patch(conn, *before, patch, now);
     if (!description_update) return fail(description_update.error());
-    if (auto s = set_column(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now); !s)
+    if (auto s = run_sql(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now); !s)
       return fail(s.error());
     auto after = query_issue_by_id(conn, id);
     if (!after) return fail(after.error());
-    if (auto s = record_change_activities(conn, store, *before, *after, actor_id); !s) return fail(s.error());
+    auto names = workflow_state_names(conn);
+    if (!names) return fail(names.error());
+    if (auto s = record_change_activities(conn, store, *before, *after, actor_id, *names); !s) return fail(s.error());
     bool owner_changed = before->assignee_id != after->assignee_id;
     if (owner_changed) {
       if (auto s = tell_owners(conn, *before, *after, actor_id); !s) return fail(s.error());
@@ -290,9 +275,7 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
     if (!after) return fail(after.error());
     auto names = workflow_state_names(conn);
     if (!names) return fail(names.error());
-    for (const ActivityKind& activity : issue_change_activities(*before, *after, *names)) {
-      if (auto s = record_activity(conn, store, id, actor_id, activity); !s) return fail(s.error());
-    }
+    if (auto s = record_change_activities(conn, store, *before, *after, actor_id, *names); !s) return fail(s.error());
     bool column_changed = before->state_id != after->state_id;
     if (column_changed) {
       auto followers = issue_subscribers(conn, id);
