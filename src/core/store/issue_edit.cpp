@@ -105,12 +105,22 @@ Result<std::optional<TextBytes>> write_patch(sqlite::Connection& conn, const Iss
   return description_update;
 }
 
-Status record_change_activities(sqlite::Connection& conn, const Store& store, const Issue& before,
-                                const Issue& after, std::string_view actor_id, const StateNames& names) {
-  for (const ActivityKind& kind : issue_change_activities(before, after, names)) {
-    if (auto s = record_activity(conn, store, after.id, actor_id, kind); !s) return s;
+// The task read back after its writes, with one history row per difference.
+struct Reread {
+  Issue after;
+  StateNames names;
+};
+
+Result<Reread> reread_and_record(sqlite::Connection& conn, const Store& store, const Issue& before,
+                                 std::string_view actor_id) {
+  auto after = query_issue_by_id(conn, before.id);
+  if (!after) return fail(after.error());
+  auto names = workflow_state_names(conn);
+  if (!names) return fail(names.error());
+  for (const ActivityKind& kind : issue_change_activities(before, *after, *names)) {
+    if (auto s = record_activity(conn, store, before.id, actor_id, kind); !s) return fail(s.error());
   }
-  return {};
+  return Reread{std::move(*after), std::move(*names)};
 }
 
 // The new owner follows and hears of it; the previous owner hears too.
@@ -238,17 +248,15 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
     if (!description_update) return fail(description_update.error());
     if (auto s = run_sql(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now); !s)
       return fail(s.error());
-    auto after = query_issue_by_id(conn, id);
-    if (!after) return fail(after.error());
-    auto names = workflow_state_names(conn);
-    if (!names) return fail(names.error());
-    if (auto s = record_change_activities(conn, store, *before, *after, actor_id, *names); !s) return fail(s.error());
-    bool owner_changed = before->assignee_id != after->assignee_id;
+    auto reread = reread_and_record(conn, store, *before, actor_id);
+    if (!reread) return fail(reread.error());
+    Issue& after = reread->after;
+    bool owner_changed = before->assignee_id != after.assignee_id;
     if (owner_changed) {
-      if (auto s = tell_owners(conn, *before, *after, actor_id); !s) return fail(s.error());
+      if (auto s = tell_owners(conn, *before, after, actor_id); !s) return fail(s.error());
     }
-    if (auto s = journal_patch(conn, *before, *after, *description_update); !s) return fail(s.error());
-    TaskChange change{std::move(*after), std::nullopt};
+    if (auto s = journal_patch(conn, *before, after, *description_update); !s) return fail(s.error());
+    TaskChange change{std::move(after), std::nullopt};
     if (owner_changed) change.event.emplace(trigger::OwnerChanged{});
     return change;
   });
@@ -271,25 +279,23 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
                          id, state_id, *position, completion_time(*kind, before->completed_at, now), now);
         !s)
       return fail(s.error());
-    auto after = query_issue_by_id(conn, id);
-    if (!after) return fail(after.error());
-    auto names = workflow_state_names(conn);
-    if (!names) return fail(names.error());
-    if (auto s = record_change_activities(conn, store, *before, *after, actor_id, *names); !s) return fail(s.error());
-    bool column_changed = before->state_id != after->state_id;
+    auto reread = reread_and_record(conn, store, *before, actor_id);
+    if (!reread) return fail(reread.error());
+    Issue& after = reread->after;
+    bool column_changed = before->state_id != after.state_id;
     if (column_changed) {
       auto followers = issue_subscribers(conn, id);
       if (!followers) return fail(followers.error());
-      if (auto s = record_notifications(conn, after->workspace_id, id, actor_id, *followers,
-                                        move_update(*kind, *before, *after, *names));
+      if (auto s = record_notifications(conn, after.workspace_id, id, actor_id, *followers,
+                                        move_update(*kind, *before, after, reread->names));
           !s)
         return fail(s.error());
     }
-    if (auto s = journal_update(conn, after->workspace_id, kEntity, id, issue_to_json_value(*before),
-                                issue_to_json_value(*after));
+    if (auto s = journal_update(conn, after.workspace_id, kEntity, id, issue_to_json_value(*before),
+                                issue_to_json_value(after));
         !s)
       return fail(s.error());
-    TaskChange change{std::move(*after), std::nullopt};
+    TaskChange change{std::move(after), std::nullopt};
     if (column_changed) change.event.emplace(trigger::MovedTo{std::string(state_id)});
     return change;
   });
