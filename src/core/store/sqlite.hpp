@@ -83,6 +83,7 @@ class Row {
   CoreError type_error(int i, const char* wanted) const;
   bool is_null(int i) const;
   sqlite3_stmt* stmt_;
+  mutable int next_ = 0;  // where the next read by name is looked for first
 };
 
 // A prepared statement. When it goes out of scope it is reset and its

@@ -54,9 +54,17 @@ int Row::column_count() const { return sqlite3_column_count(stmt_); }
 
 Result<int> Row::index_of(std::string_view name) const {
   int n = sqlite3_column_count(stmt_);
+  // Mappers read columns in the order they are selected: try the next one first.
+  if (next_ < n) {
+    const char* c = sqlite3_column_name(stmt_, next_);
+    if (c && name == c) return next_++;
+  }
   for (int i = 0; i < n; ++i) {
     const char* c = sqlite3_column_name(stmt_, i);
-    if (c && name == c) return i;
+    if (c && name == c) {
+      next_ = i + 1;
+      return i;
+    }
   }
   return fail(db_error(SQLITE_RANGE, "no column named " + std::string(name)));
 }
