@@ -453,6 +453,19 @@ void push_member(Value& object, std::string key, Value v, bool keep_duplicates) 
 }
 }  // namespace
 
+// Elements up to the end of an array, appended to `out`; `next` steps to
+// the next element (1), the end (0) or a failure (-1).
+template <class Next>
+bool TextReader::read_values(Next next, Value& out, bool keep_duplicates) {
+  for (;;) {
+    int n = next();
+    if (n <= 0) return n == 0;
+    Value e;
+    if (!read_value(e, keep_duplicates)) return false;
+    out.push_back(std::move(e));
+  }
+}
+
 bool TextReader::read_value(Value& out, bool keep_duplicates) {
   int c = parse_whitespace();
   if (c < 0) return peek_error(kEofValue);
@@ -481,20 +494,7 @@ bool TextReader::read_value(Value& out, bool keep_duplicates) {
       eat();
       out = Value::array();
       ListState st;
-      bool ok = true;
-      for (;;) {
-        int n = list_next(st);
-        if (n <= 0) {
-          ok = n == 0;
-          break;
-        }
-        Value e;
-        if (!read_value(e, keep_duplicates)) {
-          ok = false;
-          break;
-        }
-        out.push_back(std::move(e));
-      }
+      bool ok = read_values([&] { return list_next(st); }, out, keep_duplicates);
       leave();
       if (!ok) return false;
       return end_seq();
@@ -842,19 +842,7 @@ bool TextReader::read_tagged(std::string_view tag, std::span<const std::string_v
     } else if (!read_identifier(words, variant)) {
       ok = false;
     } else {
-      for (;;) {
-        n = seq_next(st);
-        if (n <= 0) {
-          ok = n == 0;
-          break;
-        }
-        Value v;
-        if (!read_value(v, true)) {
-          ok = false;
-          break;
-        }
-        rest.push_back(std::move(v));
-      }
+      ok = read_values([&] { return seq_next(st); }, rest, true);
     }
   }
   return end_record(st, ok);

@@ -115,6 +115,8 @@ class TextReader {
   bool end_seq();
   bool end_map();
   bool skip_value();
+  template <class Next>
+  bool read_values(Next next, Value& out, bool keep_duplicates);
   bool read_identifier(std::span<const std::string_view> words, std::size_t& index);
 
   std::string_view s_;
