@@ -318,10 +318,8 @@ bool TextReader::peek_invalid_type(std::string_view expected) {
     case '-':
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9': {
-      bool positive = c != '-';
-      if (!positive) eat();
       Number n;
-      if (!parse_number(positive, n)) return false;
+      if (!lex_number(c, n)) return false;
       Unexpected u = n.kind == Number::U64   ? Unexpected::of_unsigned(n.u)
                      : n.kind == Number::I64 ? Unexpected::of_signed(n.i)
                                              : Unexpected::of_float(n.f);
@@ -369,19 +367,23 @@ bool TextReader::read_bool(bool& out) {
   return peek_invalid_type("a boolean");
 }
 
-template <class I>
-bool TextReader::read_integer(I& out, const char* name) {
+// A number whose first character `c` (a minus sign or a digit) is next.
+bool TextReader::lex_number(int c, Number& out) {
+  if (c == '-') eat();
+  return parse_number(c != '-', out);
+}
+
+bool TextReader::read_number(Number& out, std::string_view expected) {
   int c = parse_whitespace();
   if (c < 0) return peek_error(kEofValue);
+  if (c != '-' && (c < '0' || c > '9')) return peek_invalid_type(expected);
+  return lex_number(c, out);
+}
+
+template <class I>
+bool TextReader::read_integer(I& out, const char* name) {
   Number n;
-  if (c == '-') {
-    eat();
-    if (!parse_number(false, n)) return false;
-  } else if (c >= '0' && c <= '9') {
-    if (!parse_number(true, n)) return false;
-  } else {
-    return peek_invalid_type(name);
-  }
+  if (!read_number(n, name)) return false;
   using L = std::numeric_limits<I>;
   switch (n.kind) {
     case Number::U64:
@@ -410,17 +412,8 @@ template bool TextReader::read_integer(std::int32_t&, const char*);
 template bool TextReader::read_integer(std::uint32_t&, const char*);
 
 bool TextReader::read_f64(double& out) {
-  int c = parse_whitespace();
-  if (c < 0) return peek_error(kEofValue);
   Number n;
-  if (c == '-') {
-    eat();
-    if (!parse_number(false, n)) return false;
-  } else if (c >= '0' && c <= '9') {
-    if (!parse_number(true, n)) return false;
-  } else {
-    return peek_invalid_type("f64");
-  }
+  if (!read_number(n, "f64")) return false;
   out = n.kind == Number::U64 ? static_cast<double>(n.u) : n.kind == Number::I64 ? static_cast<double>(n.i) : n.f;
   return true;
 }
@@ -528,9 +521,8 @@ bool TextReader::read_value(Value& out, bool keep_duplicates) {
     default: break;
   }
   if (c == '-' || (c >= '0' && c <= '9')) {
-    if (c == '-') eat();
     Number n;
-    if (!parse_number(c != '-', n)) return false;
+    if (!lex_number(c, n)) return false;
     if (n.kind == Number::U64)
       out = n.u;
     else if (n.kind == Number::I64)
@@ -680,9 +672,8 @@ bool TextReader::skip_value() {
         break;
       default:
         if (c == '-' || (c >= '0' && c <= '9')) {
-          if (c == '-') eat();
           Number n;
-          if (!parse_number(c != '-', n)) return false;
+          if (!lex_number(c, n)) return false;
           break;
         }
         return peek_error(kExpectedValue);

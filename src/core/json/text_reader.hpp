@@ -109,6 +109,8 @@ class TextReader {
   bool parse_escape(std::string* out);
   bool decode_hex(std::uint32_t& out);
   bool parse_number(bool positive, Number& out);
+  bool lex_number(int c, Number& out);
+  bool read_number(Number& out, std::string_view expected);
   bool peek_invalid_type(std::string_view expected);
   bool enter();
   void leave() { ++depth_; }
