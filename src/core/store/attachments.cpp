@@ -26,8 +26,7 @@ constexpr std::size_t kMaxBytes = 3'145'728;
 constexpr std::size_t kMaxNameChars = 255;
 constexpr std::string_view kKeptTypes[] = {"image/png", "image/jpeg", "image/gif", "image/webp"};
 
-constexpr JournalledDelete kAttachmentDelete{"attachments", "file",
-                                             "SELECT workspace_id FROM attachments WHERE id=?1",
+constexpr JournalledDelete kAttachmentDelete{"attachments", "file", "SELECT workspace_id FROM attachments WHERE id=?1",
                                              "DELETE FROM attachments WHERE id=?1"};
 
 // What an attachment can hang on: its table's workspace read, and its list.
@@ -48,7 +47,8 @@ constexpr AttachmentOwner kOwners[] = {
 };
 
 Result<const AttachmentOwner*> attachment_owner_table(std::string_view kind) {
-  auto it = std::find_if(std::begin(kOwners), std::end(kOwners), [&](const AttachmentOwner& o) { return o.kind == kind; });
+  auto it =
+      std::find_if(std::begin(kOwners), std::end(kOwners), [&](const AttachmentOwner& o) { return o.kind == kind; });
   if (it == std::end(kOwners)) return fail(invalid_error("Choose a project or task for this file."));
   return &*it;
 }
@@ -101,8 +101,8 @@ Result<Attachment> Store::add_attachment(std::string_view owner_kind, std::strin
     TRY(run_sql(conn,
                 "INSERT INTO attachments (id,workspace_id,project_id,issue_id,name,mime,size,data,created_at) "
                 "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-                a.id, a.workspace_id, a.project_id, a.issue_id, a.name, a.mime, static_cast<std::int64_t>(a.size),
-                data, a.created_at));
+                a.id, a.workspace_id, a.project_id, a.issue_id, a.name, a.mime, static_cast<std::int64_t>(a.size), data,
+                a.created_at));
     json::Value journalled = attachment_to_json_value(a);
     journalled["data"] = std::string(data);
     TRY(record_attachment_insert_op(conn, a.workspace_id, a.id, journalled));
@@ -110,12 +110,10 @@ Result<Attachment> Store::add_attachment(std::string_view owner_kind, std::strin
   });
 }
 
-Result<std::vector<Attachment>> Store::load_attachments(std::string_view owner_kind,
-                                                        std::string_view owner_id) const {
+Result<std::vector<Attachment>> Store::load_attachments(std::string_view owner_kind, std::string_view owner_id) const {
   const AttachmentOwner* owner = TRY(attachment_owner_table(owner_kind));
-  return with_connection(*this, [&](sqlite::Connection& conn) {
-    return query_all(conn, owner->list_sql, row_to_attachment, owner_id);
-  });
+  return with_connection(
+      *this, [&](sqlite::Connection& conn) { return query_all(conn, owner->list_sql, row_to_attachment, owner_id); });
 }
 
 Result<std::string> Store::load_attachment_data(std::string_view id) const {
@@ -126,7 +124,8 @@ Result<std::string> Store::load_attachment_data(std::string_view id) const {
 }
 
 Status Store::delete_attachment(std::string_view id) const {
-  return in_transaction(*this, [&](sqlite::Connection& conn) { return delete_journalled(conn, kAttachmentDelete, id); });
+  return in_transaction(*this,
+                        [&](sqlite::Connection& conn) { return delete_journalled(conn, kAttachmentDelete, id); });
 }
 
 }  // namespace wenlo

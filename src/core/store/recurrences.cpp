@@ -64,10 +64,9 @@ Status run_recurrence(const Store& store, const Recurrence& due, Timestamp now, 
                       std::vector<RecurrenceRun>& runs) {
   Timestamp next = TRY(next_run_after(due.next_run_at, due.cadence, due.interval, now));
   bool stale = false;
-  auto issue = file_from_template(store, due.template_id, due.team_id, actor_id,
-                                  [&](sqlite::Connection& conn, const Issue&) {
-                                    return advance_schedule(conn, due, next, now, stale);
-                                  });
+  auto issue = file_from_template(
+      store, due.template_id, due.team_id, actor_id,
+      [&](sqlite::Connection& conn, const Issue&) { return advance_schedule(conn, due, next, now, stale); });
   if (stale) return {};
   if (!issue) return fail(issue.error());
   runs.push_back(RecurrenceRun{due.id, issue->id, next});
@@ -112,13 +111,14 @@ Result<Recurrence> Store::set_recurrence_enabled(std::string_view id, bool enabl
 }
 
 Status Store::delete_recurrence(std::string_view id) const {
-  return in_transaction(*this, [&](sqlite::Connection& conn) { return delete_journalled(conn, kRecurrenceDelete, id); });
+  return in_transaction(*this,
+                        [&](sqlite::Connection& conn) { return delete_journalled(conn, kRecurrenceDelete, id); });
 }
 
 Result<std::vector<Recurrence>> Store::load_recurrences(std::string_view workspace_id) const {
   return with_connection(*this, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM recurrences WHERE workspace_id = ?1 ORDER BY next_run_at",
-                     row_to_recurrence, workspace_id);
+    return query_all(conn, "SELECT * FROM recurrences WHERE workspace_id = ?1 ORDER BY next_run_at", row_to_recurrence,
+                     workspace_id);
   });
 }
 

@@ -9,8 +9,8 @@ namespace wenlo {
 
 struct RecurrenceRun {
   std::string recurrence_id;
-  std::string issue_id;     // the task filed
-  Timestamp next_run_at;    // the time the recurrence now waits for
+  std::string issue_id;   // the task filed
+  Timestamp next_run_at;  // the time the recurrence now waits for
 };
 
 }  // namespace wenlo

@@ -55,7 +55,8 @@ Result<Template> query_template_by_id(sqlite::Connection& conn, std::string_view
 
 Result<Issue> file_from_template(const Store& store, std::string_view template_id, std::string_view team_id,
                                  std::string_view creator_id, const NewIssueStep& also) {
-  Template t = TRY(with_connection(store, [&](sqlite::Connection& conn) { return query_template_by_id(conn, template_id); }));
+  Template t =
+      TRY(with_connection(store, [&](sqlite::Connection& conn) { return query_template_by_id(conn, template_id); }));
   NewIssue n;
   n.workspace_id = t.workspace_id;
   n.team_id = team_id;

@@ -94,8 +94,8 @@ Result<TimeEntry> Store::log_time(std::string_view issue_id, std::string_view us
   const Timestamp now = current_time();
   auto started = now.plus_seconds(-minutes * 60);
   if (!started) return fail(invalid_error(kHowLong));
-  TimeEntry e{new_uuid_v4(), std::string(issue_id), std::string(user_id), *started, now,
-              std::string(trim_white_space(note))};
+  TimeEntry e{
+      new_uuid_v4(), std::string(issue_id), std::string(user_id), *started, now, std::string(trim_white_space(note))};
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<TimeEntry> {
     TRY(insert_time_entry(conn, e, now));
     return e;

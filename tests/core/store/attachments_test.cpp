@@ -21,8 +21,9 @@ class AttachmentsTest : public test::TaskFixture {
   void SetUp() override {
     TaskFixture::SetUp();
     insert_task("i1", 1);
-    exec("INSERT INTO projects (id, workspace_id, name, status, position, created_at, updated_at) VALUES "
-         "('p1', 'w1', 'Launch', 'planned', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00')");
+    exec(
+        "INSERT INTO projects (id, workspace_id, name, status, position, created_at, updated_at) VALUES "
+        "('p1', 'w1', 'Launch', 'planned', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00')");
   }
   Result<Attachment> add(const std::string& name, const std::string& mime = "image/png",
                          const std::string& data = "aGVsbG8=", const std::string& kind = "task",
@@ -152,8 +153,7 @@ TEST_F(AttachmentsTest, TheOwnerMustBeATaskOrProjectThatExists) {
   for (const Case& c : cases) EXPECT_EQ(test::outcome(add("f.png", "image/png", "aGk=", c.kind, c.owner)), c.want);
   // The kind is judged before the data.
   EXPECT_EQ(test::outcome(add("f.png", "image/png", "!", "issue")), "Invalid: Choose a project or task for this file.");
-  EXPECT_EQ(test::outcome(store().load_attachments("issue", "i1")),
-            "Invalid: Choose a project or task for this file.");
+  EXPECT_EQ(test::outcome(store().load_attachments("issue", "i1")), "Invalid: Choose a project or task for this file.");
   EXPECT_EQ(stored_count(), 0);
 }
 

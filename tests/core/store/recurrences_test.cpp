@@ -1,3 +1,5 @@
+#include "core/store/recurrences.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +9,6 @@
 #include "core/model/planning.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/error_text.hpp"
-#include "core/store/recurrences.hpp"
 #include "core/store/stored_time.hpp"
 #include "core/store/task_fixture.hpp"
 
@@ -28,10 +29,10 @@ class RecurrencesTest : public test::TaskFixture {
     p.label_ids = std::move(labels);
     return store().create_template(kWorkspace, std::nullopt, title, p).value();
   }
-  Recurrence make(Cadence cadence, std::int64_t interval, const std::string& first,
-                  const std::string& team = kTeam, std::optional<std::string> template_id = std::nullopt) {
-    auto r = store().create_recurrence(kWorkspace, team, template_id.value_or(template_.id), cadence, interval,
-                                       at(first));
+  Recurrence make(Cadence cadence, std::int64_t interval, const std::string& first, const std::string& team = kTeam,
+                  std::optional<std::string> template_id = std::nullopt) {
+    auto r =
+        store().create_recurrence(kWorkspace, team, template_id.value_or(template_.id), cadence, interval, at(first));
     EXPECT_TRUE(r) << r.error().display();
     return r.value_or(Recurrence{});
   }
@@ -152,8 +153,8 @@ TEST_F(RecurrencesTest, ASweepFilesOneTaskAndMovesTheScheduleOnPastNow) {
       {"monthly from the 31st into April", Cadence::Monthly, 1, "2024-03-31T09:00:00Z", "2024-04-01T00:00:00Z",
        "2024-04-30T09:00:00Z"},
       // Each step starts from the one before, so the clamped day carries on.
-      {"monthly from the 31st, two months missed", Cadence::Monthly, 1, "2024-01-31T09:00:00Z",
-       "2024-03-15T00:00:00Z", "2024-03-29T09:00:00Z"},
+      {"monthly from the 31st, two months missed", Cadence::Monthly, 1, "2024-01-31T09:00:00Z", "2024-03-15T00:00:00Z",
+       "2024-03-29T09:00:00Z"},
       {"quarterly from the 30th of November", Cadence::Monthly, 3, "2023-11-30T09:00:00Z", "2023-12-01T00:00:00Z",
        "2024-02-29T09:00:00Z"},
   };
@@ -221,8 +222,7 @@ TEST_F(RecurrencesTest, AFailingRunSwitchesItsRecurrenceOffAndTheSweepGoesOn) {
   };
   const Case cases[] = {
       {"a team without a column for it", [&] { return make(Cadence::Daily, 1, "2024-05-01T09:00:00Z", "t2"); }},
-      {"a tag of the template gone",
-       [&] { return make(Cadence::Daily, 1, "2024-05-01T09:00:00Z", kTeam, tagged.id); }},
+      {"a tag of the template gone", [&] { return make(Cadence::Daily, 1, "2024-05-01T09:00:00Z", kTeam, tagged.id); }},
       {"a next run past the last date",
        [&] {
          Recurrence r = make(Cadence::Daily, 1, "2024-05-01T09:00:00Z");
@@ -252,8 +252,9 @@ TEST_F(RecurrencesTest, AFailingRunSwitchesItsRecurrenceOffAndTheSweepGoesOn) {
 
 TEST_F(RecurrencesTest, AScheduleThatCannotMoveOnFilesNothingAndIsFiledOnceLater) {
   // The write of the new schedule fails, as a crash between filing and moving on would leave it.
-  exec("CREATE TRIGGER lost_advance BEFORE UPDATE OF next_run_at ON recurrences "
-       "BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
+  exec(
+      "CREATE TRIGGER lost_advance BEFORE UPDATE OF next_run_at ON recurrences "
+      "BEGIN SELECT RAISE(ABORT, 'disk gone'); END");
   Recurrence r = make(Cadence::Weekly, 1, "2024-05-06T09:00:00Z");
   EXPECT_TRUE(sweep("2024-05-09T15:00:00Z").empty());
   EXPECT_EQ(task_count(), 0);
@@ -273,8 +274,10 @@ TEST_F(RecurrencesTest, ARecurrenceMovedOnByAnotherWriterDuringTheSweepIsNotFile
   Recurrence second = make(Cadence::Daily, 1, "2024-05-01T10:00:00Z", kTeam, other.id);
   // While the first task is filed, another writer runs the second recurrence
   // (after the sweep read its list).
-  exec("CREATE TRIGGER other_writer AFTER INSERT ON issues WHEN NEW.title = 'Standup' BEGIN "
-       "UPDATE recurrences SET next_run_at = '2024-05-03 10:00:00+00:00' WHERE id = '" + second.id + "'; END");
+  exec(
+      "CREATE TRIGGER other_writer AFTER INSERT ON issues WHEN NEW.title = 'Standup' BEGIN "
+      "UPDATE recurrences SET next_run_at = '2024-05-03 10:00:00+00:00' WHERE id = '" +
+      second.id + "'; END");
   auto runs = sweep("2024-05-02T08:00:00Z");
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].recurrence_id, first.id);

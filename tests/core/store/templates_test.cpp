@@ -66,8 +66,9 @@ TEST_F(TemplatesTest, ATemplateIsStoredTrimmedAfterTheWorkspacesLastAndJournalle
 
 TEST_F(TemplatesTest, ABlankNameOrTitleOrATakenNameIsRefused) {
   make("Standup");
-  exec("INSERT INTO workspaces (id, name, slug, created_at, updated_at) VALUES ('w2', 'Other', 'other', "
-       "'2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00')");
+  exec(
+      "INSERT INTO workspaces (id, name, slug, created_at, updated_at) VALUES ('w2', 'Other', 'other', "
+      "'2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00')");
   const std::int64_t entries = query_integer("SELECT count(*) FROM sync_ops");
   struct Case {
     const char* workspace;
@@ -140,8 +141,7 @@ TEST_F(TemplatesTest, FilingFromATemplateFillsTheTaskWithItsTags) {
   EXPECT_EQ(plain.due_date, std::nullopt);
   EXPECT_TRUE(store().load_issue_label_ids(plain.id).value().empty());
 
-  EXPECT_EQ(test::outcome(store().create_issue_from_template("tpl-none", kTeam, kAna)),
-            "NotFound: template tpl-none");
+  EXPECT_EQ(test::outcome(store().create_issue_from_template("tpl-none", kTeam, kAna)), "NotFound: template tpl-none");
 }
 
 TEST_F(TemplatesTest, AFilingThatCannotFinishFilesNoTask) {
