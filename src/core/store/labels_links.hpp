@@ -39,5 +39,9 @@ Status insert_label(sqlite::Connection& conn, const Label& label);
 // Puts one tag on the task, keeping the others, and journals the task's tags
 // as they now are.
 Status add_issue_label(sqlite::Connection& conn, std::string_view issue_id, std::string_view label_id);
+// The task's tags become exactly these, journalled as its "labelIds", inside
+// the caller's transaction.
+Status write_issue_labels(sqlite::Connection& conn, std::string_view issue_id,
+                          const std::vector<std::string>& label_ids);
 
 }  // namespace wenlo
