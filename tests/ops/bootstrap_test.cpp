@@ -158,7 +158,9 @@ TEST(FirstRunProcesses, ProgramsStartingOnANewFileAtOnceSeedOnce) {
     if (start != NewFile) {
       auto store = open_store_file(path);
       ASSERT_TRUE(store);
-      if (start == WithLocalUser) ASSERT_TRUE(ensure_local_user(*store, system_now));
+      if (start == WithLocalUser) {
+        ASSERT_TRUE(ensure_local_user(*store, system_now));
+      }
     }
     auto codes = test::run_together(4, [&](int) {
       auto store = open_store_file(path);

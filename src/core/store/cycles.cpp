@@ -81,7 +81,7 @@ Result<Issue> Store::set_issue_cycle(std::string_view issue_id, std::string_view
     auto after = TRY(query_issue_by_id(conn, issue_id));
     if (before.cycle_id == after.cycle_id) return after;
     activity::CycleChanged change{cycle_label(conn, before.cycle_id), cycle_label(conn, after.cycle_id)};
-    TRY(record_activity(conn, *this, issue_id, actor_id, change));
+    TRY(record_activity(conn, via(), issue_id, actor_id, change));
     TRY(journal_update(conn, after.workspace_id, "issues", issue_id, issue_to_json_value(before),
                        issue_to_json_value(after)));
     return after;
