@@ -10,6 +10,7 @@
 #include "core/store/current_time.hpp"
 #include "core/store/issue_placement.hpp"
 #include "core/store/journal.hpp"
+#include "core/store/journalled_delete.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/projects.hpp"
 #include "core/store/query.hpp"
@@ -46,16 +47,12 @@ Result<Milestone> Store::create_milestone(const NewMilestone& args) const {
 }
 
 Status Store::delete_milestone(std::string_view id) const {
-  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    std::string workspace_id = TRY(require_row(
-        query_first(conn,
-                    "SELECT p.workspace_id FROM milestones m JOIN projects p ON p.id = m.project_id WHERE m.id = ?1",
-                    text_column, id),
-        not_found_error("milestone", id)));
-    // Its tasks lose the milestone through the schema, without history or entries.
-    TRY(run_sql(conn, "DELETE FROM milestones WHERE id = ?1", id));
-    return record_delete_op(conn, workspace_id, "milestones", id);
-  });
+  // Its tasks lose the milestone through the schema, without history or entries.
+  static constexpr JournalledDelete kMilestone{
+      "milestones", "milestone",
+      "SELECT p.workspace_id FROM milestones m JOIN projects p ON p.id = m.project_id WHERE m.id = ?1",
+      "DELETE FROM milestones WHERE id = ?1"};
+  return in_transaction(*this, [&](sqlite::Connection& conn) { return delete_journalled(conn, kMilestone, id); });
 }
 
 Result<std::vector<Milestone>> Store::load_milestones(std::string_view project_id) const {
