@@ -35,7 +35,7 @@ Result<Issue> place_issue(const Store& store, std::string_view issue_id, std::st
     Issue after = TRY(query_issue_by_id(conn, issue_id));
     std::optional<ActivityKind> change = describe(conn, before, after);
     if (!change) return after;
-    TRY(record_activity(conn, store, issue_id, actor_id, *change));
+    TRY(record_activity(conn, store.via(), issue_id, actor_id, *change));
     TRY(journal_update(conn, after.workspace_id, "issues", issue_id, issue_to_json_value(before),
                        issue_to_json_value(after)));
     return after;

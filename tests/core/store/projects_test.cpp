@@ -222,7 +222,9 @@ TEST_F(ProjectsTest, ATaskTakesOnlyAProjectOfItsOwnWorkspace) {
   insert_task("i1", 1);
   // An archived project takes tasks.
   ASSERT_TRUE(store().archive_project(here.id, true));
-  ASSERT_TRUE(store().set_issue_project("i1", here.id, kAna));
+  // The history carries the origin of the handle that placed the task.
+  ASSERT_TRUE(store().with_via("assistant").set_issue_project("i1", here.id, kAna));
+  EXPECT_EQ(texts("SELECT via FROM activities WHERE issue_id = 'i1'"), std::vector<std::string>{"assistant"});
   const std::int64_t entries = journal_size();
   struct Case {
     const char* task;
