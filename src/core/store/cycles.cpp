@@ -156,7 +156,7 @@ Result<CycleCompletion> Store::complete_cycle(std::string_view id, std::string_v
                      text_column, id);
   }));
   CycleCounts before_moves = TRY(cycle_summary(id));
-  for (const std::string& issue_id : unfinished) TRY(set_issue_cycle(issue_id, *next_id, actor_id));
+  for (const std::string& issue_id : unfinished) TRY(set_issue_cycle(issue_id, actor_id, *next_id));
   TRY(in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
     TRY(run_sql(conn, "UPDATE cycles SET completed_at = ?2 WHERE id = ?1", id, current_time()));
     Cycle finished = TRY(query_cycle_by_id(conn, id));
@@ -166,8 +166,8 @@ Result<CycleCompletion> Store::complete_cycle(std::string_view id, std::string_v
   return CycleCompletion{before_moves.done, unfinished.size(), *next_id};
 }
 
-Result<Issue> Store::set_issue_cycle(std::string_view issue_id, std::optional<std::string_view> cycle_id,
-                                     std::string_view actor_id) const {
+Result<Issue> Store::set_issue_cycle(std::string_view issue_id, std::string_view actor_id,
+                                     std::optional<std::string_view> cycle_id) const {
   auto check = [&](sqlite::Connection& conn, const Issue& task) -> Status {
     if (!cycle_id) return {};
     std::string team_id =

@@ -69,8 +69,8 @@ Result<TaskCounts> Store::milestone_progress(std::string_view id) const {
                              id);
 }
 
-Result<Issue> Store::set_issue_milestone(std::string_view issue_id, std::optional<std::string_view> milestone_id,
-                                         std::string_view actor_id) const {
+Result<Issue> Store::set_issue_milestone(std::string_view issue_id, std::string_view actor_id,
+                                         std::optional<std::string_view> milestone_id) const {
   auto check = [&](sqlite::Connection& conn, const Issue& task) -> Status {
     if (!milestone_id) return {};
     std::string project_id = TRY(

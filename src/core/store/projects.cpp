@@ -150,8 +150,8 @@ Result<TaskCounts> Store::project_progress(std::string_view id) const {
                              id);
 }
 
-Result<Issue> Store::set_issue_project(std::string_view issue_id, std::optional<std::string_view> project_id,
-                                       std::string_view actor_id) const {
+Result<Issue> Store::set_issue_project(std::string_view issue_id, std::string_view actor_id,
+                                       std::optional<std::string_view> project_id) const {
   auto check = [&](sqlite::Connection& conn, const Issue& task) -> Status {
     if (!project_id) return {};
     // Archived projects take tasks too.

@@ -193,8 +193,8 @@ class Store {
   // each kept when a later one fails.
   Result<CycleCompletion> complete_cycle(std::string_view id, std::string_view actor_id) const;
   // No cycle takes the task out of its cycle; only a cycle of the task's team.
-  Result<Issue> set_issue_cycle(std::string_view issue_id, std::optional<std::string_view> cycle_id,
-                                std::string_view actor_id) const;
+  Result<Issue> set_issue_cycle(std::string_view issue_id, std::string_view actor_id,
+                                std::optional<std::string_view> cycle_id) const;
 
   // Projects, each new one planned and last in its workspace's order.
   Result<Project> create_project(const NewProject& project) const;
@@ -211,8 +211,8 @@ class Store {
   Result<std::vector<Project>> load_archived_projects(std::string_view workspace_id) const;
   Result<TaskCounts> project_progress(std::string_view id) const;
   // Only a project of the task's workspace; the task always leaves its milestone.
-  Result<Issue> set_issue_project(std::string_view issue_id, std::optional<std::string_view> project_id,
-                                  std::string_view actor_id) const;
+  Result<Issue> set_issue_project(std::string_view issue_id, std::string_view actor_id,
+                                  std::optional<std::string_view> project_id) const;
   // The local folder linked to the project, if any.
   Result<std::optional<std::string>> load_project_folder(std::string_view id) const;
 
@@ -224,8 +224,8 @@ class Store {
   Result<std::vector<Milestone>> load_milestones(std::string_view project_id) const;
   Result<TaskCounts> milestone_progress(std::string_view id) const;
   // Only a milestone of the task's own project; none detaches the task.
-  Result<Issue> set_issue_milestone(std::string_view issue_id, std::optional<std::string_view> milestone_id,
-                                    std::string_view actor_id) const;
+  Result<Issue> set_issue_milestone(std::string_view issue_id, std::string_view actor_id,
+                                    std::optional<std::string_view> milestone_id) const;
 
   // ---- Columns (columns.cpp) ----
   // Board order (position, then id).

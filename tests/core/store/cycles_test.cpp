@@ -175,9 +175,11 @@ TEST_F(CyclesTest, PuttingATaskInACycleRecordsTheLabelsOnlyWhenItChanges) {
     json::Value fields = json::Value::object();
     fields["cycleId"] = c.to ? json::Value(*c.to) : json::Value();
     Issue task = expect_placed(
-        c.what, [&] { return store().set_issue_cycle("i1", target, kBen); }, c.activity, fields);
+        c.what, [&] { return store().set_issue_cycle("i1", kBen, target); }, c.activity, fields);
     EXPECT_EQ(task.cycle_id, c.to) << c.what;
   }
+  // The history's stored form names a missing side as null.
+  EXPECT_EQ(text_of(CycleChanged{std::nullopt, "Cycle 3"}), R"({"kind":"cycleChanged","from":null,"to":"Cycle 3"})");
 
   const std::int64_t before = journal_size();
   struct Refused {
@@ -192,7 +194,7 @@ TEST_F(CyclesTest, PuttingATaskInACycleRecordsTheLabelsOnlyWhenItChanges) {
       {"i9", third.id, ErrorKind::NotFound, "task i9"},
   };
   for (const Refused& r : refused) {
-    expect_refused(store().set_issue_cycle(r.task, r.cycle, kAna), r.kind, r.text);
+    expect_refused(store().set_issue_cycle(r.task, kAna, r.cycle), r.kind, r.text);
   }
   EXPECT_EQ(journal_size(), before);
   EXPECT_EQ(cycle_of("i1"), "none");

@@ -107,7 +107,7 @@ TEST_F(MilestonesTest, ATaskTakesOnlyAMilestoneOfItsOwnProject) {
     json::Value fields = json::Value::object();
     fields["milestoneId"] = c.to ? json::Value(*c.to) : json::Value();
     Issue task = expect_placed(
-        c.what, [&] { return store().set_issue_milestone("i1", target, kBen); }, c.activity, fields);
+        c.what, [&] { return store().set_issue_milestone("i1", kBen, target); }, c.activity, fields);
     EXPECT_EQ(task.milestone_id, c.to) << c.what;
     EXPECT_EQ(task.project_id, launch_.id) << c.what;
   }
@@ -127,7 +127,7 @@ TEST_F(MilestonesTest, ATaskTakesOnlyAMilestoneOfItsOwnProject) {
       {"i9", beta.id, ErrorKind::NotFound, "task i9"},
   };
   for (const Refused& r : refused) {
-    expect_refused(store().set_issue_milestone(r.task, r.milestone, kAna), r.kind, r.text);
+    expect_refused(store().set_issue_milestone(r.task, kAna, r.milestone), r.kind, r.text);
   }
   EXPECT_EQ(journal_size(), before);
   EXPECT_EQ(store().load_issue("i1").value().milestone_id, std::nullopt);

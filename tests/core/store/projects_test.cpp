@@ -207,7 +207,7 @@ TEST_F(ProjectsTest, PuttingATaskIntoAProjectAlwaysTakesItOutOfItsMilestone) {
     std::optional<std::string_view> target;
     if (c.to) target = *c.to;
     Issue task = expect_placed(
-        c.what, [&] { return store().set_issue_project("i1", target, kBen); }, c.activity, c.fields);
+        c.what, [&] { return store().set_issue_project("i1", kBen, target); }, c.activity, c.fields);
     EXPECT_EQ(task.project_id, c.to) << c.what;
     EXPECT_EQ(task.milestone_id, std::nullopt) << c.what;
   }
@@ -223,7 +223,7 @@ TEST_F(ProjectsTest, ATaskTakesOnlyAProjectOfItsOwnWorkspace) {
   // An archived project takes tasks.
   ASSERT_TRUE(store().archive_project(here.id, true));
   // The history carries the origin of the handle that placed the task.
-  ASSERT_TRUE(store().with_via("assistant").set_issue_project("i1", here.id, kAna));
+  ASSERT_TRUE(store().with_via("assistant").set_issue_project("i1", kAna, here.id));
   EXPECT_EQ(texts("SELECT via FROM activities WHERE issue_id = 'i1'"), std::vector<std::string>{"assistant"});
   const std::int64_t entries = journal_size();
   struct Case {
@@ -239,7 +239,7 @@ TEST_F(ProjectsTest, ATaskTakesOnlyAProjectOfItsOwnWorkspace) {
       {"i9", here.id, ErrorKind::NotFound, "task i9"},
   };
   for (const Case& c : cases) {
-    expect_refused(store().set_issue_project(c.task, c.project, kAna), c.kind, c.text);
+    expect_refused(store().set_issue_project(c.task, kAna, c.project), c.kind, c.text);
   }
   EXPECT_EQ(store().load_issue("i1").value().project_id, here.id);
   EXPECT_EQ(store().load_issue("far").value().project_id, std::nullopt);
