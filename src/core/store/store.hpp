@@ -380,6 +380,10 @@ class Store {
 
   // Tasks, projects, live comments and undismissed notes of the workspace, in that order.
   Result<std::vector<SearchDocument>> load_search_corpus(std::string_view workspace_id) const;
+  // The team's tasks (archived included), its columns' kinds, its tasks'
+  // history oldest first, its cycles latest first and each cycle's finished
+  // count; each part read on its own.
+  Result<TeamHistory> load_team_history(std::string_view team_id) const;
 
  private:
   std::shared_ptr<Shared> shared_;
