@@ -1,8 +1,10 @@
+#include "core/model/activity_fields.hpp"
 #include "core/store/activities.hpp"
+#include "core/store/record_rows.hpp"
 
 #include <unordered_set>
 
-#include "core/store/current_time.hpp"
+#include "core/base/clock.hpp"
 #include "core/store/query.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/util/random.hpp"
@@ -19,10 +21,8 @@ constexpr int kNotificationPageSize = 200;
 
 Status record_activity(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
                        std::string_view actor_id, const ActivityKind& kind) {
-  return run_sql(conn,
-                 "INSERT INTO activities (id, issue_id, actor_id, payload, created_at, via) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 new_uuid_v4(), issue_id, actor_id, activity_kind_to_json(kind), current_time(), store.via());
+  Activity a{new_uuid_v4(), std::string(issue_id), std::string(actor_id), kind, current_time(), store.via()};
+  return insert_row(conn, a);
 }
 
 Status subscribe_to_issue(sqlite::Connection& conn, std::string_view issue_id, std::string_view user_id) {

@@ -1,18 +1,20 @@
 // Board columns: the defaults of a new team, adding, changing, moving and
 // deleting columns. Every write is journalled under "workflow_states" with
 // the workspace of the column's team.
+#include "core/model/workspace_fields.hpp"
 #include "core/store/columns.hpp"
+#include "core/store/record_rows.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/clock.hpp"
 #include "core/position/order_key.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
+#include "core/sync/journal.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 
@@ -50,12 +52,7 @@ Result<bool> exists(sqlite::Connection& conn, std::string_view sql, const A&... 
   return found->value_or(false);
 }
 
-Status insert_column(sqlite::Connection& conn, const WorkflowState& c) {
-  return run_sql(conn,
-                 "INSERT INTO workflow_states (id, team_id, name, kind, color, position, icon) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                 c.id, c.team_id, c.name, json::word_of(c.kind), c.color, c.position, c.icon);
-}
+Status insert_column(sqlite::Connection& conn, const WorkflowState& c) { return insert_row(conn, c); }
 
 // The key of a new column: after `after` (a column of the team) and before
 // the column that follows it, or after the team's last column.

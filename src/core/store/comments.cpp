@@ -1,14 +1,16 @@
 // Comments on tasks: adding tells the followers and makes the author one;
 // deleting leaves a tombstone so that replies keep their parent.
+#include "core/base/clock.hpp"
 #include "core/json/json.hpp"
 #include "core/model/comment_excerpt.hpp"
 #include "core/model/issue.hpp"
+#include "core/model/issue_fields.hpp"
 #include "core/store/activities.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 
@@ -17,13 +19,6 @@ namespace wenlo {
 namespace {
 
 constexpr std::string_view kEntity = "comments";
-
-Status insert_comment(sqlite::Connection& conn, const Comment& c) {
-  return run_sql(conn,
-                 "INSERT INTO comments (id, issue_id, author_id, body, parent_id, created_at, updated_at, via) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                 c.id, c.issue_id, c.author_id, c.body, c.parent_id, c.created_at, c.updated_at, c.via);
-}
 
 // The body emptied and the deletion time set, against both as null.
 Status journal_tombstone(sqlite::Connection& conn, std::string_view workspace_id, std::string_view id,
@@ -53,7 +48,7 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
   c.via = via();
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Comment> {
-    if (auto s = insert_comment(conn, c); !s) return fail(s.error());
+    TRY(insert_row(conn, c));
     auto workspace = require_issue_workspace(conn, issue_id);
     if (!workspace) return fail(workspace.error());
     // Read before the author follows: a first comment does not notify its author.

@@ -1,23 +1,25 @@
 // Filing a task: its number, column, place, history, followers and journal
 // entry in one transaction; then a suggested tag and the team's rules.
+#include "core/model/issue_fields.hpp"
 #include "core/store/issue_create.hpp"
+#include "core/store/record_rows.hpp"
 
 #include <algorithm>
 
+#include "core/base/clock.hpp"
 #include "core/json/json.hpp"
 #include "core/model/routines.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
-#include "core/store/current_time.hpp"
-#include "core/store/hlc.hpp"
 #include "core/store/issue_changes.hpp"
 #include "core/store/issue_edit.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
 #include "core/store/rules.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store_log.hpp"
+#include "core/sync/hlc.hpp"
+#include "core/sync/journal.hpp"
 #include "core/text/text_document.hpp"
 #include "core/util/base64.hpp"
 #include "core/util/random.hpp"
@@ -101,18 +103,6 @@ Result<std::string> choose_column(sqlite::Connection& conn, const NewIssue& inpu
   return std::move(**first);
 }
 
-Status insert_issue(sqlite::Connection& conn, const Issue& i) {
-  return run_sql(conn,
-                 "INSERT INTO issues (id, workspace_id, team_id, number, title, description, state_id, priority, "
-                 "estimate, assignee_id, creator_id, parent_id, project_id, cycle_id, milestone_id, start_date, "
-                 "due_date, position, created_at, updated_at, completed_at, archived_at, via) VALUES (?1, ?2, ?3, "
-                 "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)",
-                 i.id, i.workspace_id, i.team_id, i.number, i.title, i.description, i.state_id,
-                 json::word_of(i.priority), i.estimate, i.assignee_id, i.creator_id, i.parent_id, i.project_id,
-                 i.cycle_id, i.milestone_id, i.start_date, i.due_date, i.position, i.created_at, i.updated_at,
-                 i.completed_at, i.archived_at, i.via);
-}
-
 // The creator follows, and the owner, who hears of it unless they filed it.
 Status tell_followers(sqlite::Connection& conn, const Issue& i) {
   if (auto s = subscribe_to_issue(conn, i.id, i.creator_id); !s) return s;
@@ -166,7 +156,7 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
     i.updated_at = now;
     i.via = store.via();
 
-    if (auto s = insert_issue(conn, i); !s) return fail(s.error());
+    TRY(insert_row(conn, i));
     if (auto s = record_activity(conn, store, i.id, i.creator_id, activity::Created{}); !s) return fail(s.error());
     if (auto s = tell_followers(conn, i); !s) return fail(s.error());
     if (auto s = journal_new_issue(conn, i); !s) return fail(s.error());

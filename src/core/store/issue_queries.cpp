@@ -12,7 +12,7 @@ Result<StateKind> state_kind_column(const sqlite::Row& r) {
   auto word = r.text(0);
   if (!word) return fail(word.error());
   auto kind = parse_state_kind(*word);
-  if (!kind) return fail(row_error(kind.error()));
+  if (!kind) return fail(sqlite::row_error(kind.error()));
   return *kind;
 }
 
@@ -47,7 +47,7 @@ Result<std::optional<sqlite::Bytes>> query_description_state(sqlite::Connection&
 }
 
 Result<std::optional<Timestamp>> query_completed_at(sqlite::Connection& conn, std::string_view issue_id) {
-  auto read = [](const sqlite::Row& r) { return r.optional_timestamp(0); };
+  auto read = [](const sqlite::Row& r) { return read_optional_timestamp_column(r, 0); };
   return require_row(query_first(conn, "SELECT completed_at FROM issues WHERE id = ?1", read, issue_id),
                   sqlite::no_rows_error());
 }

@@ -1,20 +1,22 @@
 // Tags of a workspace and their assignment to tasks, and links between
 // tasks. A tag is journalled as an entity of its own; a task's tags travel as
 // its field "labelIds" and its outgoing links as its field "links".
+#include "core/model/issue_fields.hpp"
 #include "core/store/labels_links.hpp"
+#include "core/store/record_rows.hpp"
 
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
-#include "core/store/current_time.hpp"
+#include "core/base/clock.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
 #include "core/store/store_errors.hpp"
+#include "core/sync/journal.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 
@@ -35,7 +37,7 @@ Result<RelatedIssue> row_to_related_issue(const sqlite::Row& row) {
   auto word = row.text("kind");
   if (!word) return fail(word.error());
   auto kind = parse_relation_kind(*word);
-  if (!kind) return fail(row_error(kind.error()));
+  if (!kind) return fail(sqlite::row_error(kind.error()));
   auto inbound = row.flag("inbound");
   if (!inbound) return fail(inbound.error());
   return RelatedIssue{std::move(*issue), *kind, *inbound};
@@ -49,9 +51,7 @@ Result<Label> Store::create_label(std::string_view workspace_id, std::string_vie
   if (trimmed.empty()) return fail(invalid_error("A tag needs a name."));
   Label label{new_uuid_v4(), std::string(workspace_id), trimmed, std::string(color), std::nullopt};
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Label> {
-    auto inserted =
-        run_sql(conn, "INSERT INTO labels (id, workspace_id, name, color, description) VALUES (?1, ?2, ?3, ?4, ?5)",
-                label.id, label.workspace_id, label.name, label.color, label.description);
+    auto inserted = insert_row(conn, label);
     if (!inserted) {
       // Only a name already taken is the clash; a workspace not stored stays the engine's refusal.
       if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_UNIQUE)) return fail(inserted.error());

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/store/transaction.hpp"
+#include "core/sqlite/transaction.hpp"
 
 namespace wenlo {
 

@@ -1,13 +1,14 @@
 // Automation rules: the rule rows and the runner that carries out their
 // actions after a task was filed, moved or given a new owner.
+#include "core/model/automation_fields.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/rules.hpp"
 
 #include <algorithm>
 #include <optional>
 
-#include "core/messages/args.hpp"
+#include "core/base/clock.hpp"
 #include "core/position/order_key.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_edit.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
@@ -169,7 +170,7 @@ void run_rules_after_commit(const Store& store, std::string_view issue_id, const
 
 // ---- rule rows ----
 
-Result<Automation> Store::create_automation(const NewAutomationArgs& args) const {
+Result<Automation> Store::create_automation(const NewAutomation& args) const {
   std::string name(trim_white_space(args.name));
   if (name.empty()) return fail(invalid_error("A rule needs a name."));
   if (args.then.empty()) return fail(invalid_error("A rule needs something to do."));
@@ -180,13 +181,8 @@ Result<Automation> Store::create_automation(const NewAutomationArgs& args) const
     auto position = order_key_between(*last, std::nullopt);
     if (!position) return fail(position.error());
     Automation rule{new_uuid_v4(), name, args.team_id, true, args.when, args.conditions, args.then};
-    if (auto s = run_sql(conn,
-                         "INSERT INTO automations (id, team_id, name, enabled, \"trigger\", conditions, actions, "
-                         "position, created_at, updated_at) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7, ?8, ?8)",
-                         rule.id, rule.team_id, rule.name, trigger_to_json(rule.when),
-                         conditions_to_json(rule.conditions), actions_to_json(rule.then), *position, current_time());
-        !s)
-      return fail(s.error());
+    Timestamp now = current_time();
+    TRY(insert_row_with(conn, rule, {"position", "created_at", "updated_at"}, *position, now, now));
     return rule;
   });
 }
@@ -209,7 +205,7 @@ Status Store::delete_automation(std::string_view id) const {
 Result<std::vector<Automation>> Store::load_automations(std::string_view team_id) const {
   return with_connection(*this, [&](sqlite::Connection& conn) {
     return query_all(conn,
-                     "SELECT id, team_id, name, enabled, \"trigger\", conditions, actions FROM automations "
+                     "SELECT id, name, team_id, enabled, \"trigger\", conditions, actions FROM automations "
                      "WHERE team_id = ?1 ORDER BY position, id",
                      row_to_automation, team_id);
   });

@@ -2,15 +2,17 @@
 // journalled: its insert with its default columns, its new name, its delete.
 #include <nlohmann/json.hpp>
 
+#include "core/base/clock.hpp"
 #include "core/model/workspace.hpp"
+#include "core/model/workspace_fields.hpp"
 #include "core/store/columns.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
+#include "core/sync/journal.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
@@ -23,11 +25,7 @@ constexpr std::string_view kEntity = "teams";
 
 Result<Workspace> insert_workspace(const Store& store, Workspace w) {
   return with_connection(store, [&](sqlite::Connection& conn) -> Result<Workspace> {
-    auto n = execute(conn,
-                     "INSERT INTO workspaces (id, name, slug, icon, e2ee_enabled, created_at, updated_at) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                     w.id, w.name, w.slug, w.icon, w.e2ee_enabled, w.created_at, w.updated_at);
-    if (!n) return fail(n.error());
+    TRY(insert_row(conn, w));
     return std::move(w);
   });
 }
@@ -53,25 +51,6 @@ std::string joined_slug(std::string_view id) {
 Result<Team> query_team_by_id(sqlite::Connection& conn, std::string_view id) {
   return require_row(query_first(conn, "SELECT * FROM teams WHERE id = ?1", row_to_team, id),
                      not_found_error("team", id));
-}
-
-Status insert_team(sqlite::Connection& conn, const Team& t) {
-  return run_sql(conn,
-                 "INSERT INTO teams (id, workspace_id, name, key, icon, color, next_issue_number, created_at, "
-                 "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                 t.id, t.workspace_id, t.name, t.key, t.icon, t.color, t.next_issue_number, t.created_at,
-                 t.updated_at);
-}
-
-// team_id, user_id, joined_at.
-Result<TeamMember> row_to_team_member(const sqlite::Row& row) {
-  auto team_id = row.text(0);
-  if (!team_id) return fail(team_id.error());
-  auto user_id = row.text(1);
-  if (!user_id) return fail(user_id.error());
-  auto joined_at = row.timestamp(2);
-  if (!joined_at) return fail(joined_at.error());
-  return TeamMember{std::move(*team_id), std::move(*user_id), *joined_at};
 }
 
 }  // namespace
@@ -105,7 +84,7 @@ Result<Team> Store::create_team(std::string_view workspace_id, std::string_view 
   team.updated_at = team.created_at;
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
-    if (auto s = insert_team(conn, team); !s) return fail(s.error());
+    TRY(insert_row(conn, team));
     if (auto s = journal_insert(conn, team.workspace_id, kEntity, team.id, team_to_json_value(team)); !s)
       return fail(s.error());
     auto columns = insert_default_columns(conn, team);

@@ -3,28 +3,28 @@
 // everything that names the old id before the old row goes.
 #include <nlohmann/json.hpp>
 
+#include "core/base/clock.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/current_time.hpp"
+#include "core/model/workspace_fields.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
+#include "core/sync/journal.hpp"
 #include "core/timer/timer_limits.hpp"
 
 namespace wenlo {
 
 namespace {
 
-constexpr const char* kUpsertUser =
-    "INSERT INTO users (id, email, display_name, avatar_url, created_at) VALUES (?1, ?2, ?3, ?4, ?5) "
-    "ON CONFLICT(id) DO UPDATE SET email = excluded.email, display_name = excluded.display_name, "
+// A stored user keeps its creation time.
+constexpr std::string_view kUpdateUser =
+    " ON CONFLICT(id) DO UPDATE SET email = excluded.email, display_name = excluded.display_name, "
     "avatar_url = excluded.avatar_url";
 
-Status upsert_user_row(sqlite::Connection& conn, const User& u) {
-  return run_sql(conn, kUpsertUser, u.id, u.email, u.display_name, u.avatar_url, u.created_at);
-}
+Status upsert_user_row(sqlite::Connection& conn, const User& u) { return insert_row(conn, u, kUpdateUser); }
 
 // A column that names a user. Where the user is part of a row's key (a
 // follow, a membership) the new user may already have the same row: the

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/sqlite/transaction.hpp"
 #include "core/store/migrations.hpp"
-#include "core/store/transaction.hpp"
 #include "core/store/temp_dir.hpp"
 
 namespace wenlo {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/base/clock.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/board_fixture.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/journal_entries.hpp"
 #include "core/store/stored_time.hpp"
 

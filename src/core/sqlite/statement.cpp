@@ -4,9 +4,8 @@
 #include <limits>
 #include <utility>
 
-#include "core/store/sqlite.hpp"
-#include "core/store/sqlite_state.hpp"
-#include "core/store/stored_time.hpp"
+#include "core/sqlite/connection_state.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo::sqlite {
 
@@ -146,19 +145,6 @@ Result<Bytes> Row::blob(int i) const {
   return Bytes(p, p + sqlite3_column_bytes(stmt_, i));
 }
 
-Result<Timestamp> Row::timestamp(int i) const {
-  auto s = text(i);
-  if (!s) return fail(s.error());
-  auto t = read_stored_timestamp(*s);
-  if (!t) return fail(conversion_error(i, t.error()));
-  return *t;
-}
-
-Result<std::optional<Timestamp>> Row::optional_timestamp(int i) const {
-  if (i >= 0 && i < column_count() && is_null(i)) return std::optional<Timestamp>();
-  return lift(timestamp(i));
-}
-
 #define WENLO_BY_NAME(T, read) \
   Result<T> Row::read(std::string_view name) const { \
     return by_name(name, [this](int i) { return read(i); }); \
@@ -169,19 +155,19 @@ WENLO_BY_NAME(std::int64_t, integer)
 WENLO_BY_NAME(std::optional<std::int64_t>, optional_integer)
 WENLO_BY_NAME(bool, flag)
 WENLO_BY_NAME(Bytes, blob)
-WENLO_BY_NAME(Timestamp, timestamp)
-WENLO_BY_NAME(std::optional<Timestamp>, optional_timestamp)
 WENLO_BY_NAME(std::optional<std::int32_t>, optional_int32)
 WENLO_BY_NAME(std::optional<std::uint32_t>, optional_uint32)
 #undef WENLO_BY_NAME
 
 // ---- Statement ----
 
-Statement::Statement(sqlite3_stmt* stmt, ConnectionState* owner, std::string cache_key)
-    : stmt_(stmt), owner_(owner), cache_key_(std::move(cache_key)) {}
+Statement::Statement(sqlite3_stmt* stmt, std::shared_ptr<ConnectionState> owner, std::string cache_key)
+    : stmt_(stmt), owner_(std::move(owner)), cache_key_(std::move(cache_key)) {}
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), owner_(other.owner_), cache_key_(std::move(other.cache_key_)) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      owner_(std::move(other.owner_)),
+      cache_key_(std::move(other.cache_key_)) {}
 
 Statement::~Statement() {
   if (!stmt_) return;
@@ -214,8 +200,6 @@ Status Statement::bind(int i, std::span<const std::uint8_t> v) {
   if (v.empty()) return check_bind(sqlite3_bind_zeroblob(stmt_, i, 0));
   return check_bind(sqlite3_bind_blob64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT));
 }
-
-Status Statement::bind(int i, const Timestamp& v) { return bind(i, std::string_view(stored_timestamp_text(v))); }
 
 Result<std::optional<Row>> Statement::next() {
   int rc = sqlite3_step(stmt_);
