@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/base/try.hpp"
 #include "core/sqlite/connection_state.hpp"
 #include "core/sqlite/sqlite.hpp"
 
@@ -106,21 +107,18 @@ Result<std::optional<std::int64_t>> Row::optional_integer(int i) const {
 }
 
 Result<std::int32_t> Row::int32(int i) const {
-  auto v = integer(i);
-  if (!v) return fail(v.error());
-  return narrow<std::int32_t>(stmt_, i, *v);
+  auto v = TRY(integer(i));
+  return narrow<std::int32_t>(stmt_, i, v);
 }
 
 Result<std::uint32_t> Row::uint32(int i) const {
-  auto v = integer(i);
-  if (!v) return fail(v.error());
-  return narrow<std::uint32_t>(stmt_, i, *v);
+  auto v = TRY(integer(i));
+  return narrow<std::uint32_t>(stmt_, i, v);
 }
 
 Result<std::uint64_t> Row::uint64(int i) const {
-  auto v = integer(i);
-  if (!v) return fail(v.error());
-  return narrow<std::uint64_t>(stmt_, i, *v);
+  auto v = TRY(integer(i));
+  return narrow<std::uint64_t>(stmt_, i, v);
 }
 
 Result<std::optional<std::int32_t>> Row::optional_int32(int i) const {
@@ -134,9 +132,8 @@ Result<std::optional<std::uint32_t>> Row::optional_uint32(int i) const {
 }
 
 Result<bool> Row::flag(int i) const {
-  auto v = integer(i);
-  if (!v) return fail(v.error());
-  return *v != 0;
+  auto v = TRY(integer(i));
+  return v != 0;
 }
 
 Result<Bytes> Row::blob(int i) const {
@@ -213,9 +210,8 @@ Result<std::optional<Row>> Statement::next() {
 
 Status Statement::run() {
   for (;;) {
-    auto row = next();
-    if (!row) return fail(row.error());
-    if (!*row) return {};
+    auto row = TRY(next());
+    if (!row) return {};
   }
 }
 

@@ -1,6 +1,7 @@
 // Comments on tasks: adding tells the followers and makes the author one;
 // deleting leaves a tombstone so that replies keep their parent.
 #include "core/base/clock.hpp"
+#include "core/base/try.hpp"
 #include "core/json/json.hpp"
 #include "core/model/comment_excerpt.hpp"
 #include "core/model/issue.hpp"
@@ -49,17 +50,13 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Comment> {
     TRY(insert_row(conn, c));
-    auto workspace = require_issue_workspace(conn, issue_id);
-    if (!workspace) return fail(workspace.error());
+    auto workspace = TRY(require_issue_workspace(conn, issue_id));
     // Read before the author follows: a first comment does not notify its author.
-    auto followers = issue_subscribers(conn, issue_id);
-    if (!followers) return fail(followers.error());
-    if (auto s = record_notifications(conn, *workspace, issue_id, author_id, *followers,
-                                      update::Commented{comment_excerpt(body)});
-        !s)
-      return fail(s.error());
-    if (auto s = subscribe_to_issue(conn, issue_id, author_id); !s) return fail(s.error());
-    if (auto s = journal_insert(conn, *workspace, kEntity, c.id, comment_to_json_value(c)); !s) return fail(s.error());
+    auto followers = TRY(issue_subscribers(conn, issue_id));
+    TRY(record_notifications(conn, workspace, issue_id, author_id, followers,
+                             update::Commented{comment_excerpt(body)}));
+    TRY(subscribe_to_issue(conn, issue_id, author_id));
+    TRY(journal_insert(conn, workspace, kEntity, c.id, comment_to_json_value(c)));
     return c;
   });
 }
@@ -73,16 +70,14 @@ Result<std::vector<Comment>> Store::load_issue_comments(std::string_view issue_i
 
 Status Store::delete_comment(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto workspace = query_first(
-        conn, "SELECT i.workspace_id FROM comments c JOIN issues i ON i.id = c.issue_id WHERE c.id = ?1",
-        text_column, id);
-    if (!workspace) return fail(workspace.error());
+    auto workspace = TRY(
+        query_first(conn, "SELECT i.workspace_id FROM comments c JOIN issues i ON i.id = c.issue_id WHERE c.id = ?1",
+                    text_column, id));
     Timestamp now = current_time();
-    auto changed = execute(conn, "UPDATE comments SET deleted_at = ?2, body = '' WHERE id = ?1 AND deleted_at IS NULL",
-                           id, now);
-    if (!changed) return fail(changed.error());
-    if (*changed == 0 || !*workspace) return fail(not_found_error("comment", id));
-    return journal_tombstone(conn, **workspace, id, now);
+    auto changed = TRY(
+        execute(conn, "UPDATE comments SET deleted_at = ?2, body = '' WHERE id = ?1 AND deleted_at IS NULL", id, now));
+    if (changed == 0 || !workspace) return fail(not_found_error("comment", id));
+    return journal_tombstone(conn, *workspace, id, now);
   });
 }
 

@@ -1,13 +1,13 @@
 // Filing a task: its number, column, place, history, followers and journal
 // entry in one transaction; then a suggested tag and the team's rules.
-#include "core/model/issue_fields.hpp"
 #include "core/store/issue_create.hpp"
-#include "core/store/record_rows.hpp"
 
 #include <algorithm>
 
 #include "core/base/clock.hpp"
+#include "core/base/try.hpp"
 #include "core/json/json.hpp"
+#include "core/model/issue_fields.hpp"
 #include "core/model/routines.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
@@ -15,6 +15,7 @@
 #include "core/store/issue_edit.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/rules.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store_log.hpp"
@@ -49,9 +50,8 @@ const TagClass& tag_class(SuggestedTag tag) {
 
 // Exactly "on"; a missing setting or any other value is off.
 Result<bool> setting_is_on(const Store& store, std::string_view key) {
-  auto value = read_setting(store, key);
-  if (!value) return fail(value.error());
-  return *value == std::optional<std::string>("on");
+  auto value = TRY(read_setting(store, key));
+  return value == std::optional<std::string>("on");
 }
 
 // What the classifier adds to a new task: the priority to write, and the tag
@@ -62,88 +62,77 @@ struct Suggestion {
 };
 
 Result<Suggestion> suggest(const Store& store, const NewIssue& input, std::string_view title) {
-  auto auto_priority = setting_is_on(store, setting::kAutoPriority);
-  if (!auto_priority) return fail(auto_priority.error());
-  auto auto_tag = setting_is_on(store, setting::kAutoTag);
-  if (!auto_tag) return fail(auto_tag.error());
+  auto auto_priority = TRY(setting_is_on(store, setting::kAutoPriority));
+  auto auto_tag = TRY(setting_is_on(store, setting::kAutoTag));
   Suggestion out{input.priority, std::nullopt};
-  if (!*auto_priority && !*auto_tag) return out;
+  if (!auto_priority && !auto_tag) return out;
   Prediction p = suggest_priority_and_tag(title, input.description);
   // A caller's own priority always wins; the classifier only fills an unset one.
-  if (out.priority == Priority::None && *auto_priority) out.priority = p.priority;
-  if (*auto_tag) out.tag = p.tag;
+  if (out.priority == Priority::None && auto_priority) out.priority = p.priority;
+  if (auto_tag) out.tag = p.tag;
   return out;
 }
 
 // The greater of the team's counter and its highest number plus one; the
 // counter moves past it, so a number is never handed out twice.
 Result<std::int64_t> take_issue_number(sqlite::Connection& conn, std::string_view team_id, const Timestamp& now) {
-  auto highest = query_first(conn, "SELECT MAX(number) FROM issues WHERE team_id = ?1",
-                             [](const sqlite::Row& r) { return r.optional_integer(0); }, team_id);
-  if (!highest) return fail(highest.error());
-  auto counter = query_next_issue_number(conn, team_id);
-  if (!counter) return fail(counter.error());
-  std::optional<std::int64_t> max = highest->value_or(std::nullopt);
-  std::int64_t number = std::max(*counter, max ? *max + 1 : 1);
-  if (auto s = run_sql(conn, "UPDATE teams SET next_issue_number = ?2, updated_at = ?3 WHERE id = ?1", team_id,
-                       number + 1, now);
-      !s)
-    return fail(s.error());
+  auto highest = TRY(query_first(
+      conn, "SELECT MAX(number) FROM issues WHERE team_id = ?1",
+      [](const sqlite::Row& r) { return r.optional_integer(0); }, team_id));
+  auto counter = TRY(query_next_issue_number(conn, team_id));
+  std::optional<std::int64_t> max = highest.value_or(std::nullopt);
+  std::int64_t number = std::max(counter, max ? *max + 1 : 1);
+  TRY(run_sql(conn, "UPDATE teams SET next_issue_number = ?2, updated_at = ?3 WHERE id = ?1", team_id, number + 1,
+              now));
   return number;
 }
 
 Result<std::string> choose_column(sqlite::Connection& conn, const NewIssue& input) {
   if (input.state_id) {
-    if (auto kind = require_team_state(conn, *input.state_id, input.team_id); !kind) return fail(kind.error());
+    TRY(require_team_state(conn, *input.state_id, input.team_id));
     return *input.state_id;
   }
-  auto first = query_first_unstarted_state(conn, input.team_id);
-  if (!first) return fail(first.error());
-  if (!*first) return fail(invalid_error("This team has no columns to put a task in."));
-  return std::move(**first);
+  auto first = TRY(query_first_unstarted_state(conn, input.team_id));
+  if (!first) return fail(invalid_error("This team has no columns to put a task in."));
+  return std::move(*first);
 }
 
 // The creator follows, and the owner, who hears of it unless they filed it.
 Status tell_followers(sqlite::Connection& conn, const Issue& i) {
-  if (auto s = subscribe_to_issue(conn, i.id, i.creator_id); !s) return s;
+  TRY(subscribe_to_issue(conn, i.id, i.creator_id));
   if (!i.assignee_id) return {};
-  if (auto s = subscribe_to_issue(conn, i.id, *i.assignee_id); !s) return s;
+  TRY(subscribe_to_issue(conn, i.id, *i.assignee_id));
   return record_notifications(conn, i.workspace_id, i.id, i.creator_id, {*i.assignee_id}, update::Assigned{});
 }
 
 // Every field of the new row, and the description's document beside them.
 Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
-  auto at = next_hlc(conn);
-  if (!at) return fail(at.error());
-  auto fields = diff_fields(json::Value::object(), issue_to_json_value(i), *at);
+  auto at = TRY(next_hlc(conn));
+  auto fields = diff_fields(json::Value::object(), issue_to_json_value(i), at);
   if (!i.description.empty()) {
     TextBytes state = encode_document(document_with_text(i.description));
-    if (auto s = run_sql(conn, "UPDATE issues SET description_state = ?2 WHERE id = ?1", i.id, state); !s) return s;
-    fields.push_back(FieldOp{"descriptionUpdate", base64_encode(state), *at});
+    TRY(run_sql(conn, "UPDATE issues SET description_state = ?2 WHERE id = ?1", i.id, state));
+    fields.push_back(FieldOp{"descriptionUpdate", base64_encode(state), at});
   }
-  return record_sync_op(conn, i.workspace_id, "issues", i.id, OpKind::Insert, std::move(fields), *at);
+  return record_sync_op(conn, i.workspace_id, "issues", i.id, OpKind::Insert, std::move(fields), at);
 }
 
 Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Issue> {
     Timestamp now = current_time();
-    auto number = take_issue_number(conn, input.team_id, now);
-    if (!number) return fail(number.error());
-    auto state_id = choose_column(conn, input);
-    if (!state_id) return fail(state_id.error());
-    auto last = query_last_position_in_state(conn, *state_id);
-    if (!last) return fail(last.error());
-    auto position = order_key_between(*last, std::nullopt);
-    if (!position) return fail(position.error());
+    auto number = TRY(take_issue_number(conn, input.team_id, now));
+    auto state_id = TRY(choose_column(conn, input));
+    auto last = TRY(query_last_position_in_state(conn, state_id));
+    auto position = TRY(order_key_between(last, std::nullopt));
 
     Issue i;
     i.id = new_uuid_v4();
     i.workspace_id = input.workspace_id;
     i.team_id = input.team_id;
-    i.number = *number;
+    i.number = number;
     i.title = std::move(title);
     i.description = input.description;
-    i.state_id = std::move(*state_id);
+    i.state_id = std::move(state_id);
     i.priority = priority;
     i.estimate = input.estimate;
     i.assignee_id = input.assignee_id;
@@ -151,15 +140,15 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
     i.parent_id = input.parent_id;
     i.project_id = input.project_id;
     i.due_date = input.due_date;
-    i.position = std::move(*position);
+    i.position = std::move(position);
     i.created_at = now;
     i.updated_at = now;
     i.via = store.via();
 
     TRY(insert_row(conn, i));
-    if (auto s = record_activity(conn, store, i.id, i.creator_id, activity::Created{}); !s) return fail(s.error());
-    if (auto s = tell_followers(conn, i); !s) return fail(s.error());
-    if (auto s = journal_new_issue(conn, i); !s) return fail(s.error());
+    TRY(record_activity(conn, store, i.id, i.creator_id, activity::Created{}));
+    TRY(tell_followers(conn, i));
+    TRY(journal_new_issue(conn, i));
     return i;
   });
 }
@@ -167,28 +156,24 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
 }  // namespace
 
 Status apply_suggested_tag(const Store& store, const Issue& issue, SuggestedTag tag) {
-  auto carried = store.load_issue_label_ids(issue.id);
-  if (!carried) return fail(carried.error());
-  if (!carried->empty()) return {};
+  auto carried = TRY(store.load_issue_label_ids(issue.id));
+  if (!carried.empty()) return {};
   const TagClass& cls = tag_class(tag);
   auto find = [&]() -> Result<std::optional<Label>> {
-    auto labels = store.load_labels(issue.workspace_id);
-    if (!labels) return fail(labels.error());
-    return label_for_tag_class(*labels, cls.name);
+    auto labels = TRY(store.load_labels(issue.workspace_id));
+    return label_for_tag_class(labels, cls.name);
   };
-  auto found = find();
-  if (!found) return fail(found.error());
+  auto found = TRY(find());
   std::string label_id;
-  if (*found) {
-    label_id = (*found)->id;
+  if (found) {
+    label_id = found->id;
   } else if (auto made = store.create_label(issue.workspace_id, cls.name, cls.color)) {
     label_id = made->id;
   } else if (made.error().kind() == ErrorKind::Conflict) {
     // Another writer made a tag of that name meanwhile.
-    auto again = find();
-    if (!again) return fail(again.error());
-    if (!*again) return fail(invalid_error("that tag was there a moment ago and is not now"));
-    label_id = (*again)->id;
+    auto again = TRY(find());
+    if (!again) return fail(invalid_error("that tag was there a moment ago and is not now"));
+    label_id = again->id;
   } else {
     return fail(made.error());
   }
@@ -198,16 +183,14 @@ Status apply_suggested_tag(const Store& store, const Issue& issue, SuggestedTag 
 Result<Issue> Store::create_issue(const NewIssue& input) const {
   std::string title(trim_white_space(input.title));
   if (title.empty()) return fail(invalid_error("A task needs a title."));
-  auto suggestion = suggest(*this, input, title);
-  if (!suggestion) return fail(suggestion.error());
-  auto issue = file_issue(*this, input, std::move(title), suggestion->priority);
-  if (!issue) return fail(issue.error());
-  if (suggestion->tag) {
-    if (auto s = apply_suggested_tag(*this, *issue, *suggestion->tag); !s)
-      log_store_failure("could not tag a new task", s.error(), issue->id);
+  auto suggestion = TRY(suggest(*this, input, title));
+  auto issue = TRY(file_issue(*this, input, std::move(title), suggestion.priority));
+  if (suggestion.tag) {
+    if (auto s = apply_suggested_tag(*this, issue, *suggestion.tag); !s)
+      log_store_failure("could not tag a new task", s.error(), issue.id);
   }
-  run_rules_after_commit(*this, issue->id, trigger::Created{}, issue->creator_id);
-  return load_issue(issue->id);
+  run_rules_after_commit(*this, issue.id, trigger::Created{}, issue.creator_id);
+  return load_issue(issue.id);
 }
 
 }  // namespace wenlo

@@ -1,17 +1,18 @@
 // Tags of a workspace and their assignment to tasks, and links between
 // tasks. A tag is journalled as an entity of its own; a task's tags travel as
 // its field "labelIds" and its outgoing links as its field "links".
-#include "core/model/issue_fields.hpp"
 #include "core/store/labels_links.hpp"
-#include "core/store/record_rows.hpp"
 
 #include <sqlite3.h>
 
 #include <nlohmann/json.hpp>
 
 #include "core/base/clock.hpp"
+#include "core/base/try.hpp"
+#include "core/model/issue_fields.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
 #include "core/store/store_errors.hpp"
@@ -32,15 +33,12 @@ bool is_constraint_failure(const CoreError& e, int extended_code) {
 }
 
 Result<RelatedIssue> row_to_related_issue(const sqlite::Row& row) {
-  auto issue = row_to_issue(row);
-  if (!issue) return fail(issue.error());
-  auto word = row.text("kind");
-  if (!word) return fail(word.error());
-  auto kind = parse_relation_kind(*word);
+  auto issue = TRY(row_to_issue(row));
+  auto word = TRY(row.text("kind"));
+  auto kind = parse_relation_kind(word);
   if (!kind) return fail(sqlite::row_error(kind.error()));
-  auto inbound = row.flag("inbound");
-  if (!inbound) return fail(inbound.error());
-  return RelatedIssue{std::move(*issue), *kind, *inbound};
+  auto inbound = TRY(row.flag("inbound"));
+  return RelatedIssue{std::move(issue), *kind, inbound};
 }
 
 }  // namespace
@@ -57,20 +55,19 @@ Result<Label> Store::create_label(std::string_view workspace_id, std::string_vie
       if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_UNIQUE)) return fail(inserted.error());
       return fail(conflict_error("There's already a tag called \"" + trimmed + "\"."));
     }
-    if (auto s = journal_insert(conn, label.workspace_id, kLabels, label.id, label_to_json_value(label)); !s)
-      return fail(s.error());
+    TRY(journal_insert(conn, label.workspace_id, kLabels, label.id, label_to_json_value(label)));
     return label;
   });
 }
 
 Status Store::delete_label(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto workspace_id = require_row(
-        query_first(conn, "SELECT workspace_id FROM labels WHERE id = ?1", text_column, id), not_found_error("tag", id));
-    if (!workspace_id) return fail(workspace_id.error());
+    auto workspace_id =
+        TRY(require_row(query_first(conn, "SELECT workspace_id FROM labels WHERE id = ?1", text_column, id),
+                        not_found_error("tag", id)));
     // Its assignments to tasks go with it; the tasks get no entry of their own.
-    if (auto s = run_sql(conn, "DELETE FROM labels WHERE id = ?1", id); !s) return s;
-    return record_delete_op(conn, *workspace_id, kLabels, id);
+    TRY(run_sql(conn, "DELETE FROM labels WHERE id = ?1", id));
+    return record_delete_op(conn, workspace_id, kLabels, id);
   });
 }
 
@@ -89,20 +86,16 @@ Result<std::vector<std::string>> Store::load_issue_label_ids(std::string_view is
 
 Status Store::set_issue_labels(std::string_view issue_id, const std::vector<std::string>& label_ids) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    if (auto s = run_sql(conn, "DELETE FROM issue_labels WHERE issue_id = ?1", issue_id); !s) return s;
+    TRY(run_sql(conn, "DELETE FROM issue_labels WHERE issue_id = ?1", issue_id));
     json::Value journalled = json::Value::array();
     for (const std::string& label_id : label_ids) {
       // An id that names no task or tag fails on its foreign key.
-      if (auto s = run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id,
-                           label_id);
-          !s)
-        return s;
+      TRY(run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id, label_id));
       journalled.push_back(label_id);
     }
-    auto workspace_id = require_issue_workspace(conn, issue_id);
-    if (!workspace_id) return fail(workspace_id.error());
+    auto workspace_id = TRY(require_issue_workspace(conn, issue_id));
     // As passed, repeats and order included.
-    return journal_field(conn, *workspace_id, "issues", issue_id, "labelIds", std::move(journalled));
+    return journal_field(conn, workspace_id, "issues", issue_id, "labelIds", std::move(journalled));
   });
 }
 
@@ -132,18 +125,17 @@ Result<IssueLink> Store::relate_issues(std::string_view from_id, std::string_vie
       if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_FOREIGNKEY)) return fail(inserted.error());
       return fail(not_found_error("task", to_id));
     }
-    if (auto s = record_issue_links_op(conn, from_id); !s) return fail(s.error());
+    TRY(record_issue_links_op(conn, from_id));
     return link;
   });
 }
 
 Status Store::unrelate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto removed = execute(conn,
-                           "DELETE FROM issue_relations WHERE from_issue_id = ?1 AND to_issue_id = ?2 AND kind = ?3",
-                           from_id, to_id, json::word_of(kind));
-    if (!removed) return fail(removed.error());
-    if (*removed == 0) return fail(not_found_error("link", from_id));
+    auto removed =
+        TRY(execute(conn, "DELETE FROM issue_relations WHERE from_issue_id = ?1 AND to_issue_id = ?2 AND kind = ?3",
+                    from_id, to_id, json::word_of(kind)));
+    if (removed == 0) return fail(not_found_error("link", from_id));
     return record_issue_links_op(conn, from_id);
   });
 }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/clock.hpp"
+#include "core/base/try.hpp"
 #include "core/model/workspace.hpp"
 #include "core/model/workspace_fields.hpp"
 #include "core/store/columns.hpp"
@@ -72,27 +73,22 @@ Result<Workspace> Store::load_workspace(std::string_view id) const {
 }
 
 Result<Team> Store::create_team(std::string_view workspace_id, std::string_view name, std::string_view key) const {
-  auto normalized = normalize_team_key(key);
-  if (!normalized) return fail(normalized.error());
+  auto normalized = TRY(normalize_team_key(key));
   Team team;
   team.id = new_uuid_v4();
   team.workspace_id = workspace_id;
   team.name = name;
-  team.key = std::move(*normalized);
+  team.key = std::move(normalized);
   team.next_issue_number = 1;
   team.created_at = current_time();
   team.updated_at = team.created_at;
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
     TRY(insert_row(conn, team));
-    if (auto s = journal_insert(conn, team.workspace_id, kEntity, team.id, team_to_json_value(team)); !s)
-      return fail(s.error());
-    auto columns = insert_default_columns(conn, team);
-    if (!columns) return fail(columns.error());
-    for (const WorkflowState& c : *columns) {
-      if (auto s = journal_insert(conn, team.workspace_id, "workflow_states", c.id, workflow_state_to_json_value(c));
-          !s)
-        return fail(s.error());
+    TRY(journal_insert(conn, team.workspace_id, kEntity, team.id, team_to_json_value(team)));
+    auto columns = TRY(insert_default_columns(conn, team));
+    for (const WorkflowState& c : columns) {
+      TRY(journal_insert(conn, team.workspace_id, "workflow_states", c.id, workflow_state_to_json_value(c)));
     }
     return team;
   });
@@ -102,27 +98,21 @@ Result<Team> Store::rename_team(std::string_view id, std::string_view name) cons
   std::string trimmed(trim_white_space(name));
   if (trimmed.empty()) return fail(invalid_error("A team needs a name."));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
-    auto before = query_team_by_id(conn, id);
-    if (!before) return fail(before.error());
-    auto n = execute(conn, "UPDATE teams SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, current_time());
-    if (!n) return fail(n.error());
-    if (*n == 0) return fail(not_found_error("team", id));
-    auto after = query_team_by_id(conn, id);
-    if (!after) return fail(after.error());
-    if (auto s = journal_update(conn, after->workspace_id, kEntity, id, team_to_json_value(*before),
-                                team_to_json_value(*after));
-        !s)
-      return fail(s.error());
-    return std::move(*after);
+    auto before = TRY(query_team_by_id(conn, id));
+    auto n =
+        TRY(execute(conn, "UPDATE teams SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, current_time()));
+    if (n == 0) return fail(not_found_error("team", id));
+    auto after = TRY(query_team_by_id(conn, id));
+    TRY(journal_update(conn, after.workspace_id, kEntity, id, team_to_json_value(before), team_to_json_value(after)));
+    return after;
   });
 }
 
 Status Store::delete_team(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto workspace_id = query_team_workspace(conn, id);
-    if (!workspace_id) return fail(workspace_id.error());
-    if (!*workspace_id) return {};
-    if (auto s = record_delete_op(conn, **workspace_id, kEntity, id); !s) return s;
+    auto workspace_id = TRY(query_team_workspace(conn, id));
+    if (!workspace_id) return {};
+    TRY(record_delete_op(conn, *workspace_id, kEntity, id));
     // Columns, tasks and all that hangs on them go by the schema's cascades.
     return run_sql(conn, "DELETE FROM teams WHERE id = ?1", id);
   });
