@@ -117,7 +117,8 @@ Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
   return record_sync_op(conn, i.workspace_id, "issues", i.id, OpKind::Insert, std::move(fields), at);
 }
 
-Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority) {
+Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority,
+                         const NewIssueStep& also) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Issue> {
     Timestamp now = current_time();
     auto number = TRY(take_issue_number(conn, input.team_id, now));
@@ -149,6 +150,7 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
     TRY(record_activity(conn, store, i.id, i.creator_id, activity::Created{}));
     TRY(tell_followers(conn, i));
     TRY(journal_new_issue(conn, i));
+    if (also) TRY(also(conn, i));
     return i;
   });
 }
@@ -180,17 +182,19 @@ Status apply_suggested_tag(const Store& store, const Issue& issue, SuggestedTag 
   return store.set_issue_labels(issue.id, {label_id});
 }
 
-Result<Issue> Store::create_issue(const NewIssue& input) const {
+Result<Issue> create_issue_with(const Store& store, const NewIssue& input, const NewIssueStep& also) {
   std::string title(trim_white_space(input.title));
   if (title.empty()) return fail(invalid_error("A task needs a title."));
-  auto suggestion = TRY(suggest(*this, input, title));
-  auto issue = TRY(file_issue(*this, input, std::move(title), suggestion.priority));
+  auto suggestion = TRY(suggest(store, input, title));
+  auto issue = TRY(file_issue(store, input, std::move(title), suggestion.priority, also));
   if (suggestion.tag) {
-    if (auto s = apply_suggested_tag(*this, issue, *suggestion.tag); !s)
+    if (auto s = apply_suggested_tag(store, issue, *suggestion.tag); !s)
       log_store_failure("could not tag a new task", s.error(), issue.id);
   }
-  run_rules_after_commit(*this, issue.id, trigger::Created{}, issue.creator_id);
-  return load_issue(issue.id);
+  run_rules_after_commit(store, issue.id, trigger::Created{}, issue.creator_id);
+  return store.load_issue(issue.id);
 }
+
+Result<Issue> Store::create_issue(const NewIssue& input) const { return create_issue_with(*this, input, nullptr); }
 
 }  // namespace wenlo
