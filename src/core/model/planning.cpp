@@ -32,6 +32,10 @@ WENLO_JSON_DEFINE_RECORD(Recurrence)
 
 namespace wenlo {
 
+std::string cycle_display_name(const Cycle& cycle) {
+  return cycle.name ? *cycle.name : "Cycle " + std::to_string(cycle.number);
+}
+
 json::Value project_to_json_value(const Project& v) { return json::to_value(v); }
 json::Value milestone_to_json_value(const Milestone& v) { return json::to_value(v); }
 json::Value cycle_to_json_value(const Cycle& v) { return json::to_value(v); }

@@ -20,9 +20,9 @@ constexpr int kNotificationPageSize = 200;
 
 // ---- routines inside the caller's transaction ----
 
-Status record_activity(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
+Status record_activity(sqlite::Connection& conn, std::string_view via, std::string_view issue_id,
                        std::string_view actor_id, const ActivityKind& kind) {
-  Activity a{new_uuid_v4(), std::string(issue_id), std::string(actor_id), kind, current_time(), store.via()};
+  Activity a{new_uuid_v4(), std::string(issue_id), std::string(actor_id), kind, current_time(), std::string(via)};
   return insert_row(conn, a);
 }
 

@@ -54,6 +54,17 @@ Result<bool> exists(sqlite::Connection& conn, std::string_view sql, const A&... 
 
 Status insert_column(sqlite::Connection& conn, const WorkflowState& c) { return insert_row(conn, c); }
 
+// The position of a neighbour named for a column of the team: NotFound
+// "column" when it is missing or on another team's board; none when no
+// neighbour is named.
+Result<std::optional<std::string>> neighbour_position(sqlite::Connection& conn, std::string_view team_id,
+                                                      std::optional<std::string_view> id) {
+  if (!id) return std::optional<std::string>();
+  auto position = TRY(query_state_position_in_team(conn, *id, team_id));
+  if (!position) return fail(not_found_error("column", *id));
+  return position;
+}
+
 // The key of a new column: after `after` (a column of the team) and before
 // the column that follows it, or after the team's last column.
 Result<std::string> new_column_position(sqlite::Connection& conn, std::string_view team_id,
@@ -62,17 +73,9 @@ Result<std::string> new_column_position(sqlite::Connection& conn, std::string_vi
     auto last = TRY(query_last_state_position(conn, team_id));
     return order_key_between(last, std::nullopt);
   }
-  auto lower = TRY(query_state_position_in_team(conn, *after, team_id));
-  if (!lower) return fail(not_found_error("column", *after));
+  auto lower = TRY(neighbour_position(conn, team_id, *after));
   auto upper = TRY(query_next_state_position(conn, team_id, *lower));
-  return order_key_between(*lower, upper);
-}
-
-Result<std::optional<std::string>> optional_position(sqlite::Connection& conn,
-                                                     std::optional<std::string_view> id) {
-  if (!id) return std::optional<std::string>();
-  auto p = TRY(workflow_state_position(conn, *id));
-  return std::optional<std::string>(std::move(p));
+  return order_key_between(lower, upper);
 }
 
 // Every task of the column goes to `target`, each journalled with its new column.
@@ -121,11 +124,6 @@ Result<WorkflowState> query_workflow_state_by_id(sqlite::Connection& conn, std::
 
 Result<std::optional<WorkflowState>> find_workflow_state(sqlite::Connection& conn, std::string_view id) {
   return query_first(conn, "SELECT * FROM workflow_states WHERE id = ?1", row_to_workflow_state, id);
-}
-
-Result<std::string> workflow_state_position(sqlite::Connection& conn, std::string_view id) {
-  return require_row(query_first(conn, "SELECT position FROM workflow_states WHERE id = ?1", text_column, id),
-                     not_found_error("column", id));
 }
 
 Result<bool> state_in_team_exists(sqlite::Connection& conn, std::string_view state_id, std::string_view team_id) {
@@ -220,16 +218,16 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
 Result<WorkflowState> Store::move_column(std::string_view id, std::optional<std::string_view> after,
                                          std::optional<std::string_view> before) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<WorkflowState> {
-    auto lower = TRY(optional_position(conn, after));
-    auto upper = TRY(optional_position(conn, before));
-    auto position = TRY(order_key_between(lower, upper));
-    TRY(run_sql(conn, "UPDATE workflow_states SET position = ?2 WHERE id = ?1", id, position));
-
-    auto moved = TRY(find_workflow_state(conn, id));
-    if (!moved) return fail(not_found_error("column", id));
-    auto workspace_id = TRY(require_team_workspace(conn, moved->team_id));
-    TRY(journal_field(conn, workspace_id, kEntity, id, "position", json::Value(position)));
-    return std::move(*moved);
+    auto column = TRY(find_workflow_state(conn, id));
+    if (!column) return fail(not_found_error("column", id));
+    // Neighbours come from the column's own board only.
+    auto lower = TRY(neighbour_position(conn, column->team_id, after));
+    auto upper = TRY(neighbour_position(conn, column->team_id, before));
+    column->position = TRY(order_key_between(lower, upper));
+    TRY(run_sql(conn, "UPDATE workflow_states SET position = ?2 WHERE id = ?1", id, column->position));
+    auto workspace_id = TRY(require_team_workspace(conn, column->team_id));
+    TRY(journal_field(conn, workspace_id, kEntity, id, "position", json::Value(column->position)));
+    return std::move(*column);
   });
 }
 

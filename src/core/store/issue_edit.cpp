@@ -106,12 +106,12 @@ struct Reread {
   StateNames names;
 };
 
-Result<Reread> reread_and_record(sqlite::Connection& conn, const Store& store, const Issue& before,
+Result<Reread> reread_and_record(sqlite::Connection& conn, std::string_view via, const Issue& before,
                                  std::string_view actor_id) {
   auto after = TRY(query_issue_by_id(conn, before.id));
   auto names = TRY(workflow_state_names(conn));
   for (const ActivityKind& kind : issue_change_activities(before, after, names)) {
-    TRY(record_activity(conn, store, before.id, actor_id, kind));
+    TRY(record_activity(conn, via, before.id, actor_id, kind));
   }
   return Reread{std::move(after), std::move(names)};
 }
@@ -219,6 +219,7 @@ Result<StateKind> require_team_state(sqlite::Connection& conn, std::string_view 
 
 Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, std::string_view actor_id,
                                       const IssuePatch& patch) {
+  const std::string& via = store.via();
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
     auto before = TRY(query_issue_by_id(conn, id));
     if (patch.title && trim_white_space(*patch.title).empty()) return fail(invalid_error("A task needs a title."));
@@ -228,7 +229,7 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
     Timestamp now = current_time();
     auto description_update = TRY(write_patch(conn, before, patch, now));
     TRY(run_sql(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now));
-    auto reread = TRY(reread_and_record(conn, store, before, actor_id));
+    auto reread = TRY(reread_and_record(conn, via, before, actor_id));
     Issue& after = reread.after;
     bool owner_changed = before.assignee_id != after.assignee_id;
     if (owner_changed) {
@@ -244,6 +245,7 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
 Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, std::string_view actor_id,
                                      std::string_view state_id, std::optional<std::string_view> before_id,
                                      std::optional<std::string_view> after_id) {
+  const std::string& via = store.via();
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
     auto before = TRY(query_issue_by_id(conn, id));
     auto kind = TRY(require_team_state(conn, state_id, before.team_id));
@@ -253,7 +255,7 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
                 "UPDATE issues SET state_id = ?2, position = ?3, completed_at = ?4, updated_at = ?5 "
                 "WHERE id = ?1",
                 id, state_id, position, completion_time(kind, before.completed_at, now), now));
-    auto reread = TRY(reread_and_record(conn, store, before, actor_id));
+    auto reread = TRY(reread_and_record(conn, via, before, actor_id));
     Issue& after = reread.after;
     bool column_changed = before.state_id != after.state_id;
     if (column_changed) {

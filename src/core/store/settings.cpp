@@ -20,19 +20,23 @@ std::string setting::project_folder(std::string_view project_id) {
   return key;
 }
 
+Result<std::optional<std::string>> read_setting(sqlite::Connection& conn, std::string_view key) {
+  return query_first(conn, "SELECT value FROM settings WHERE key = ?1", text_column, key);
+}
+
+Status write_setting(sqlite::Connection& conn, std::string_view key, std::string_view value) {
+  return run_sql(conn,
+                 "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
+                 "excluded.value",
+                 key, value);
+}
+
 Result<std::optional<std::string>> read_setting(const Store& store, std::string_view key) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_first(conn, "SELECT value FROM settings WHERE key = ?1", text_column, key);
-  });
+  return with_connection(store, [&](sqlite::Connection& conn) { return read_setting(conn, key); });
 }
 
 Status write_setting(const Store& store, std::string_view key, std::string_view value) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return run_sql(conn,
-                   "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
-                   "excluded.value",
-                   key, value);
-  });
+  return with_connection(store, [&](sqlite::Connection& conn) { return write_setting(conn, key, value); });
 }
 
 Status write_project_folder(const Store& store, std::string_view project_id, std::optional<std::string_view> folder) {

@@ -12,6 +12,7 @@
 #include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
+#include "core/store/workspaces.hpp"
 #include "core/sync/journal.hpp"
 #include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
@@ -26,10 +27,17 @@ constexpr std::string_view kEntity = "teams";
 
 Result<Workspace> insert_workspace(const Store& store, Workspace w) {
   return with_connection(store, [&](sqlite::Connection& conn) -> Result<Workspace> {
-    TRY(insert_row(conn, w));
+    TRY(insert_workspace_row(conn, w));
     return std::move(w);
   });
 }
+
+Result<Team> query_team_by_id(sqlite::Connection& conn, std::string_view id) {
+  return require_row(query_first(conn, "SELECT * FROM teams WHERE id = ?1", row_to_team, id),
+                     not_found_error("team", id));
+}
+
+}  // namespace
 
 Workspace new_workspace(std::string id, std::string_view name, std::string slug) {
   Workspace w;
@@ -41,20 +49,14 @@ Workspace new_workspace(std::string id, std::string_view name, std::string slug)
   return w;
 }
 
-// "joined-" and the id's first eight characters once its hyphens are gone.
-std::string joined_slug(std::string_view id) {
+std::string joined_workspace_slug(std::string_view id) {
   std::string plain;
   for (char c : id)
     if (c != '-') plain += c;
   return "joined-" + std::string(code_point_prefix(plain, 8));
 }
 
-Result<Team> query_team_by_id(sqlite::Connection& conn, std::string_view id) {
-  return require_row(query_first(conn, "SELECT * FROM teams WHERE id = ?1", row_to_team, id),
-                     not_found_error("team", id));
-}
-
-}  // namespace
+Status insert_workspace_row(sqlite::Connection& conn, const Workspace& w) { return insert_row(conn, w); }
 
 Result<Workspace> Store::create_workspace(std::string_view name, std::string_view slug) const {
   return insert_workspace(*this, new_workspace(new_uuid_v4(), name, std::string(slug)));
@@ -62,7 +64,7 @@ Result<Workspace> Store::create_workspace(std::string_view name, std::string_vie
 
 Result<Workspace> Store::ensure_workspace(std::string_view id, std::string_view name) const {
   if (auto stored = load_workspace(id)) return stored;
-  return insert_workspace(*this, new_workspace(std::string(id), name, joined_slug(id)));
+  return insert_workspace(*this, new_workspace(std::string(id), name, joined_workspace_slug(id)));
 }
 
 Result<Workspace> Store::load_workspace(std::string_view id) const {
