@@ -9,7 +9,6 @@
 #include "core/messages/args.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/planning.hpp"
-#include "core/store/cycles.hpp"
 #include "core/store/first_run.hpp"
 #include "core/store/settings.hpp"
 #include "ops/not_found.hpp"
@@ -48,7 +47,7 @@ std::optional<Timestamp> days_from(const Timestamp& now, std::optional<std::int6
 }
 
 Result<Cycle> create_sample_cycle(const Store& store, const Team& team, const Timestamp& now) {
-  NewCycle args;
+  CreateCycleArgs args;
   args.team_id = team.id;
   args.starts_at = now.plus_seconds(-kCycleStartsBefore).value_or(now);
   args.ends_at = now.plus_seconds(kCycleEndsAfter).value_or(now);

@@ -1,20 +1,25 @@
-// A team's cycles: the store's new-cycle record, built by the operations
-// layer from its caller's arguments.
+// Reads of cycles that other operations run on the locked connection.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "core/base/timestamp.hpp"
+#include "core/base/core_error.hpp"
+#include "core/model/planning.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 
-// A cycle to add; it must end after it starts and overlap none of the team's.
-struct NewCycle {
-  std::string team_id;
-  std::optional<std::string> name;
-  Timestamp starts_at;
-  Timestamp ends_at;
-};
+// The name, else "Cycle " and the number, as history shows a cycle; none for
+// no id, an id not stored, or any failure.
+std::optional<std::string> cycle_label(sqlite::Connection& conn, const std::optional<std::string>& cycle_id);
+
+// The whole cycle; no row is the engine's no-row failure.
+Result<Cycle> query_cycle_by_id(sqlite::Connection& conn, std::string_view cycle_id);
+
+// The span of the same length that starts when this one ends; Invalid when
+// its end lies beyond the years a time can hold.
+Result<Timestamp> end_of_following_span(const Timestamp& starts_at, const Timestamp& ends_at);
 
 }  // namespace wenlo

@@ -13,6 +13,7 @@
 #include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
+#include "core/store/user_references.hpp"
 #include "core/sync/journal.hpp"
 #include "core/timer/timer_limits.hpp"
 
@@ -120,6 +121,7 @@ Status Store::rekey_user(std::string_view old_id, const User& user) const {
         TRY(run_sql(conn, c.drop_duplicates, old_id));
       }
     }
+    TRY(move_user_references(conn, old_id, user.id));
     // The old row goes before the new one is written, so an account with
     // the old user's e-mail can take its place.
     TRY(run_sql(conn, "DELETE FROM users WHERE id = ?1", old_id));
