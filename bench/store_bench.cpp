@@ -14,13 +14,14 @@
 #include <optional>
 #include <string>
 
+#include "core/base/clock.hpp"
 #include "core/model/issue.hpp"
 #include "core/position/order_key.hpp"
-#include "core/store/hlc.hpp"
+#include "core/sqlite/transaction.hpp"
 #include "core/store/issue_changes.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/store.hpp"
-#include "core/store/transaction.hpp"
+#include "core/sync/hlc.hpp"
+#include "core/sync/journal.hpp"
 #include "core/util/random.hpp"
 
 namespace {
@@ -63,7 +64,7 @@ void fill_journal(const Store& store, int entries) {
   auto lock = store.lock();
   auto& conn = lock->conn();
   auto tx = Transaction::begin(conn).value();
-  std::int64_t wall = system_now_ms() - entries;
+  std::int64_t wall = current_time().unix_millis() - entries;
   for (int i = 0; i < entries; ++i) {
     Hlc at = next_hlc(conn, wall + i).value();
     std::vector<FieldOp> fields{FieldOp{"number", i, at}};

@@ -1,7 +1,7 @@
 #include "ops/ops_context.hpp"
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/first_run.hpp"
 #include "core/store/settings.hpp"
 #include "core/util/random.hpp"

@@ -2,9 +2,10 @@
 #include <string>
 
 #include "core/json/json.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store.hpp"
+#include "core/store/sync_queue.hpp"
+#include "core/sync/journal.hpp"
 #include "wenlo_dev/commands.hpp"
 #include "wenlo_dev/store_tasks.hpp"
 

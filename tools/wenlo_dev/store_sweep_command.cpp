@@ -2,8 +2,8 @@
 // start, acting as the local user.
 #include <string>
 
+#include "core/base/clock.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/recurrences.hpp"
 #include "core/store/store.hpp"
 #include "wenlo_dev/store_tasks.hpp"

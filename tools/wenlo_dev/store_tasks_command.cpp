@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "core/base/clock.hpp"
 #include "core/json/json.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_changes.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store.hpp"

@@ -1,14 +1,7 @@
-// Describing a record once, by a table of its fields, gives all four JSON
-// conversions. Include this only in the .cpp that defines a record:
+// Describing a record once, by a table of its fields (field.hpp), gives all
+// four JSON conversions. Include this only in the .cpp that defines a record:
 //
-//   template <> struct wenlo::json::RecordDef<Team> {
-//     static constexpr std::string_view name = "Team";
-//     static constexpr auto fields = std::make_tuple(
-//         field("id", &Team::id),
-//         field("icon", &Team::icon),               // std::optional: may be null or missing
-//         field_default("labelIds", &T::label_ids)  // missing takes the default
-//     );
-//   };
+//   template <> struct wenlo::json::RecordDef<Team> { ... };  // or its fields header
 //   WENLO_JSON_DEFINE_RECORD(Team)
 //
 // Tagged sums are std::variant types described by TaggedDef (see below).
@@ -26,65 +19,13 @@
 
 #include "core/json/codec.hpp"
 #include "core/json/error_text.hpp"
+#include "core/json/field.hpp"
 #include "core/json/text_reader.hpp"
 #include "core/json/text_writer.hpp"
 #include "core/json/value_reader.hpp"
 #include "core/json/value_writer.hpp"
 
 namespace wenlo::json {
-
-enum class Rule : std::uint8_t {
-  Required,      // missing fails
-  Optional,      // std::optional: null or missing is absent
-  Default,       // missing takes the default (also at the end of the array form)
-  OmitIfAbsent,  // std::optional left out when absent; missing is absent
-  Patch,         // json::Patch: missing unchanged, null cleared; unchanged is left out
-  Flatten,       // the member's own keys stand in place of the field
-};
-
-template <class T>
-inline constexpr bool is_optional_v = false;
-template <class T>
-inline constexpr bool is_optional_v<std::optional<T>> = true;
-template <class T>
-inline constexpr bool is_patch_v = false;
-template <class T>
-inline constexpr bool is_patch_v<Patch<T>> = true;
-
-template <class O, class M>
-struct Field {
-  using Owner = O;
-  using Member = M;
-  std::string_view key;
-  M O::*member;
-  Rule rule;
-  M (*make_default)() = nullptr;
-};
-
-template <class O, class M>
-constexpr Field<O, M> field(std::string_view key, M O::*member) {
-  Rule rule = is_optional_v<M> ? Rule::Optional : is_patch_v<M> ? Rule::Patch : Rule::Required;
-  return {key, member, rule};
-}
-
-template <class O, class M>
-constexpr Field<O, M> field_default(std::string_view key, M O::*member, M (*make_default)() = nullptr) {
-  return {key, member, Rule::Default, make_default};
-}
-
-template <class O, class M>
-constexpr Field<O, M> field_omit_absent(std::string_view key, M O::*member) {
-  static_assert(is_optional_v<M>);
-  return {key, member, Rule::OmitIfAbsent};
-}
-
-template <class O, class M>
-constexpr Field<O, M> flatten(M O::*member) {
-  return {"", member, Rule::Flatten};
-}
-
-template <class T>
-struct RecordDef;
 
 // How a record reads and writes through its field table. The same code
 // serves records and the variants of tagged sums.

@@ -208,10 +208,6 @@ std::int64_t days_left(const Timestamp& ends_at, const Timestamp& now) {
   return seconds / kDay;
 }
 
-std::string cycle_display_name(const Cycle& cycle) {
-  return cycle.name ? *cycle.name : "Cycle " + std::to_string(cycle.number);
-}
-
 Pace make_pace(std::vector<CyclePace> cycles) {
   Pace pace;
   std::uint64_t completed = 0;

@@ -47,9 +47,6 @@ struct InitiativeSummary {
 // either side of the end, negative once it lies more than a day back.
 std::int64_t days_left(const Timestamp& ends_at, const Timestamp& now);
 
-// A cycle's name, else "Cycle " and its number.
-std::string cycle_display_name(const Cycle& cycle);
-
 // -------------------------------------------------------------- insights
 
 struct BurndownDay {

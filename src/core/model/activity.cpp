@@ -2,6 +2,7 @@
 
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
+#include "core/model/activity_fields.hpp"
 
 using namespace wenlo;
 using wenlo::json::field;
@@ -62,25 +63,8 @@ struct wenlo::json::TaggedDef<UpdateKind> {
 };
 WENLO_JSON_DEFINE_TAGGED(wenlo::UpdateKind)
 
-template <>
-struct wenlo::json::RecordDef<Activity> {
-  static constexpr std::string_view name = "Activity";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &Activity::id), field("issueId", &Activity::issue_id), field("actorId", &Activity::actor_id),
-      flatten(&Activity::kind), field("createdAt", &Activity::created_at), field("via", &Activity::via));
-};
 WENLO_JSON_DEFINE_RECORD(wenlo::Activity)
 
-template <>
-struct wenlo::json::RecordDef<Notification> {
-  static constexpr std::string_view name = "Notification";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &Notification::id), field("issueId", &Notification::issue_id),
-                      field("issueReference", &Notification::issue_reference),
-                      field("issueTitle", &Notification::issue_title), field("actorId", &Notification::actor_id),
-                      field("actorName", &Notification::actor_name), flatten(&Notification::kind),
-                      field("createdAt", &Notification::created_at), field("readAt", &Notification::read_at));
-};
 WENLO_JSON_DEFINE_RECORD(wenlo::Notification)
 
 namespace wenlo {

@@ -2,6 +2,7 @@
 
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
+#include "core/model/automation_fields.hpp"
 
 using namespace wenlo;
 using wenlo::json::field;
@@ -52,14 +53,6 @@ struct wenlo::json::TaggedDef<Action> {
 };
 WENLO_JSON_DEFINE_TAGGED(wenlo::Action)
 
-template <>
-struct wenlo::json::RecordDef<Automation> {
-  static constexpr std::string_view name = "Automation";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &Automation::id), field("name", &Automation::name), field("teamId", &Automation::team_id),
-      field("enabled", &Automation::enabled), field("when", &Automation::when),
-      field("conditions", &Automation::conditions), field("then", &Automation::then));
-};
 WENLO_JSON_DEFINE_RECORD(wenlo::Automation)
 
 namespace wenlo {

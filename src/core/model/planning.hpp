@@ -149,6 +149,9 @@ json::Value issue_template_to_json_value(const IssueTemplate& v);
 std::string recurrence_to_json(const Recurrence& v);
 json::Value recurrence_to_json_value(const Recurrence& v);
 
+// A cycle's name, else "Cycle " and its number.
+std::string cycle_display_name(const Cycle& cycle);
+
 // The record's members written into an enclosing object (the summaries).
 void project_keys_to_json(json::TextWriter& w, const Project& v);
 void milestone_keys_to_json(json::TextWriter& w, const Milestone& v);

@@ -3,6 +3,7 @@
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/model/enums.hpp"
+#include "core/model/sync_fields.hpp"
 
 using namespace wenlo;
 using wenlo::json::field;
@@ -33,14 +34,6 @@ struct wenlo::json::RecordDef<Sealed> {
 WENLO_JSON_DEFINE_RECORD(wenlo::Sealed)
 
 // seq and sealed are the only keys ever left out; null reads as absent.
-template <>
-struct wenlo::json::RecordDef<SyncOp> {
-  static constexpr std::string_view name = "SyncOp";
-  static constexpr auto fields = std::make_tuple(
-      field_omit_absent("seq", &SyncOp::seq), field("id", &SyncOp::id), field("workspaceId", &SyncOp::workspace_id),
-      field("entity", &SyncOp::entity), field("entityId", &SyncOp::entity_id), field("op", &SyncOp::op),
-      field("fields", &SyncOp::fields), field("at", &SyncOp::at), field_omit_absent("sealed", &SyncOp::sealed));
-};
 WENLO_JSON_DEFINE_RECORD(wenlo::SyncOp)
 
 template <>

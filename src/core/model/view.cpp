@@ -2,6 +2,7 @@
 
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
+#include "core/model/view_fields.hpp"
 
 using namespace wenlo;
 using wenlo::json::field;
@@ -46,15 +47,6 @@ struct wenlo::json::RecordDef<ViewSpec> {
 };
 WENLO_JSON_DEFINE_RECORD(wenlo::ViewSpec)
 
-template <>
-struct wenlo::json::RecordDef<View> {
-  static constexpr std::string_view name = "View";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &View::id), field("workspaceId", &View::workspace_id), field("teamId", &View::team_id),
-      field("ownerId", &View::owner_id), field("name", &View::name), field("description", &View::description),
-      flatten(&View::spec), field("shared", &View::shared), field("position", &View::position),
-      field("createdAt", &View::created_at), field("updatedAt", &View::updated_at));
-};
 WENLO_JSON_DEFINE_RECORD(wenlo::View)
 
 namespace wenlo {

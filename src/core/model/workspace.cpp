@@ -2,58 +2,20 @@
 
 #include "core/json/json.hpp"
 #include "core/json/record.hpp"
+#include "core/model/workspace_fields.hpp"
 #include "core/util/unicode.hpp"
 
 using namespace wenlo;
 using wenlo::json::field;
 
-template <>
-struct wenlo::json::RecordDef<Workspace> {
-  static constexpr std::string_view name = "Workspace";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &Workspace::id), field("name", &Workspace::name), field("slug", &Workspace::slug),
-                      field("icon", &Workspace::icon), field("e2eeEnabled", &Workspace::e2ee_enabled),
-                      field("createdAt", &Workspace::created_at), field("updatedAt", &Workspace::updated_at));
-};
 WENLO_JSON_DEFINE_RECORD(Workspace)
 
-template <>
-struct wenlo::json::RecordDef<User> {
-  static constexpr std::string_view name = "User";
-  static constexpr auto fields =
-      std::make_tuple(field("id", &User::id), field("email", &User::email), field("displayName", &User::display_name),
-                      field("avatarUrl", &User::avatar_url), field("createdAt", &User::created_at));
-};
 WENLO_JSON_DEFINE_RECORD(User)
 
-template <>
-struct wenlo::json::RecordDef<Team> {
-  static constexpr std::string_view name = "Team";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &Team::id), field("workspaceId", &Team::workspace_id), field("name", &Team::name),
-      field("key", &Team::key), field("icon", &Team::icon), field("color", &Team::color),
-      field("nextIssueNumber", &Team::next_issue_number), field("createdAt", &Team::created_at),
-      field("updatedAt", &Team::updated_at));
-};
 WENLO_JSON_DEFINE_RECORD(Team)
 
-template <>
-struct wenlo::json::RecordDef<TeamMember> {
-  static constexpr std::string_view name = "TeamMember";
-  static constexpr auto fields = std::make_tuple(field("teamId", &TeamMember::team_id),
-                                                 field("userId", &TeamMember::user_id),
-                                                 field("joinedAt", &TeamMember::joined_at));
-};
 WENLO_JSON_DEFINE_RECORD(TeamMember)
 
-template <>
-struct wenlo::json::RecordDef<WorkflowState> {
-  static constexpr std::string_view name = "WorkflowState";
-  static constexpr auto fields = std::make_tuple(
-      field("id", &WorkflowState::id), field("teamId", &WorkflowState::team_id), field("name", &WorkflowState::name),
-      field("kind", &WorkflowState::kind), field("color", &WorkflowState::color),
-      field("position", &WorkflowState::position), field("icon", &WorkflowState::icon));
-};
 WENLO_JSON_DEFINE_RECORD(WorkflowState)
 
 namespace wenlo {

@@ -2,8 +2,11 @@
 
 #include <unordered_set>
 
-#include "core/store/current_time.hpp"
+#include "core/base/clock.hpp"
+#include "core/base/try.hpp"
+#include "core/model/activity_fields.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/util/random.hpp"
 
@@ -19,10 +22,8 @@ constexpr int kNotificationPageSize = 200;
 
 Status record_activity(sqlite::Connection& conn, std::string_view via, std::string_view issue_id,
                        std::string_view actor_id, const ActivityKind& kind) {
-  return run_sql(conn,
-                 "INSERT INTO activities (id, issue_id, actor_id, payload, created_at, via) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 new_uuid_v4(), issue_id, actor_id, activity_kind_to_json(kind), current_time(), via);
+  Activity a{new_uuid_v4(), std::string(issue_id), std::string(actor_id), kind, current_time(), std::string(via)};
+  return insert_row(conn, a);
 }
 
 Status subscribe_to_issue(sqlite::Connection& conn, std::string_view issue_id, std::string_view user_id) {
@@ -45,12 +46,10 @@ Status record_notifications(sqlite::Connection& conn, std::string_view workspace
   std::unordered_set<std::string_view> handled;
   for (const std::string& recipient : recipients) {
     if (recipient == actor_id || !handled.insert(recipient).second) continue;
-    if (auto s = run_sql(conn,
-                         "INSERT INTO notifications (id, workspace_id, user_id, issue_id, actor_id, payload, "
-                         "created_at, read_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL)",
-                         new_uuid_v4(), workspace_id, recipient, issue_id, actor_id, payload, now);
-        !s)
-      return s;
+    TRY(run_sql(conn,
+                "INSERT INTO notifications (id, workspace_id, user_id, issue_id, actor_id, payload, "
+                "created_at, read_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, NULL)",
+                new_uuid_v4(), workspace_id, recipient, issue_id, actor_id, payload, now));
   }
   return {};
 }
@@ -62,11 +61,9 @@ Result<std::vector<Activity>> activities_by_ids(const Store& store, const std::v
   sql += ") ORDER BY created_at DESC, id DESC";
   return with_connection(store, [&](sqlite::Connection& conn) -> Result<std::vector<Activity>> {
     // Its text varies with the number of ids, so it stays out of the cache.
-    auto st = conn.prepare(sql);
-    if (!st) return fail(st.error());
-    for (std::size_t i = 0; i < ids.size(); ++i)
-      if (auto s = st->bind(static_cast<int>(i + 1), ids[i]); !s) return fail(s.error());
-    return st->all(row_to_activity);
+    auto st = TRY(conn.prepare(sql));
+    for (std::size_t i = 0; i < ids.size(); ++i) TRY(st.bind(static_cast<int>(i + 1), ids[i]));
+    return st.all(row_to_activity);
   });
 }
 
@@ -89,12 +86,11 @@ Result<std::vector<std::string>> Store::load_followers(std::string_view issue_id
 Result<std::int64_t> Store::count_unread_notifications(std::string_view user_id,
                                                        std::string_view workspace_id) const {
   return with_connection(*this, [&](sqlite::Connection& conn) -> Result<std::int64_t> {
-    auto n = query_first(conn,
-                         "SELECT count(*) FROM notifications WHERE user_id = ?1 AND workspace_id = ?2 "
-                         "AND read_at IS NULL",
-                         integer_column, user_id, workspace_id);
-    if (!n) return fail(n.error());
-    return n->value_or(0);
+    auto n = TRY(query_first(conn,
+                             "SELECT count(*) FROM notifications WHERE user_id = ?1 AND workspace_id = ?2 "
+                             "AND read_at IS NULL",
+                             integer_column, user_id, workspace_id));
+    return n.value_or(0);
   });
 }
 

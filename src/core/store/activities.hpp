@@ -9,7 +9,7 @@
 
 #include "core/base/core_error.hpp"
 #include "core/model/activity.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 #include "core/store/store.hpp"
 
 namespace wenlo {

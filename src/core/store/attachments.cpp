@@ -4,14 +4,16 @@
 #include <algorithm>
 #include <iterator>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/model/issue.hpp"
-#include "core/store/current_time.hpp"
-#include "core/store/journal.hpp"
+#include "core/model/issue_fields.hpp"
 #include "core/store/journalled_delete.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/stored_time.hpp"
+#include "core/sync/journal.hpp"
 #include "core/util/base64.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
@@ -98,11 +100,7 @@ Result<Attachment> Store::add_attachment(std::string_view owner_kind, std::strin
     a.workspace_id = TRY(require_row(query_first(conn, owner->workspace_sql, text_column, owner_id),
                                      not_found_error("project or task", owner_id)));
     a.created_at = rfc3339_stored_text(current_time());
-    TRY(run_sql(conn,
-                "INSERT INTO attachments (id,workspace_id,project_id,issue_id,name,mime,size,data,created_at) "
-                "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-                a.id, a.workspace_id, a.project_id, a.issue_id, a.name, a.mime, static_cast<std::int64_t>(a.size), data,
-                a.created_at));
+    TRY(insert_row_with(conn, a, {"data"}, data));
     json::Value journalled = attachment_to_json_value(a);
     journalled["data"] = std::string(data);
     TRY(record_attachment_insert_op(conn, a.workspace_id, a.id, journalled));

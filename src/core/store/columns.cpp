@@ -5,15 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/model/workspace_fields.hpp"
 #include "core/position/order_key.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
+#include "core/sync/journal.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 
@@ -46,17 +48,11 @@ Result<bool> bool_column(const sqlite::Row& r) { return r.flag(0); }
 // The answer of an EXISTS query.
 template <class... A>
 Result<bool> exists(sqlite::Connection& conn, std::string_view sql, const A&... args) {
-  auto found = query_first(conn, sql, bool_column, args...);
-  if (!found) return fail(found.error());
-  return found->value_or(false);
+  auto found = TRY(query_first(conn, sql, bool_column, args...));
+  return found.value_or(false);
 }
 
-Status insert_column(sqlite::Connection& conn, const WorkflowState& c) {
-  return run_sql(conn,
-                 "INSERT INTO workflow_states (id, team_id, name, kind, color, position, icon) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                 c.id, c.team_id, c.name, json::word_of(c.kind), c.color, c.position, c.icon);
-}
+Status insert_column(sqlite::Connection& conn, const WorkflowState& c) { return insert_row(conn, c); }
 
 // The position of a neighbour named for a column of the team: NotFound
 // "column" when it is missing or on another team's board; none when no
@@ -84,16 +80,12 @@ Result<std::string> new_column_position(sqlite::Connection& conn, std::string_vi
 
 // Every task of the column goes to `target`, each journalled with its new column.
 Status move_column_tasks(sqlite::Connection& conn, std::string_view from, std::string_view target) {
-  auto tasks = query_all(conn, "SELECT id, workspace_id FROM issues WHERE state_id = ?1", row_to_string_pair, from);
-  if (!tasks) return fail(tasks.error());
-  if (auto s = run_sql(conn, "UPDATE issues SET state_id = ?2, updated_at = ?3 WHERE state_id = ?1", from, target,
-                       current_time());
-      !s)
-    return s;
-  for (const auto& [issue_id, workspace_id] : *tasks) {
-    if (auto s = journal_field(conn, workspace_id, "issues", issue_id, "stateId", json::Value(std::string(target)));
-        !s)
-      return s;
+  auto tasks =
+      TRY(query_all(conn, "SELECT id, workspace_id FROM issues WHERE state_id = ?1", row_to_string_pair, from));
+  TRY(run_sql(conn, "UPDATE issues SET state_id = ?2, updated_at = ?3 WHERE state_id = ?1", from, target,
+              current_time()));
+  for (const auto& [issue_id, workspace_id] : tasks) {
+    TRY(journal_field(conn, workspace_id, "issues", issue_id, "stateId", json::Value(std::string(target))));
   }
   return {};
 }
@@ -115,11 +107,11 @@ Result<std::vector<WorkflowState>> insert_default_columns(sqlite::Connection& co
   std::vector<WorkflowState> out;
   std::optional<std::string> previous;
   for (const DefaultColumn& d : kDefaultColumns) {
-    auto position = order_key_between(previous, std::nullopt);
-    if (!position) return fail(position.error());
-    WorkflowState c{new_uuid_v4(), team.id, std::string(default_column_name(d.kind)), d.kind, std::string(d.color),
-                    std::move(*position), ""};
-    if (auto s = insert_column(conn, c); !s) return fail(s.error());
+    auto position = TRY(order_key_between(previous, std::nullopt));
+    WorkflowState c{
+        new_uuid_v4(),       team.id, std::string(default_column_name(d.kind)), d.kind, std::string(d.color),
+        std::move(position), ""};
+    TRY(insert_column(conn, c));
     previous = c.position;
     out.push_back(std::move(c));
   }
@@ -169,20 +161,16 @@ Result<WorkflowState> Store::create_column(const NewBoardColumn& column) const {
   std::string name(trim_white_space(column.name));
   if (name.empty()) return fail(invalid_error(kNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<WorkflowState> {
-    auto workspace_id = require_team_workspace(conn, column.team_id);
-    if (!workspace_id) return fail(workspace_id.error());
-    auto taken = exists(conn,
-                        "SELECT EXISTS(SELECT 1 FROM workflow_states WHERE team_id = ?1 AND lower(name) = lower(?2))",
-                        column.team_id, name);
-    if (!taken) return fail(taken.error());
-    if (*taken) return fail(name_taken_error(name));
-    auto position = new_column_position(conn, column.team_id, column.after);
-    if (!position) return fail(position.error());
+    auto workspace_id = TRY(require_team_workspace(conn, column.team_id));
+    auto taken =
+        TRY(exists(conn, "SELECT EXISTS(SELECT 1 FROM workflow_states WHERE team_id = ?1 AND lower(name) = lower(?2))",
+                   column.team_id, name));
+    if (taken) return fail(name_taken_error(name));
+    auto position = TRY(new_column_position(conn, column.team_id, column.after));
 
-    WorkflowState c{new_uuid_v4(), column.team_id, name, column.kind, column.color, std::move(*position), column.icon};
-    if (auto s = insert_column(conn, c); !s) return fail(s.error());
-    if (auto s = journal_insert(conn, *workspace_id, kEntity, c.id, workflow_state_to_json_value(c)); !s)
-      return fail(s.error());
+    WorkflowState c{new_uuid_v4(), column.team_id, name, column.kind, column.color, std::move(position), column.icon};
+    TRY(insert_column(conn, c));
+    TRY(journal_insert(conn, workspace_id, kEntity, c.id, workflow_state_to_json_value(c)));
     return c;
   });
 }
@@ -192,18 +180,15 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
                                            std::optional<std::string_view> icon,
                                            std::optional<StateKind> kind) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<WorkflowState> {
-    auto before = find_workflow_state(conn, id);
-    if (!before) return fail(before.error());
-    if (!*before) return fail(not_found_error("column", id));
+    auto before = TRY(find_workflow_state(conn, id));
+    if (!before) return fail(not_found_error("column", id));
 
     if (name) {
       std::string trimmed(trim_white_space(*name));
       if (trimmed.empty()) return fail(invalid_error(kNeedsName));
-      auto taken = state_name_taken(conn, (*before)->team_id, trimmed, id);
-      if (!taken) return fail(taken.error());
-      if (*taken) return fail(name_taken_error(trimmed));
-      if (auto s = run_sql(conn, "UPDATE workflow_states SET name = ?2 WHERE id = ?1", id, trimmed); !s)
-        return fail(s.error());
+      auto taken = TRY(state_name_taken(conn, before->team_id, trimmed, id));
+      if (taken) return fail(name_taken_error(trimmed));
+      TRY(run_sql(conn, "UPDATE workflow_states SET name = ?2 WHERE id = ?1", id, trimmed));
     }
     // Each field given is written on its own, in this order.
     struct Change {
@@ -218,19 +203,15 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
     };
     for (const Change& c : changes) {
       if (!c.value) continue;
-      if (auto s = run_sql(conn, c.sql, id, *c.value); !s) return fail(s.error());
+      TRY(run_sql(conn, c.sql, id, *c.value));
     }
 
-    auto after = find_workflow_state(conn, id);
-    if (!after) return fail(after.error());
-    if (!*after) return fail(not_found_error("column", id));
-    auto workspace_id = require_team_workspace(conn, (*after)->team_id);
-    if (!workspace_id) return fail(workspace_id.error());
-    if (auto s = journal_update(conn, *workspace_id, kEntity, id, workflow_state_to_json_value(**before),
-                                workflow_state_to_json_value(**after));
-        !s)
-      return fail(s.error());
-    return std::move(**after);
+    auto after = TRY(find_workflow_state(conn, id));
+    if (!after) return fail(not_found_error("column", id));
+    auto workspace_id = TRY(require_team_workspace(conn, after->team_id));
+    TRY(journal_update(conn, workspace_id, kEntity, id, workflow_state_to_json_value(*before),
+                       workflow_state_to_json_value(*after)));
+    return std::move(*after);
   });
 }
 
@@ -252,32 +233,26 @@ Result<WorkflowState> Store::move_column(std::string_view id, std::optional<std:
 
 Status Store::delete_column(std::string_view id, std::optional<std::string_view> move_to) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto column = find_workflow_state(conn, id);
-    if (!column) return fail(column.error());
-    if (!*column) return fail(not_found_error("column", id));
-    const WorkflowState& c = **column;
+    auto column = TRY(find_workflow_state(conn, id));
+    if (!column) return fail(not_found_error("column", id));
+    const WorkflowState& c = *column;
 
-    auto others = query_first(conn, "SELECT count(*) FROM workflow_states WHERE team_id = ?1 AND id <> ?2",
-                              integer_column, c.team_id, id);
-    if (!others) return fail(others.error());
-    if (others->value_or(0) == 0)
+    auto others = TRY(query_first(conn, "SELECT count(*) FROM workflow_states WHERE team_id = ?1 AND id <> ?2",
+                                  integer_column, c.team_id, id));
+    if (others.value_or(0) == 0)
       return fail(invalid_error("That is the last column. A board needs somewhere to put work."));
 
-    auto count = count_issues_in_state(conn, id);
-    if (!count) return fail(count.error());
-    if (*count > 0) {
-      auto target = require_move_target(move_to, c.name, *count);
-      if (!target) return fail(target.error());
-      if (*target == id) return fail(invalid_error("A column cannot move its tasks to itself."));
-      auto same_board = state_in_team_exists(conn, *target, c.team_id);
-      if (!same_board) return fail(same_board.error());
-      if (!*same_board) return fail(invalid_error("Tasks can only move to a column on the same board."));
-      if (auto s = move_column_tasks(conn, id, *target); !s) return s;
+    auto count = TRY(count_issues_in_state(conn, id));
+    if (count > 0) {
+      auto target = TRY(require_move_target(move_to, c.name, count));
+      if (target == id) return fail(invalid_error("A column cannot move its tasks to itself."));
+      auto same_board = TRY(state_in_team_exists(conn, target, c.team_id));
+      if (!same_board) return fail(invalid_error("Tasks can only move to a column on the same board."));
+      TRY(move_column_tasks(conn, id, target));
     }
 
-    auto workspace_id = require_team_workspace(conn, c.team_id);
-    if (!workspace_id) return fail(workspace_id.error());
-    if (auto s = record_delete_op(conn, *workspace_id, kEntity, id); !s) return s;
+    auto workspace_id = TRY(require_team_workspace(conn, c.team_id));
+    TRY(record_delete_op(conn, workspace_id, kEntity, id));
     return run_sql(conn, "DELETE FROM workflow_states WHERE id = ?1", id);
   });
 }

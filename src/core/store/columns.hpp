@@ -12,7 +12,7 @@
 #include "core/base/core_error.hpp"
 #include "core/model/enums.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 

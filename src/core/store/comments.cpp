@@ -1,14 +1,17 @@
 // Comments on tasks: adding tells the followers and makes the author one;
 // deleting leaves a tombstone so that replies keep their parent.
+#include "core/base/clock.hpp"
+#include "core/base/try.hpp"
 #include "core/json/json.hpp"
 #include "core/model/comment_excerpt.hpp"
 #include "core/model/issue.hpp"
+#include "core/model/issue_fields.hpp"
 #include "core/store/activities.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 
@@ -17,13 +20,6 @@ namespace wenlo {
 namespace {
 
 constexpr std::string_view kEntity = "comments";
-
-Status insert_comment(sqlite::Connection& conn, const Comment& c) {
-  return run_sql(conn,
-                 "INSERT INTO comments (id, issue_id, author_id, body, parent_id, created_at, updated_at, via) "
-                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                 c.id, c.issue_id, c.author_id, c.body, c.parent_id, c.created_at, c.updated_at, c.via);
-}
 
 // The body emptied and the deletion time set, against both as null.
 Status journal_tombstone(sqlite::Connection& conn, std::string_view workspace_id, std::string_view id,
@@ -53,18 +49,14 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
   c.via = via();
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Comment> {
-    if (auto s = insert_comment(conn, c); !s) return fail(s.error());
-    auto workspace = require_issue_workspace(conn, issue_id);
-    if (!workspace) return fail(workspace.error());
+    TRY(insert_row(conn, c));
+    auto workspace = TRY(require_issue_workspace(conn, issue_id));
     // Read before the author follows: a first comment does not notify its author.
-    auto followers = issue_subscribers(conn, issue_id);
-    if (!followers) return fail(followers.error());
-    if (auto s = record_notifications(conn, *workspace, issue_id, author_id, *followers,
-                                      update::Commented{comment_excerpt(body)});
-        !s)
-      return fail(s.error());
-    if (auto s = subscribe_to_issue(conn, issue_id, author_id); !s) return fail(s.error());
-    if (auto s = journal_insert(conn, *workspace, kEntity, c.id, comment_to_json_value(c)); !s) return fail(s.error());
+    auto followers = TRY(issue_subscribers(conn, issue_id));
+    TRY(record_notifications(conn, workspace, issue_id, author_id, followers,
+                             update::Commented{comment_excerpt(body)}));
+    TRY(subscribe_to_issue(conn, issue_id, author_id));
+    TRY(journal_insert(conn, workspace, kEntity, c.id, comment_to_json_value(c)));
     return c;
   });
 }
@@ -78,16 +70,14 @@ Result<std::vector<Comment>> Store::load_issue_comments(std::string_view issue_i
 
 Status Store::delete_comment(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto workspace = query_first(
-        conn, "SELECT i.workspace_id FROM comments c JOIN issues i ON i.id = c.issue_id WHERE c.id = ?1",
-        text_column, id);
-    if (!workspace) return fail(workspace.error());
+    auto workspace = TRY(
+        query_first(conn, "SELECT i.workspace_id FROM comments c JOIN issues i ON i.id = c.issue_id WHERE c.id = ?1",
+                    text_column, id));
     Timestamp now = current_time();
-    auto changed = execute(conn, "UPDATE comments SET deleted_at = ?2, body = '' WHERE id = ?1 AND deleted_at IS NULL",
-                           id, now);
-    if (!changed) return fail(changed.error());
-    if (*changed == 0 || !*workspace) return fail(not_found_error("comment", id));
-    return journal_tombstone(conn, **workspace, id, now);
+    auto changed = TRY(
+        execute(conn, "UPDATE comments SET deleted_at = ?2, body = '' WHERE id = ?1 AND deleted_at IS NULL", id, now));
+    if (changed == 0 || !workspace) return fail(not_found_error("comment", id));
+    return journal_tombstone(conn, *workspace, id, now);
   });
 }
 

@@ -5,14 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/store/current_time.hpp"
+#include "core/model/planning_fields.hpp"
 #include "core/store/issue_placement.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/task_counts.hpp"
+#include "core/sync/journal.hpp"
 #include "core/util/random.hpp"
 
 namespace wenlo {
@@ -34,7 +36,7 @@ struct CycleTask {
 Result<CycleTask> row_to_cycle_task(const sqlite::Row& row) {
   std::string word = TRY(row.text(0));
   StateKind kind = TRY(parse_state_kind(word));
-  return CycleTask{kind, TRY(row.timestamp(1))};
+  return CycleTask{kind, TRY(read_timestamp_column(row, 1))};
 }
 
 // The open cycle of the team that starts at or after `from`, other than `id`.
@@ -91,10 +93,7 @@ Result<Cycle> Store::create_cycle(const CreateCycleArgs& args) const {
                                     integer_column, args.team_id),
                         sqlite::no_rows_error()));
     Cycle cycle{new_uuid_v4(), args.team_id, number, args.name, args.starts_at, args.ends_at, std::nullopt};
-    TRY(run_sql(conn,
-                "INSERT INTO cycles (id, team_id, number, name, starts_at, ends_at, completed_at) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                cycle.id, cycle.team_id, cycle.number, cycle.name, cycle.starts_at, cycle.ends_at, cycle.completed_at));
+    TRY(insert_row(conn, cycle));
     std::string workspace_id = TRY(require_team_workspace(conn, cycle.team_id));
     TRY(record_insert_op(conn, workspace_id, cycle.id, cycle));
     return cycle;

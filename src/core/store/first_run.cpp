@@ -4,7 +4,9 @@
 #include <string>
 
 #include "core/base/try.hpp"
+#include "core/model/workspace_fields.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/workspaces.hpp"
@@ -44,9 +46,7 @@ Result<WorkspaceClaim> insert_active_workspace(sqlite::Connection& conn, std::st
 Result<User> claim_local_user(const Store& store, const User& fresh) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<User> {
     if (auto named = TRY(named_by_setting(conn, setting::kLocalUserId, find_user))) return std::move(*named);
-    TRY(run_sql(conn,
-                "INSERT INTO users (id, email, display_name, avatar_url, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-                fresh.id, fresh.email, fresh.display_name, fresh.avatar_url, fresh.created_at));
+    TRY(insert_row(conn, fresh));
     TRY(write_setting(conn, setting::kLocalUserId, fresh.id));
     return fresh;
   });

@@ -6,17 +6,17 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/value.hpp"
-#include "core/store/current_time.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/projects.hpp"
 #include "core/store/query.hpp"
 #include "core/store/required_name.hpp"
-#include "core/store/row_journal.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/task_counts.hpp"
+#include "core/sync/journal.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 
 namespace wenlo {

@@ -5,22 +5,24 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/json.hpp"
+#include "core/model/issue_fields.hpp"
 #include "core/model/routines.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
-#include "core/store/current_time.hpp"
-#include "core/store/hlc.hpp"
 #include "core/store/issue_changes.hpp"
 #include "core/store/issue_edit.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/labels_links.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/rules.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store_log.hpp"
+#include "core/sync/hlc.hpp"
+#include "core/sync/journal.hpp"
 #include "core/text/text_document.hpp"
 #include "core/util/base64.hpp"
 #include "core/util/random.hpp"
@@ -52,9 +54,8 @@ const TagClass* find_tag_class(SuggestedTag tag) {
 
 // Exactly "on"; a missing setting or any other value is off.
 Result<bool> setting_is_on(const Store& store, std::string_view key) {
-  auto value = read_setting(store, key);
-  if (!value) return fail(value.error());
-  return *value == std::optional<std::string>("on");
+  auto value = TRY(read_setting(store, key));
+  return value == std::optional<std::string>("on");
 }
 
 // What the classifier adds to a new task: the priority to write, and the tag
@@ -65,16 +66,14 @@ struct Suggestion {
 };
 
 Result<Suggestion> suggest(const Store& store, const NewIssue& input, std::string_view title) {
-  auto auto_priority = setting_is_on(store, setting::kAutoPriority);
-  if (!auto_priority) return fail(auto_priority.error());
-  auto auto_tag = setting_is_on(store, setting::kAutoTag);
-  if (!auto_tag) return fail(auto_tag.error());
+  auto auto_priority = TRY(setting_is_on(store, setting::kAutoPriority));
+  auto auto_tag = TRY(setting_is_on(store, setting::kAutoTag));
   Suggestion out{input.priority, std::nullopt};
-  if (!*auto_priority && !*auto_tag) return out;
+  if (!auto_priority && !auto_tag) return out;
   Prediction p = suggest_priority_and_tag(title, input.description);
   // A caller's own priority always wins; the classifier only fills an unset one.
-  if (out.priority == Priority::None && *auto_priority) out.priority = p.priority;
-  if (*auto_tag) out.tag = p.tag;
+  if (out.priority == Priority::None && auto_priority) out.priority = p.priority;
+  if (auto_tag) out.tag = p.tag;
   return out;
 }
 
@@ -97,69 +96,51 @@ Result<std::int64_t> take_issue_number(sqlite::Connection& conn, std::string_vie
 
 Result<std::string> choose_column(sqlite::Connection& conn, const NewIssue& input) {
   if (input.state_id) {
-    if (auto kind = require_team_state(conn, *input.state_id, input.team_id); !kind) return fail(kind.error());
+    TRY(require_team_state(conn, *input.state_id, input.team_id));
     return *input.state_id;
   }
-  auto first = query_first_unstarted_state(conn, input.team_id);
-  if (!first) return fail(first.error());
-  if (!*first) return fail(invalid_error("This team has no columns to put a task in."));
-  return std::move(**first);
-}
-
-Status insert_issue(sqlite::Connection& conn, const Issue& i) {
-  return run_sql(conn,
-                 "INSERT INTO issues (id, workspace_id, team_id, number, title, description, state_id, priority, "
-                 "estimate, assignee_id, creator_id, parent_id, project_id, cycle_id, milestone_id, start_date, "
-                 "due_date, position, created_at, updated_at, completed_at, archived_at, via) VALUES (?1, ?2, ?3, "
-                 "?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)",
-                 i.id, i.workspace_id, i.team_id, i.number, i.title, i.description, i.state_id,
-                 json::word_of(i.priority), i.estimate, i.assignee_id, i.creator_id, i.parent_id, i.project_id,
-                 i.cycle_id, i.milestone_id, i.start_date, i.due_date, i.position, i.created_at, i.updated_at,
-                 i.completed_at, i.archived_at, i.via);
+  auto first = TRY(query_first_unstarted_state(conn, input.team_id));
+  if (!first) return fail(invalid_error("This team has no columns to put a task in."));
+  return std::move(*first);
 }
 
 // The creator follows, and the owner, who hears of it unless they filed it.
 Status tell_followers(sqlite::Connection& conn, const Issue& i) {
-  if (auto s = subscribe_to_issue(conn, i.id, i.creator_id); !s) return s;
+  TRY(subscribe_to_issue(conn, i.id, i.creator_id));
   if (!i.assignee_id) return {};
-  if (auto s = subscribe_to_issue(conn, i.id, *i.assignee_id); !s) return s;
+  TRY(subscribe_to_issue(conn, i.id, *i.assignee_id));
   return record_notifications(conn, i.workspace_id, i.id, i.creator_id, {*i.assignee_id}, update::Assigned{});
 }
 
 // Every field of the new row, and the description's document beside them.
 Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
-  auto at = next_hlc(conn);
-  if (!at) return fail(at.error());
-  auto fields = diff_fields(json::Value::object(), issue_to_json_value(i), *at);
+  auto at = TRY(next_hlc(conn));
+  auto fields = diff_fields(json::Value::object(), issue_to_json_value(i), at);
   if (!i.description.empty()) {
     TextBytes state = encode_document(document_with_text(i.description));
-    if (auto s = run_sql(conn, "UPDATE issues SET description_state = ?2 WHERE id = ?1", i.id, state); !s) return s;
-    fields.push_back(FieldOp{"descriptionUpdate", base64_encode(state), *at});
+    TRY(run_sql(conn, "UPDATE issues SET description_state = ?2 WHERE id = ?1", i.id, state));
+    fields.push_back(FieldOp{"descriptionUpdate", base64_encode(state), at});
   }
-  return record_sync_op(conn, i.workspace_id, "issues", i.id, OpKind::Insert, std::move(fields), *at);
+  return record_sync_op(conn, i.workspace_id, "issues", i.id, OpKind::Insert, std::move(fields), at);
 }
 
 Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority,
                          const NewIssueStep& also) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Issue> {
     Timestamp now = current_time();
-    auto number = take_issue_number(conn, input.team_id, now);
-    if (!number) return fail(number.error());
-    auto state_id = choose_column(conn, input);
-    if (!state_id) return fail(state_id.error());
-    auto last = query_last_position_in_state(conn, *state_id);
-    if (!last) return fail(last.error());
-    auto position = order_key_between(*last, std::nullopt);
-    if (!position) return fail(position.error());
+    auto number = TRY(take_issue_number(conn, input.team_id, now));
+    auto state_id = TRY(choose_column(conn, input));
+    auto last = TRY(query_last_position_in_state(conn, state_id));
+    auto position = TRY(order_key_between(last, std::nullopt));
 
     Issue i;
     i.id = new_uuid_v4();
     i.workspace_id = input.workspace_id;
     i.team_id = input.team_id;
-    i.number = *number;
+    i.number = number;
     i.title = std::move(title);
     i.description = input.description;
-    i.state_id = std::move(*state_id);
+    i.state_id = std::move(state_id);
     i.priority = priority;
     i.estimate = input.estimate;
     i.assignee_id = input.assignee_id;
@@ -167,15 +148,15 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
     i.parent_id = input.parent_id;
     i.project_id = input.project_id;
     i.due_date = input.due_date;
-    i.position = std::move(*position);
+    i.position = std::move(position);
     i.created_at = now;
     i.updated_at = now;
     i.via = store.via();
 
-    if (auto s = insert_issue(conn, i); !s) return fail(s.error());
-    if (auto s = record_activity(conn, i.via, i.id, i.creator_id, activity::Created{}); !s) return fail(s.error());
-    if (auto s = tell_followers(conn, i); !s) return fail(s.error());
-    if (auto s = journal_new_issue(conn, i); !s) return fail(s.error());
+    TRY(insert_row(conn, i));
+    TRY(record_activity(conn, i.via, i.id, i.creator_id, activity::Created{}));
+    TRY(tell_followers(conn, i));
+    TRY(journal_new_issue(conn, i));
     if (also) TRY(also(conn, i));
     return i;
   });

@@ -1,17 +1,18 @@
 // Editing, moving and deleting tasks.
 #include "core/store/issue_edit.hpp"
 
+#include "core/base/clock.hpp"
+#include "core/base/try.hpp"
 #include "core/json/json.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
-#include "core/store/current_time.hpp"
-#include "core/store/hlc.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/rules.hpp"
+#include "core/sync/hlc.hpp"
+#include "core/sync/journal.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/text/text_document.hpp"
 #include "core/util/base64.hpp"
 #include "core/util/unicode.hpp"
@@ -52,28 +53,23 @@ Status refuse_parent(sqlite::Connection& conn, std::string_view id, std::string_
 // the change, none when the document already held the text.
 Result<std::optional<TextBytes>> write_description(sqlite::Connection& conn, const Issue& before,
                                                    std::string_view text) {
-  auto state = query_description_state(conn, before.id);
-  if (!state) return fail(state.error());
+  auto state = TRY(query_description_state(conn, before.id));
   // A task without a document yet starts from its text as every device would.
-  auto doc = *state && !(*state)->empty() ? load_document(**state)
-                                          : Result<TextDocument>(document_from_text(before.description));
-  if (!doc) return fail(doc.error());
-  auto update = set_document_text(*doc, text);
+  auto doc = TRY(state && !state->empty() ? load_document(*state)
+                                          : Result<TextDocument>(document_from_text(before.description)));
+  auto update = set_document_text(doc, text);
   if (!update) return std::optional<TextBytes>();
-  if (auto s = run_sql(conn, "UPDATE issues SET description = ?2, description_state = ?3 WHERE id = ?1", before.id,
-                       document_text(*doc), encode_document(*doc));
-      !s)
-    return fail(s.error());
+  TRY(run_sql(conn, "UPDATE issues SET description = ?2, description_state = ?3 WHERE id = ?1", before.id,
+              document_text(doc), encode_document(doc)));
   return update;
 }
 
 // The column, and the completion time its kind calls for.
 Status write_column(sqlite::Connection& conn, const Issue& before, const std::string& state_id, const Timestamp& now) {
-  auto kind = require_team_state(conn, state_id, before.team_id);
-  if (!kind) return fail(kind.error());
-  if (auto s = run_sql(conn, "UPDATE issues SET state_id = ?2 WHERE id = ?1", before.id, state_id); !s) return s;
+  auto kind = TRY(require_team_state(conn, state_id, before.team_id));
+  TRY(run_sql(conn, "UPDATE issues SET state_id = ?2 WHERE id = ?1", before.id, state_id));
   return run_sql(conn, "UPDATE issues SET completed_at = ?2 WHERE id = ?1", before.id,
-                 completion_time(*kind, before.completed_at, now));
+                 completion_time(kind, before.completed_at, now));
 }
 
 // The field writes of a patch, one statement each, in a fixed order; answers
@@ -85,9 +81,8 @@ Result<std::optional<TextBytes>> write_patch(sqlite::Connection& conn, const Iss
   if (patch.title) s = run_sql(conn, "UPDATE issues SET title = ?2 WHERE id = ?1", id, trim_white_space(*patch.title));
   std::optional<TextBytes> description_update;
   if (s && patch.description) {
-    auto update = write_description(conn, before, *patch.description);
-    if (!update) return fail(update.error());
-    description_update = std::move(*update);
+    auto update = TRY(write_description(conn, before, *patch.description));
+    description_update = std::move(update);
   }
   if (s && patch.priority)
     s = run_sql(conn, "UPDATE issues SET priority = ?2 WHERE id = ?1", id, json::word_of(*patch.priority));
@@ -113,24 +108,19 @@ struct Reread {
 
 Result<Reread> reread_and_record(sqlite::Connection& conn, std::string_view via, const Issue& before,
                                  std::string_view actor_id) {
-  auto after = query_issue_by_id(conn, before.id);
-  if (!after) return fail(after.error());
-  auto names = workflow_state_names(conn);
-  if (!names) return fail(names.error());
-  for (const ActivityKind& kind : issue_change_activities(before, *after, *names)) {
-    if (auto s = record_activity(conn, via, before.id, actor_id, kind); !s) return fail(s.error());
+  auto after = TRY(query_issue_by_id(conn, before.id));
+  auto names = TRY(workflow_state_names(conn));
+  for (const ActivityKind& kind : issue_change_activities(before, after, names)) {
+    TRY(record_activity(conn, via, before.id, actor_id, kind));
   }
-  return Reread{std::move(*after), std::move(*names)};
+  return Reread{std::move(after), std::move(names)};
 }
 
 // The new owner follows and hears of it; the previous owner hears too.
 Status tell_owners(sqlite::Connection& conn, const Issue& before, const Issue& after, std::string_view actor_id) {
   if (after.assignee_id) {
-    if (auto s = subscribe_to_issue(conn, after.id, *after.assignee_id); !s) return s;
-    if (auto s = record_notifications(conn, after.workspace_id, after.id, actor_id, {*after.assignee_id},
-                                      update::Assigned{});
-        !s)
-      return s;
+    TRY(subscribe_to_issue(conn, after.id, *after.assignee_id));
+    TRY(record_notifications(conn, after.workspace_id, after.id, actor_id, {*after.assignee_id}, update::Assigned{}));
   }
   if (before.assignee_id)
     return record_notifications(conn, after.workspace_id, after.id, actor_id, {*before.assignee_id},
@@ -141,12 +131,10 @@ Status tell_owners(sqlite::Connection& conn, const Issue& before, const Issue& a
 // The fields that changed, and the description's update beside them.
 Status journal_patch(sqlite::Connection& conn, const Issue& before, const Issue& after,
                      const std::optional<TextBytes>& description_update) {
-  auto at = next_hlc(conn);
-  if (!at) return fail(at.error());
-  auto fields = diff_fields(issue_to_json_value(before), issue_to_json_value(after), *at);
-  if (description_update)
-    fields.push_back(FieldOp{"descriptionUpdate", base64_encode(*description_update), *at});
-  return record_sync_op(conn, after.workspace_id, kEntity, after.id, OpKind::Update, std::move(fields), *at);
+  auto at = TRY(next_hlc(conn));
+  auto fields = diff_fields(issue_to_json_value(before), issue_to_json_value(after), at);
+  if (description_update) fields.push_back(FieldOp{"descriptionUpdate", base64_encode(*description_update), at});
+  return record_sync_op(conn, after.workspace_id, kEntity, after.id, OpKind::Update, std::move(fields), at);
 }
 
 // The key after the column's last other open task, or between the neighbours.
@@ -154,19 +142,16 @@ Result<std::string> move_position(sqlite::Connection& conn, std::string_view id,
                                   std::optional<std::string_view> before, std::optional<std::string_view> after) {
   std::optional<std::string> lower, upper;
   if (before) {
-    auto p = issue_position(conn, *before);
-    if (!p) return fail(p.error());
-    lower = std::move(*p);
+    auto p = TRY(issue_position(conn, *before));
+    lower = std::move(p);
   }
   if (after) {
-    auto p = issue_position(conn, *after);
-    if (!p) return fail(p.error());
-    upper = std::move(*p);
+    auto p = TRY(issue_position(conn, *after));
+    upper = std::move(p);
   }
   if (!lower && !upper) {
-    auto last = query_last_position_except(conn, state_id, id);
-    if (!last) return fail(last.error());
-    lower = std::move(*last);
+    auto last = TRY(query_last_position_except(conn, state_id, id));
+    lower = std::move(last);
   }
   return order_key_between(lower, upper);
 }
@@ -183,9 +168,8 @@ UpdateKind move_update(StateKind kind, const Issue& before, const Issue& after, 
 // ---- shared routines ----
 
 Result<StateNames> workflow_state_names(sqlite::Connection& conn) {
-  auto pairs = query_all(conn, "SELECT id, name FROM workflow_states", row_to_string_pair);
-  if (!pairs) return fail(pairs.error());
-  return StateNames(std::make_move_iterator(pairs->begin()), std::make_move_iterator(pairs->end()));
+  auto pairs = TRY(query_all(conn, "SELECT id, name FROM workflow_states", row_to_string_pair));
+  return StateNames(std::make_move_iterator(pairs.begin()), std::make_move_iterator(pairs.end()));
 }
 
 std::string status_name_or_placeholder(const std::optional<std::string>& name) {
@@ -225,11 +209,10 @@ std::optional<Timestamp> completion_time(StateKind kind, const std::optional<Tim
 }
 
 Result<StateKind> require_team_state(sqlite::Connection& conn, std::string_view state_id, std::string_view team_id) {
-  auto word = query_first(conn, "SELECT kind FROM workflow_states WHERE id = ?1 AND team_id = ?2", text_column,
-                          state_id, team_id);
-  if (!word) return fail(word.error());
-  if (!*word) return fail(not_found_error("status", state_id));
-  return parse_state_kind(**word);
+  auto word = TRY(query_first(conn, "SELECT kind FROM workflow_states WHERE id = ?1 AND team_id = ?2", text_column,
+                              state_id, team_id));
+  if (!word) return fail(not_found_error("status", state_id));
+  return parse_state_kind(*word);
 }
 
 // ---- committed changes ----
@@ -238,25 +221,21 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
                                       const IssuePatch& patch) {
   const std::string& via = store.via();
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
-    auto before = query_issue_by_id(conn, id);
-    if (!before) return fail(before.error());
+    auto before = TRY(query_issue_by_id(conn, id));
     if (patch.title && trim_white_space(*patch.title).empty()) return fail(invalid_error("A task needs a title."));
     if (patch.parent_id.is_set()) {
-      if (auto s = refuse_parent(conn, id, patch.parent_id.value); !s) return fail(s.error());
+      TRY(refuse_parent(conn, id, patch.parent_id.value));
     }
     Timestamp now = current_time();
-    auto description_update = write_patch(conn, *before, patch, now);
-    if (!description_update) return fail(description_update.error());
-    if (auto s = run_sql(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now); !s)
-      return fail(s.error());
-    auto reread = reread_and_record(conn, via, *before, actor_id);
-    if (!reread) return fail(reread.error());
-    Issue& after = reread->after;
-    bool owner_changed = before->assignee_id != after.assignee_id;
+    auto description_update = TRY(write_patch(conn, before, patch, now));
+    TRY(run_sql(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now));
+    auto reread = TRY(reread_and_record(conn, via, before, actor_id));
+    Issue& after = reread.after;
+    bool owner_changed = before.assignee_id != after.assignee_id;
     if (owner_changed) {
-      if (auto s = tell_owners(conn, *before, after, actor_id); !s) return fail(s.error());
+      TRY(tell_owners(conn, before, after, actor_id));
     }
-    if (auto s = journal_patch(conn, *before, after, *description_update); !s) return fail(s.error());
+    TRY(journal_patch(conn, before, after, description_update));
     TaskChange change{std::move(after), std::nullopt};
     if (owner_changed) change.event.emplace(trigger::OwnerChanged{});
     return change;
@@ -268,35 +247,23 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
                                      std::optional<std::string_view> after_id) {
   const std::string& via = store.via();
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
-    auto before = query_issue_by_id(conn, id);
-    if (!before) return fail(before.error());
-    auto kind = require_team_state(conn, state_id, before->team_id);
-    if (!kind) return fail(kind.error());
-    auto position = move_position(conn, id, state_id, before_id, after_id);
-    if (!position) return fail(position.error());
+    auto before = TRY(query_issue_by_id(conn, id));
+    auto kind = TRY(require_team_state(conn, state_id, before.team_id));
+    auto position = TRY(move_position(conn, id, state_id, before_id, after_id));
     Timestamp now = current_time();
-    if (auto s = run_sql(conn,
-                         "UPDATE issues SET state_id = ?2, position = ?3, completed_at = ?4, updated_at = ?5 "
-                         "WHERE id = ?1",
-                         id, state_id, *position, completion_time(*kind, before->completed_at, now), now);
-        !s)
-      return fail(s.error());
-    auto reread = reread_and_record(conn, via, *before, actor_id);
-    if (!reread) return fail(reread.error());
-    Issue& after = reread->after;
-    bool column_changed = before->state_id != after.state_id;
+    TRY(run_sql(conn,
+                "UPDATE issues SET state_id = ?2, position = ?3, completed_at = ?4, updated_at = ?5 "
+                "WHERE id = ?1",
+                id, state_id, position, completion_time(kind, before.completed_at, now), now));
+    auto reread = TRY(reread_and_record(conn, via, before, actor_id));
+    Issue& after = reread.after;
+    bool column_changed = before.state_id != after.state_id;
     if (column_changed) {
-      auto followers = issue_subscribers(conn, id);
-      if (!followers) return fail(followers.error());
-      if (auto s = record_notifications(conn, after.workspace_id, id, actor_id, *followers,
-                                        move_update(*kind, *before, after, reread->names));
-          !s)
-        return fail(s.error());
+      auto followers = TRY(issue_subscribers(conn, id));
+      TRY(record_notifications(conn, after.workspace_id, id, actor_id, followers,
+                               move_update(kind, before, after, reread.names)));
     }
-    if (auto s = journal_update(conn, after.workspace_id, kEntity, id, issue_to_json_value(*before),
-                                issue_to_json_value(after));
-        !s)
-      return fail(s.error());
+    TRY(journal_update(conn, after.workspace_id, kEntity, id, issue_to_json_value(before), issue_to_json_value(after)));
     TaskChange change{std::move(after), std::nullopt};
     if (column_changed) change.event.emplace(trigger::MovedTo{std::string(state_id)});
     return change;
@@ -307,27 +274,24 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
 
 Result<Issue> Store::update_issue(std::string_view id, std::string_view actor_id, const IssuePatch& patch) const {
   if (patch.empty()) return load_issue(id);
-  auto change = commit_issue_patch(*this, id, actor_id, patch);
-  if (!change) return fail(change.error());
-  if (!change->event) return std::move(change->issue);
-  run_rules_after_commit(*this, id, *change->event, actor_id);
+  auto change = TRY(commit_issue_patch(*this, id, actor_id, patch));
+  if (!change.event) return std::move(change.issue);
+  run_rules_after_commit(*this, id, *change.event, actor_id);
   return load_issue(id);
 }
 
 Result<Issue> Store::move_issue(std::string_view id, std::string_view actor_id, std::string_view state_id,
                                 std::optional<std::string_view> before, std::optional<std::string_view> after) const {
-  auto change = commit_issue_move(*this, id, actor_id, state_id, before, after);
-  if (!change) return fail(change.error());
-  if (!change->event) return std::move(change->issue);
-  run_rules_after_commit(*this, id, *change->event, actor_id);
+  auto change = TRY(commit_issue_move(*this, id, actor_id, state_id, before, after));
+  if (!change.event) return std::move(change.issue);
+  run_rules_after_commit(*this, id, *change.event, actor_id);
   return load_issue(id);
 }
 
 Status Store::delete_issue(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto workspace = require_issue_workspace(conn, id);
-    if (!workspace) return fail(workspace.error());
-    if (auto s = record_delete_op(conn, *workspace, kEntity, id); !s) return s;
+    auto workspace = TRY(require_issue_workspace(conn, id));
+    TRY(record_delete_op(conn, workspace, kEntity, id));
     return run_sql(conn, "DELETE FROM issues WHERE id = ?1", id);
   });
 }

@@ -15,8 +15,8 @@
 #include "core/model/activity.hpp"
 #include "core/model/automation.hpp"
 #include "core/model/issue.hpp"
+#include "core/sqlite/sqlite.hpp"
 #include "core/store/issue_changes.hpp"
-#include "core/store/sqlite.hpp"
 #include "core/store/store.hpp"
 
 namespace wenlo {

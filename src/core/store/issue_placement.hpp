@@ -7,16 +7,16 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
 #include "core/base/try.hpp"
 #include "core/model/activity.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/activities.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
 #include "core/store/store.hpp"
+#include "core/sync/row_journal.hpp"
 
 namespace wenlo {
 

@@ -1,5 +1,6 @@
 #include "core/store/issue_queries.hpp"
 
+#include "core/base/try.hpp"
 #include "core/store/query.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store_errors.hpp"
@@ -9,10 +10,9 @@ namespace wenlo {
 namespace {
 
 Result<StateKind> state_kind_column(const sqlite::Row& r) {
-  auto word = r.text(0);
-  if (!word) return fail(word.error());
-  auto kind = parse_state_kind(*word);
-  if (!kind) return fail(row_error(kind.error()));
+  auto word = TRY(r.text(0));
+  auto kind = parse_state_kind(word);
+  if (!kind) return fail(sqlite::row_error(kind.error()));
   return *kind;
 }
 
@@ -34,12 +34,10 @@ Result<Issue> query_issue_by_id(sqlite::Connection& conn, std::string_view issue
 
 Result<std::optional<sqlite::Bytes>> query_description_state(sqlite::Connection& conn, std::string_view issue_id) {
   auto read = [](const sqlite::Row& r) -> Result<std::optional<sqlite::Bytes>> {
-    auto is_null = r.flag(0);
-    if (!is_null) return fail(is_null.error());
-    if (*is_null) return std::optional<sqlite::Bytes>();
-    auto bytes = r.blob(1);
-    if (!bytes) return fail(bytes.error());
-    return std::optional<sqlite::Bytes>(std::move(*bytes));
+    auto is_null = TRY(r.flag(0));
+    if (is_null) return std::optional<sqlite::Bytes>();
+    auto bytes = TRY(r.blob(1));
+    return std::optional<sqlite::Bytes>(std::move(bytes));
   };
   return require_row(query_first(conn, "SELECT description_state IS NULL, description_state FROM issues WHERE id = ?1",
                               read, issue_id),
@@ -47,7 +45,7 @@ Result<std::optional<sqlite::Bytes>> query_description_state(sqlite::Connection&
 }
 
 Result<std::optional<Timestamp>> query_completed_at(sqlite::Connection& conn, std::string_view issue_id) {
-  auto read = [](const sqlite::Row& r) { return r.optional_timestamp(0); };
+  auto read = [](const sqlite::Row& r) { return read_optional_timestamp_column(r, 0); };
   return require_row(query_first(conn, "SELECT completed_at FROM issues WHERE id = ?1", read, issue_id),
                   sqlite::no_rows_error());
 }

@@ -13,7 +13,7 @@
 #include "core/base/timestamp.hpp"
 #include "core/model/enums.hpp"
 #include "core/model/issue.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 

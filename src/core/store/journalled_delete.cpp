@@ -1,8 +1,8 @@
 #include "core/store/journalled_delete.hpp"
 
 #include "core/base/try.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
+#include "core/sync/journal.hpp"
 
 namespace wenlo {
 

@@ -7,15 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/store/current_time.hpp"
+#include "core/model/issue_fields.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
 #include "core/store/store_errors.hpp"
+#include "core/sync/journal.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 
@@ -31,15 +33,12 @@ bool is_constraint_failure(const CoreError& e, int extended_code) {
 }
 
 Result<RelatedIssue> row_to_related_issue(const sqlite::Row& row) {
-  auto issue = row_to_issue(row);
-  if (!issue) return fail(issue.error());
-  auto word = row.text("kind");
-  if (!word) return fail(word.error());
-  auto kind = parse_relation_kind(*word);
-  if (!kind) return fail(row_error(kind.error()));
-  auto inbound = row.flag("inbound");
-  if (!inbound) return fail(inbound.error());
-  return RelatedIssue{std::move(*issue), *kind, *inbound};
+  auto issue = TRY(row_to_issue(row));
+  auto word = TRY(row.text("kind"));
+  auto kind = parse_relation_kind(word);
+  if (!kind) return fail(sqlite::row_error(kind.error()));
+  auto inbound = TRY(row.flag("inbound"));
+  return RelatedIssue{std::move(issue), *kind, inbound};
 }
 
 // The task's tags as the journal carries them.
@@ -61,9 +60,7 @@ Result<std::vector<std::string>> query_issue_label_ids(sqlite::Connection& conn,
 }
 
 Status insert_label(sqlite::Connection& conn, const Label& label) {
-  auto inserted =
-      run_sql(conn, "INSERT INTO labels (id, workspace_id, name, color, description) VALUES (?1, ?2, ?3, ?4, ?5)",
-              label.id, label.workspace_id, label.name, label.color, label.description);
+  auto inserted = insert_row(conn, label);
   if (!inserted) {
     // Only a name already taken is the clash; a workspace not stored stays the engine's refusal.
     if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_UNIQUE)) return inserted;
@@ -95,12 +92,12 @@ Result<Label> Store::create_label(std::string_view workspace_id, std::string_vie
 
 Status Store::delete_label(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto workspace_id = require_row(
-        query_first(conn, "SELECT workspace_id FROM labels WHERE id = ?1", text_column, id), not_found_error("tag", id));
-    if (!workspace_id) return fail(workspace_id.error());
+    auto workspace_id =
+        TRY(require_row(query_first(conn, "SELECT workspace_id FROM labels WHERE id = ?1", text_column, id),
+                        not_found_error("tag", id)));
     // Its assignments to tasks go with it; the tasks get no entry of their own.
-    if (auto s = run_sql(conn, "DELETE FROM labels WHERE id = ?1", id); !s) return s;
-    return record_delete_op(conn, *workspace_id, kLabels, id);
+    TRY(run_sql(conn, "DELETE FROM labels WHERE id = ?1", id));
+    return record_delete_op(conn, workspace_id, kLabels, id);
   });
 }
 
@@ -156,18 +153,17 @@ Result<IssueLink> Store::relate_issues(std::string_view from_id, std::string_vie
       if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_FOREIGNKEY)) return fail(inserted.error());
       return fail(not_found_error("task", to_id));
     }
-    if (auto s = record_issue_links_op(conn, from_id); !s) return fail(s.error());
+    TRY(record_issue_links_op(conn, from_id));
     return link;
   });
 }
 
 Status Store::unrelate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto removed = execute(conn,
-                           "DELETE FROM issue_relations WHERE from_issue_id = ?1 AND to_issue_id = ?2 AND kind = ?3",
-                           from_id, to_id, json::word_of(kind));
-    if (!removed) return fail(removed.error());
-    if (*removed == 0) return fail(not_found_error("link", from_id));
+    auto removed =
+        TRY(execute(conn, "DELETE FROM issue_relations WHERE from_issue_id = ?1 AND to_issue_id = ?2 AND kind = ?3",
+                    from_id, to_id, json::word_of(kind)));
+    if (removed == 0) return fail(not_found_error("link", from_id));
     return record_issue_links_op(conn, from_id);
   });
 }

@@ -2,16 +2,16 @@
 
 #include <string>
 
-#include "core/store/transaction.hpp"
+#include "core/base/try.hpp"
+#include "core/sqlite/transaction.hpp"
 
 namespace wenlo {
 
 namespace {
 
 Result<std::int32_t> user_version(sqlite::Connection& conn) {
-  auto v = conn.query_integer("PRAGMA user_version");
-  if (!v) return fail(v.error());
-  return static_cast<std::int32_t>(*v);
+  auto v = TRY(conn.query_integer("PRAGMA user_version"));
+  return static_cast<std::int32_t>(v);
 }
 
 // One migration in its own write transaction. The version is read again
@@ -19,15 +19,13 @@ Result<std::int32_t> user_version(sqlite::Connection& conn) {
 // moment may have applied it since we looked, and then it is skipped.
 Result<std::int32_t> apply(sqlite::Connection& conn, const Migration& m,
                            const std::function<void(const Migration&)>& observer) {
-  auto tx = Transaction::begin(conn);
-  if (!tx) return fail(tx.error());
-  auto current = user_version(conn);
-  if (!current) return fail(current.error());
-  if (*current >= static_cast<std::int32_t>(m.version)) return *current;
+  auto tx = TRY(Transaction::begin(conn));
+  auto current = TRY(user_version(conn));
+  if (current >= static_cast<std::int32_t>(m.version)) return current;
   if (observer) observer(m);
-  if (auto s = conn.execute_batch(m.sql); !s) return fail(s.error());
-  if (auto s = conn.execute_batch("PRAGMA user_version = " + std::to_string(m.version)); !s) return fail(s.error());
-  if (auto s = tx->commit(); !s) return fail(s.error());
+  TRY(conn.execute_batch(m.sql));
+  TRY(conn.execute_batch("PRAGMA user_version = " + std::to_string(m.version)));
+  TRY(tx.commit());
   return static_cast<std::int32_t>(m.version);
 }
 
@@ -36,15 +34,13 @@ Result<std::int32_t> apply(sqlite::Connection& conn, const Migration& m,
 Result<std::int32_t> run_migrations(sqlite::Connection& conn, const std::function<void(const Migration&)>& observer) {
   // The first read takes no write lock, so a file that is up to date (or newer
   // than this program) is opened without waiting on other writers.
-  auto version = user_version(conn);
-  if (!version) return fail(version.error());
+  auto version = TRY(user_version(conn));
   for (const Migration& m : migrations()) {
-    if (static_cast<std::int32_t>(m.version) <= *version) continue;
-    auto applied = apply(conn, m, observer);
-    if (!applied) return fail(applied.error());
-    version = *applied;
+    if (static_cast<std::int32_t>(m.version) <= version) continue;
+    auto applied = TRY(apply(conn, m, observer));
+    version = applied;
   }
-  return *version;
+  return version;
 }
 
 }  // namespace wenlo

@@ -7,7 +7,7 @@
 #include <span>
 
 #include "core/base/core_error.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 

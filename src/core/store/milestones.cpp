@@ -5,11 +5,10 @@
 
 #include <vector>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/model/planning.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_placement.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/journalled_delete.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/projects.hpp"
@@ -17,6 +16,7 @@
 #include "core/store/required_name.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/task_counts.hpp"
+#include "core/sync/journal.hpp"
 #include "core/util/random.hpp"
 
 namespace wenlo {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/base/timestamp.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 

@@ -1,12 +1,11 @@
 // Note files of the notes application attached to tasks. Only the path and a
 // title are kept: the notes application owns the note, and a copy of its
 // words would go stale at its first edit.
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/messages/results_tools.hpp"
 #include "core/notes/note_file.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_reader.hpp"
 #include "core/store/store.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
@@ -17,10 +16,9 @@ namespace {
 
 // id, issue_id, path, title, attached_at.
 Result<NoteAttachment> row_to_note_attachment(const sqlite::Row& row) {
-  NoteAttachment n;
-  RowReader r(row);
-  r(0, n.id)(1, n.issue_id)(2, n.path)(3, n.title)(4, n.attached_at);
-  return r.done(std::move(n));
+  // Braced: read in order, the first failure answered.
+  return NoteAttachment{TRY(row.text(0)), TRY(row.text(1)), TRY(row.text(2)), TRY(row.text(3)),
+                        TRY(read_timestamp_column(row, 4))};
 }
 
 }  // namespace

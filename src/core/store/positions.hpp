@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/base/core_error.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 

@@ -4,18 +4,18 @@
 
 #include <vector>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/codec.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_placement.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/query.hpp"
 #include "core/store/required_name.hpp"
-#include "core/store/row_journal.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/task_counts.hpp"
+#include "core/sync/journal.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 
 namespace wenlo {

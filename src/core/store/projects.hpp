@@ -9,7 +9,7 @@
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/model/planning.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 

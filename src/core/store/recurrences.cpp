@@ -4,16 +4,18 @@
 // crash between the two, and not by another device once the change is synced.
 #include "core/store/recurrences.hpp"
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/model/plan_rules.hpp"
 #include "core/model/planning.hpp"
+#include "core/model/planning_fields.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/journalled_delete.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/templates.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 
 namespace wenlo {
@@ -34,13 +36,7 @@ Result<Recurrence> query_recurrence_by_id(sqlite::Connection& conn, std::string_
   return require_row(find_recurrence(conn, id), not_found_error("recurrence", id));
 }
 
-Status insert_recurrence(sqlite::Connection& conn, const Recurrence& r) {
-  return run_sql(conn,
-                 "INSERT INTO recurrences (id, workspace_id, team_id, template_id, cadence, interval, next_run_at, "
-                 "last_run_at, enabled, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
-                 r.id, r.workspace_id, r.team_id, r.template_id, json::word_of(r.cadence), r.interval, r.next_run_at,
-                 r.last_run_at, r.enabled, r.created_at);
-}
+Status insert_recurrence(sqlite::Connection& conn, const Recurrence& r) { return insert_row(conn, r); }
 
 // Moves a due recurrence on to `next`, journalled, unless it is no longer
 // the one the sweep read (another writer ran or changed it meanwhile): then

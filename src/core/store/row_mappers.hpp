@@ -1,5 +1,6 @@
 // One mapper per record: a row of a query into the record, or the row-read
-// failure of the first column that cannot be read.
+// failure of the first column that cannot be read. The columns are those the
+// record's field table names (core/model/*_fields.hpp).
 #pragma once
 
 #include <optional>
@@ -16,7 +17,7 @@
 #include "core/model/sync.hpp"
 #include "core/model/view.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 
@@ -46,15 +47,17 @@ Result<Sticky> row_to_sticky(const sqlite::Row& row);
 // "SELECT * FROM stickies WHERE id = ?1": nullopt when there is no such note.
 Result<std::optional<Sticky>> read_sticky(sqlite::Connection& conn, std::string_view id);
 
-// By position.
+// By position, in the order of the record's fields.
 // id, issue_id, user_id, started_at, ended_at, note.
 Result<TimeEntry> row_to_time_entry(const sqlite::Row& row);
+// team_id, user_id, joined_at.
+Result<TeamMember> row_to_team_member(const sqlite::Row& row);
 // The texts of columns 0 and 1.
 Result<std::pair<std::string, std::string>> row_to_string_pair(const sqlite::Row& row);
 // The update's id and issue_id, the team's key, the task's number and title,
 // the update's actor_id, the actor's display_name, payload, created_at, read_at.
 Result<Notification> row_to_notification(const sqlite::Row& row);
-// id, team_id, name, enabled, trigger, conditions, actions.
+// id, name, team_id, enabled, trigger, conditions, actions.
 Result<Automation> row_to_automation(const sqlite::Row& row);
 // id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, device_id.
 Result<SyncOp> row_to_sync_op(const sqlite::Row& row);

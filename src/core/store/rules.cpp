@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/messages/args.hpp"
+#include "core/base/clock.hpp"
+#include "core/base/try.hpp"
+#include "core/model/automation_fields.hpp"
 #include "core/position/order_key.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_edit.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store_log.hpp"
 #include "core/util/random.hpp"
@@ -30,13 +32,11 @@ bool has_label(const RuleContext& c, const std::string& label_id) {
 }
 
 Result<RuleContext> load_context(const Store& store, std::string_view issue_id) {
-  auto issue = store.load_issue(issue_id);
-  if (!issue) return fail(issue.error());
-  auto labels = store.load_issue_label_ids(issue_id);
-  if (!labels) return fail(labels.error());
-  auto kind = with_connection(store, [&](sqlite::Connection& conn) { return query_state_kind(conn, issue->state_id); });
-  if (!kind) return fail(kind.error());
-  return RuleContext{std::move(*issue), std::move(*labels), *kind, current_time()};
+  auto issue = TRY(store.load_issue(issue_id));
+  auto labels = TRY(store.load_issue_label_ids(issue_id));
+  auto kind =
+      TRY(with_connection(store, [&](sqlite::Connection& conn) { return query_state_kind(conn, issue.state_id); }));
+  return RuleContext{std::move(issue), std::move(labels), kind, current_time()};
 }
 
 // Carries out one action through the ordinary task operations, without their
@@ -44,47 +44,44 @@ Result<RuleContext> load_context(const Store& store, std::string_view issue_id) 
 Result<std::optional<Trigger>> carry_out(const Store& store, std::string_view issue_id, std::string_view actor_id,
                                          const Action& action) {
   auto patched = [&](IssuePatch patch) -> Result<std::optional<Trigger>> {
-    auto change = commit_issue_patch(store, issue_id, actor_id, patch);
-    if (!change) return fail(change.error());
-    return std::move(change->event);
+    auto change = TRY(commit_issue_patch(store, issue_id, actor_id, patch));
+    return std::move(change.event);
   };
   auto labelled = [&](auto edit) -> Result<std::optional<Trigger>> {
-    auto labels = store.load_issue_label_ids(issue_id);
-    if (!labels) return fail(labels.error());
-    edit(*labels);
-    if (auto s = store.set_issue_labels(issue_id, *labels); !s) return fail(s.error());
+    auto labels = TRY(store.load_issue_label_ids(issue_id));
+    edit(labels);
+    TRY(store.set_issue_labels(issue_id, labels));
     return std::optional<Trigger>();
   };
-  return std::visit(
-      Overloaded{
-          [&](const action::MoveTo& a) -> Result<std::optional<Trigger>> {
-            auto change = commit_issue_move(store, issue_id, actor_id, a.state_id, std::nullopt, std::nullopt);
-            if (!change) return fail(change.error());
-            return std::move(change->event);
-          },
-          [&](const action::Assign& a) {
-            IssuePatch p;
-            p.assignee_id = json::Patch<std::string>::set(a.user_id);
-            return patched(std::move(p));
-          },
-          [&](const action::Unassign&) {
-            IssuePatch p;
-            p.assignee_id = json::Patch<std::string>::cleared();
-            return patched(std::move(p));
-          },
-          [&](const action::SetPriority& a) {
-            IssuePatch p;
-            p.priority = a.priority;
-            return patched(std::move(p));
-          },
-          [&](const action::AddLabel& a) {
-            return labelled([&](std::vector<std::string>& ids) { ids.push_back(a.label_id); });
-          },
-          [&](const action::RemoveLabel& a) {
-            return labelled([&](std::vector<std::string>& ids) { std::erase(ids, a.label_id); });
-          },
-      },
-      action);
+  return std::visit(Overloaded{
+                        [&](const action::MoveTo& a) -> Result<std::optional<Trigger>> {
+                          auto change =
+                              TRY(commit_issue_move(store, issue_id, actor_id, a.state_id, std::nullopt, std::nullopt));
+                          return std::move(change.event);
+                        },
+                        [&](const action::Assign& a) {
+                          IssuePatch p;
+                          p.assignee_id = json::Patch<std::string>::set(a.user_id);
+                          return patched(std::move(p));
+                        },
+                        [&](const action::Unassign&) {
+                          IssuePatch p;
+                          p.assignee_id = json::Patch<std::string>::cleared();
+                          return patched(std::move(p));
+                        },
+                        [&](const action::SetPriority& a) {
+                          IssuePatch p;
+                          p.priority = a.priority;
+                          return patched(std::move(p));
+                        },
+                        [&](const action::AddLabel& a) {
+                          return labelled([&](std::vector<std::string>& ids) { ids.push_back(a.label_id); });
+                        },
+                        [&](const action::RemoveLabel& a) {
+                          return labelled([&](std::vector<std::string>& ids) { std::erase(ids, a.label_id); });
+                        },
+                    },
+                    action);
 }
 
 struct Candidate {
@@ -169,34 +166,27 @@ void run_rules_after_commit(const Store& store, std::string_view issue_id, const
 
 // ---- rule rows ----
 
-Result<Automation> Store::create_automation(const NewAutomationArgs& args) const {
+Result<Automation> Store::create_automation(const NewAutomation& args) const {
   std::string name(trim_white_space(args.name));
   if (name.empty()) return fail(invalid_error("A rule needs a name."));
   if (args.then.empty()) return fail(invalid_error("A rule needs something to do."));
   return with_connection(*this, [&](sqlite::Connection& conn) -> Result<Automation> {
-    auto last = query_first(conn, "SELECT position FROM automations WHERE team_id = ?1 ORDER BY position DESC LIMIT 1",
-                            text_column, args.team_id);
-    if (!last) return fail(last.error());
-    auto position = order_key_between(*last, std::nullopt);
-    if (!position) return fail(position.error());
+    auto last =
+        TRY(query_first(conn, "SELECT position FROM automations WHERE team_id = ?1 ORDER BY position DESC LIMIT 1",
+                        text_column, args.team_id));
+    auto position = TRY(order_key_between(last, std::nullopt));
     Automation rule{new_uuid_v4(), name, args.team_id, true, args.when, args.conditions, args.then};
-    if (auto s = run_sql(conn,
-                         "INSERT INTO automations (id, team_id, name, enabled, \"trigger\", conditions, actions, "
-                         "position, created_at, updated_at) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7, ?8, ?8)",
-                         rule.id, rule.team_id, rule.name, trigger_to_json(rule.when),
-                         conditions_to_json(rule.conditions), actions_to_json(rule.then), *position, current_time());
-        !s)
-      return fail(s.error());
+    Timestamp now = current_time();
+    TRY(insert_row_with(conn, rule, {"position", "created_at", "updated_at"}, position, now, now));
     return rule;
   });
 }
 
 Status Store::set_automation_enabled(std::string_view id, bool enabled) const {
   return with_connection(*this, [&](sqlite::Connection& conn) -> Status {
-    auto changed = execute(conn, "UPDATE automations SET enabled = ?2, updated_at = ?3 WHERE id = ?1", id, enabled,
-                           current_time());
-    if (!changed) return fail(changed.error());
-    if (*changed == 0) return fail(not_found_error("rule", id));
+    auto changed = TRY(execute(conn, "UPDATE automations SET enabled = ?2, updated_at = ?3 WHERE id = ?1", id, enabled,
+                               current_time()));
+    if (changed == 0) return fail(not_found_error("rule", id));
     return {};
   });
 }
@@ -209,7 +199,7 @@ Status Store::delete_automation(std::string_view id) const {
 Result<std::vector<Automation>> Store::load_automations(std::string_view team_id) const {
   return with_connection(*this, [&](sqlite::Connection& conn) {
     return query_all(conn,
-                     "SELECT id, team_id, name, enabled, \"trigger\", conditions, actions FROM automations "
+                     "SELECT id, name, team_id, enabled, \"trigger\", conditions, actions FROM automations "
                      "WHERE team_id = ?1 ORDER BY position, id",
                      row_to_automation, team_id);
   });
@@ -222,25 +212,21 @@ Result<std::vector<Automation>> Store::load_automations(std::string_view team_id
 // events they raise, so another thread's change still runs its own rules.
 Result<std::vector<Action>> Store::run_rules(std::string_view issue_id, const Trigger& event,
                                              std::string_view actor_id) const {
-  auto issue = load_issue(issue_id);
-  if (!issue) return fail(issue.error());
-  auto rules = load_automations(issue->team_id);
-  if (!rules) return fail(rules.error());
+  auto issue = TRY(load_issue(issue_id));
+  auto rules = TRY(load_automations(issue.team_id));
   std::vector<Action> applied;
-  if (rules->empty()) return applied;
+  if (rules.empty()) return applied;
 
   std::vector<std::string> fired;
   std::vector<Trigger> pending{event};
   for (int depth = 1;; ++depth) {
     std::vector<Trigger> raised;
     for (const Trigger& current : pending) {
-      auto context = load_context(*this, issue_id);
-      if (!context) return fail(context.error());
-      for (const Candidate& c : candidates(*rules, fired, current, *context)) {
+      auto context = TRY(load_context(*this, issue_id));
+      for (const Candidate& c : candidates(rules, fired, current, context)) {
         if (std::find(fired.begin(), fired.end(), c.rule->id) == fired.end()) fired.push_back(c.rule->id);
-        auto next = carry_out(*this, issue_id, actor_id, *c.action);
-        if (!next) return fail(next.error());
-        if (*next) raised.push_back(std::move(**next));
+        auto next = TRY(carry_out(*this, issue_id, actor_id, *c.action));
+        if (next) raised.push_back(std::move(*next));
         applied.push_back(*c.action);
       }
     }

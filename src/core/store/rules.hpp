@@ -13,6 +13,15 @@
 
 namespace wenlo {
 
+// A new rule of a team, as the operations layer reads it from its caller.
+struct NewAutomation {
+  std::string team_id;
+  std::string name;  // trimmed when stored; must not be empty
+  Trigger when;
+  std::vector<Condition> conditions;
+  std::vector<Action> then;  // at least one
+};
+
 // Events past this depth of one run are dropped with a warning.
 inline constexpr int kRuleDepthLimit = 3;
 inline constexpr std::string_view kRuleDepthWarning =

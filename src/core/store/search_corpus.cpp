@@ -22,7 +22,7 @@ Result<SearchDocument> row_to_issue_search_doc(const sqlite::Row& row) {
   std::int64_t number = TRY(row.integer(2));
   d.title = to_upper(key) + "-" + std::to_string(number) + " " + TRY(row.text(3));
   d.body = TRY(row.text(4));
-  d.time = TRY(row.timestamp(5)).unix_millis();
+  d.time = TRY(read_timestamp_column(row, 5)).unix_millis();
   return d;
 }
 
@@ -32,7 +32,7 @@ Result<SearchDocument> row_to_project_search_doc(const sqlite::Row& row) {
   d.id = TRY(row.text(0));
   d.title = TRY(row.text(1));
   d.body = TRY(row.text(2));
-  d.time = TRY(row.timestamp(3)).unix_millis();
+  d.time = TRY(read_timestamp_column(row, 3)).unix_millis();
   return d;
 }
 
@@ -43,7 +43,7 @@ Result<SearchDocument> row_to_comment_search_doc(const sqlite::Row& row) {
   d.title = TRY(row.optional_text(1)).value_or("Someone");
   d.body = TRY(row.text(2));
   d.parent_id = TRY(row.text(3));
-  d.time = TRY(row.timestamp(4)).unix_millis();
+  d.time = TRY(read_timestamp_column(row, 4)).unix_millis();
   return d;
 }
 
@@ -55,7 +55,7 @@ Result<SearchDocument> row_to_sticky_search_doc(const sqlite::Row& row) {
   if (trim_white_space(d.title).empty()) d.title = "Sticky";
   d.body = TRY(row.text(2));
   d.parent_id = TRY(row.optional_text(3));
-  d.time = TRY(row.timestamp(4)).unix_millis();
+  d.time = TRY(read_timestamp_column(row, 4)).unix_millis();
   return d;
 }
 

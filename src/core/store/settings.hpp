@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/base/core_error.hpp"
-#include "core/store/sqlite.hpp"
 #include "core/store/store.hpp"
 
 namespace wenlo {
@@ -58,10 +57,6 @@ Status write_setting(sqlite::Connection& conn, std::string_view key, std::string
 // Links a project to a local folder (trimmed); no folder, or only white
 // space, removes the link.
 Status write_project_folder(const Store& store, std::string_view project_id, std::optional<std::string_view> folder);
-
-// This replica's device id, made on first need; runs on the locked
-// connection, inside the caller's transaction when one is open.
-Result<std::string> ensure_device_id(sqlite::Connection& conn);
 
 // Every workspace, by name and then id.
 Result<std::vector<Workspace>> load_workspaces(const Store& store);

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/codec.hpp"
 #include "core/model/sticky.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/query.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"

@@ -2,13 +2,14 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <thread>
 #include <utility>
 
+#include "core/base/try.hpp"
 #include "core/store/migrations.hpp"
 
 namespace wenlo {
@@ -82,9 +83,9 @@ Status switch_to_wal(sqlite::Connection& conn) {
 Status apply_connection_settings(sqlite::Connection& conn) {
   // The busy timeout comes first so that everything after it waits for
   // another program's lock instead of failing.
-  if (auto s = conn.set_busy_timeout(kBusyTimeoutMs); !s) return s;
-  if (auto s = conn.execute_batch("PRAGMA foreign_keys = ON"); !s) return s;
-  if (auto s = switch_to_wal(conn); !s) return s;
+  TRY(conn.set_busy_timeout(kBusyTimeoutMs));
+  TRY(conn.execute_batch("PRAGMA foreign_keys = ON"));
+  TRY(switch_to_wal(conn));
   return conn.execute_batch("PRAGMA synchronous = FULL");
 }
 
@@ -93,28 +94,25 @@ Status apply_connection_settings(sqlite::Connection& conn) {
 Result<Store> open_store_file(const std::string& path, const MigrationObserver& observer) {
   if (path.find('\0') != std::string::npos)
     return fail(sqlite::db_error(SQLITE_CANTOPEN, "the database path contains a NUL character"));
-  auto conn = sqlite::Connection::open(path);
-  if (!conn) return fail(conn.error());
-  return open_store(std::move(*conn), observer);
+  auto conn = TRY(sqlite::Connection::open(path));
+  return open_store(std::move(conn), observer);
 }
 
 Result<Store> open_store(sqlite::Connection conn, const MigrationObserver& observer) {
-  if (auto s = apply_connection_settings(conn); !s) return fail(s.error());
+  TRY(apply_connection_settings(conn));
   Store store(std::make_shared<Store::Shared>(std::move(conn)));
-  if (auto v = migrate_store(store, observer); !v) return fail(v.error());
+  TRY(migrate_store(store, observer));
   return store;
 }
 
 Result<std::int32_t> migrate_store(const Store& store, const MigrationObserver& observer) {
-  auto lock = store.lock();
-  if (!lock) return fail(lock.error());
-  return run_migrations(lock->conn(), observer);
+  auto lock = TRY(store.lock());
+  return run_migrations(lock.conn(), observer);
 }
 
 Result<std::int64_t> data_version(const Store& store) {
-  auto lock = store.lock();
-  if (!lock) return fail(lock.error());
-  return lock->conn().query_integer("PRAGMA data_version");
+  auto lock = TRY(store.lock());
+  return lock.conn().query_integer("PRAGMA data_version");
 }
 
 }  // namespace wenlo

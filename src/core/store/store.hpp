@@ -18,7 +18,7 @@
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/model/automation.hpp"  // Trigger and Action are variants, not forward-declarable
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 
@@ -33,7 +33,7 @@ struct IssuePatch;
 struct Activity;
 struct Notification;
 struct Comment;
-struct NewAutomationArgs;
+struct NewAutomation;
 
 // Records of the task reads and the column operations.
 struct WorkflowState;
@@ -139,7 +139,7 @@ class Store {
   Status delete_issue(std::string_view id) const;
 
   // ---- Automation rules (rules.cpp) ----
-  Result<Automation> create_automation(const NewAutomationArgs& args) const;
+  Result<Automation> create_automation(const NewAutomation& rule) const;
   // NotFound "rule".
   Status set_automation_enabled(std::string_view id, bool enabled) const;
   // A rule not stored is no error.

@@ -1,5 +1,5 @@
 // Error builders of the store beyond the core's own: not-found for a borrowed
-// id, and the row-read failures of values that cannot become record fields.
+// id, and the row-read failure of a JSON column whose text cannot be read.
 #pragma once
 
 #include <expected>
@@ -11,24 +11,15 @@ namespace wenlo {
 
 CoreError not_found_error_str(const char* entity, std::string_view id);
 
-// A row-read failure (the Db kind) carrying the error's display text, as a
-// conversion failure of a text value at column 0.
-CoreError row_error(const CoreError& error);
-
-// The JSON columns whose unreadable text has a message of its own.
-enum class Unreadable { Actions, Conditions, Trigger, Template, View, Update, Activity, Op, Rule };
-
-// "unreadable actions: ", "unreadable conditions: ", ...
-std::string_view unreadable_prefix(Unreadable what);
-
-// row_error of Invalid("unreadable <thing>: <reader's error>").
-CoreError unreadable(const JsonError& error, Unreadable what);
+// The row-read failure of Invalid("unreadable <thing>: <reader's error>"),
+// where the thing is what the column holds ("view", "rule", ...).
+CoreError unreadable(const JsonError& error, std::string_view thing);
 
 // The read value, or the unreadable failure of its column.
 template <class T>
-Result<T> unreadable_error(std::expected<T, JsonError> read, Unreadable what) {
+Result<T> unreadable_error(std::expected<T, JsonError> read, std::string_view thing) {
   if (read) return std::move(*read);
-  return fail(unreadable(read.error(), what));
+  return fail(unreadable(read.error(), thing));
 }
 
 }  // namespace wenlo

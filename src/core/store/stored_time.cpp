@@ -1,5 +1,7 @@
 #include "core/store/stored_time.hpp"
 
+#include "core/base/try.hpp"
+
 namespace wenlo {
 
 namespace {
@@ -112,4 +114,23 @@ std::optional<Timestamp> parse_stored_timestamp(std::string_view text) {
   return *t;
 }
 
+Result<Timestamp> read_timestamp_column(const sqlite::Row& row, int i) {
+  auto text = TRY(row.text(i));
+  auto t = read_stored_timestamp(text);
+  if (!t) return fail(row.conversion_error(i, t.error()));
+  return *t;
+}
+
+Result<std::optional<Timestamp>> read_optional_timestamp_column(const sqlite::Row& row, int i) {
+  auto text = TRY(row.optional_text(i));
+  if (!text) return std::optional<Timestamp>();
+  auto t = read_stored_timestamp(*text);
+  if (!t) return fail(row.conversion_error(i, t.error()));
+  return std::optional<Timestamp>(*t);
+}
+
 }  // namespace wenlo
+
+wenlo::Status wenlo::sqlite::Binding<wenlo::Timestamp>::bind(Statement& st, int i, const Timestamp& v) {
+  return st.bind(i, std::string_view(stored_timestamp_text(v)));
+}

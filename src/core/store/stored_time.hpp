@@ -8,7 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 
@@ -25,4 +27,14 @@ std::expected<Timestamp, std::string> read_stored_timestamp(std::string_view tex
 // with an offset; anything else is nullopt.
 std::optional<Timestamp> parse_stored_timestamp(std::string_view text);
 
+// A TEXT column in either stored form; other text fails as a conversion error.
+Result<Timestamp> read_timestamp_column(const sqlite::Row& row, int i);
+Result<std::optional<Timestamp>> read_optional_timestamp_column(const sqlite::Row& row, int i);
+
 }  // namespace wenlo
+
+// A timestamp is bound in the store's text form ("2024-05-01 09:30:00.5+00:00").
+template <>
+struct wenlo::sqlite::Binding<wenlo::Timestamp> {
+  static Status bind(Statement& st, int i, const Timestamp& v);
+};

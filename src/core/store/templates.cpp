@@ -4,17 +4,19 @@
 
 #include <sqlite3.h>
 
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/model/plan_rules.hpp"
 #include "core/model/planning.hpp"
+#include "core/model/planning_fields.hpp"
 #include "core/position/order_key.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_changes.hpp"
 #include "core/store/journalled_delete.hpp"
 #include "core/store/labels_links.hpp"
 #include "core/store/query.hpp"
-#include "core/store/row_journal.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
+#include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 
@@ -37,11 +39,8 @@ CoreError template_name_conflict(CoreError error, std::string_view name) {
   return conflict_error(message);
 }
 
-Status insert_template(sqlite::Connection& conn, const Template& t, const std::string& payload) {
-  auto inserted = run_sql(conn,
-                          "INSERT INTO templates (id, workspace_id, team_id, name, payload, position, created_at, "
-                          "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-                          t.id, t.workspace_id, t.team_id, t.name, payload, t.position, t.created_at, t.updated_at);
+Status insert_template(sqlite::Connection& conn, const Template& t) {
+  auto inserted = insert_row(conn, t);
   if (!inserted) return fail(template_name_conflict(std::move(inserted.error()), t.name));
   return {};
 }
@@ -92,7 +91,7 @@ Result<Template> Store::create_template(std::string_view workspace_id, std::opti
     t.created_at = current_time();
     t.updated_at = t.created_at;
     const std::string payload_text = issue_template_to_json(payload);
-    TRY(insert_template(conn, t, payload_text));
+    TRY(insert_template(conn, t));
     // The payload travels as the column's text.
     json::Value journalled = template_to_json_value(t);
     journalled["payload"] = payload_text;

@@ -1,14 +1,16 @@
 // Time spent on tasks: a running timer is an entry without an end, at most
 // one per person. Every write is journalled under "time_entries".
+#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/json.hpp"
 #include "core/model/issue.hpp"
-#include "core/store/current_time.hpp"
+#include "core/model/issue_fields.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store_log.hpp"
+#include "core/sync/journal.hpp"
 #include "core/timer/timer_limits.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
@@ -30,10 +32,7 @@ Result<std::optional<TimeEntry>> find_running_timer(sqlite::Connection& conn, st
 
 // The entry as a new row, journalled whole under its task's workspace.
 Status insert_time_entry(sqlite::Connection& conn, const TimeEntry& e, const Timestamp& created_at) {
-  TRY(run_sql(conn,
-              "INSERT INTO time_entries (id, issue_id, user_id, started_at, ended_at, note, created_at) "
-              "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-              e.id, e.issue_id, e.user_id, e.started_at, e.ended_at, e.note, created_at));
+  TRY(insert_row_with(conn, e, {"created_at"}, created_at));
   auto workspace_id = TRY(require_issue_workspace(conn, e.issue_id));
   return record_insert_op(conn, workspace_id, e.id, e);
 }

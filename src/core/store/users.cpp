@@ -3,29 +3,30 @@
 // everything that names the old id before the old row goes.
 #include <nlohmann/json.hpp>
 
+#include "core/base/clock.hpp"
+#include "core/base/try.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/current_time.hpp"
+#include "core/model/workspace_fields.hpp"
 #include "core/store/issue_queries.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/query.hpp"
+#include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
 #include "core/store/user_references.hpp"
+#include "core/sync/journal.hpp"
 #include "core/timer/timer_limits.hpp"
 
 namespace wenlo {
 
 namespace {
 
-constexpr const char* kUpsertUser =
-    "INSERT INTO users (id, email, display_name, avatar_url, created_at) VALUES (?1, ?2, ?3, ?4, ?5) "
-    "ON CONFLICT(id) DO UPDATE SET email = excluded.email, display_name = excluded.display_name, "
+// A stored user keeps its creation time.
+constexpr std::string_view kUpdateUser =
+    " ON CONFLICT(id) DO UPDATE SET email = excluded.email, display_name = excluded.display_name, "
     "avatar_url = excluded.avatar_url";
 
-Status upsert_user_row(sqlite::Connection& conn, const User& u) {
-  return run_sql(conn, kUpsertUser, u.id, u.email, u.display_name, u.avatar_url, u.created_at);
-}
+Status upsert_user_row(sqlite::Connection& conn, const User& u) { return insert_row(conn, u, kUpdateUser); }
 
 // A column that names a user. Where the user is part of a row's key (a
 // follow, a membership) the new user may already have the same row: the
@@ -68,23 +69,19 @@ Result<std::optional<TimeEntry>> running_timer(sqlite::Connection& conn, std::st
 // started first is stopped as a stop would (a runaway timer capped) and
 // journalled, so the later one carries on under the new id.
 Status settle_running_timers(sqlite::Connection& conn, std::string_view old_id, std::string_view new_id) {
-  auto old_timer = running_timer(conn, old_id);
-  if (!old_timer) return fail(old_timer.error());
-  auto new_timer = running_timer(conn, new_id);
-  if (!new_timer) return fail(new_timer.error());
-  if (!*old_timer || !*new_timer) return {};
+  auto old_timer = TRY(running_timer(conn, old_id));
+  auto new_timer = TRY(running_timer(conn, new_id));
+  if (!old_timer || !new_timer) return {};
 
-  bool old_first = (*old_timer)->started_at < (*new_timer)->started_at ||
-                   ((*old_timer)->started_at == (*new_timer)->started_at && (*old_timer)->id < (*new_timer)->id);
-  TimeEntry before = old_first ? **old_timer : **new_timer;
+  bool old_first = old_timer->started_at < new_timer->started_at ||
+                   (old_timer->started_at == new_timer->started_at && old_timer->id < new_timer->id);
+  TimeEntry before = old_first ? *old_timer : *new_timer;
   TimeEntry after = before;
   Timestamp now = current_time();
   after.ended_at = timer_ran_too_long(before.started_at, before.ended_at, now) ? timer_cap_end(before.started_at) : now;
-  if (auto s = run_sql(conn, "UPDATE time_entries SET ended_at = ?2 WHERE id = ?1", after.id, after.ended_at); !s)
-    return s;
-  auto workspace_id = require_issue_workspace(conn, after.issue_id);
-  if (!workspace_id) return fail(workspace_id.error());
-  return record_update_op(conn, *workspace_id, after.id, before, after);
+  TRY(run_sql(conn, "UPDATE time_entries SET ended_at = ?2 WHERE id = ?1", after.id, after.ended_at));
+  auto workspace_id = TRY(require_issue_workspace(conn, after.issue_id));
+  return record_update_op(conn, workspace_id, after.id, before, after);
 }
 
 }  // namespace
@@ -116,18 +113,18 @@ Status Store::rekey_user(std::string_view old_id, const User& user) const {
   if (old_id == user.id) return upsert_user(user);
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
     // The moved rows name the new user before its row exists; keys are tested at the commit.
-    if (auto s = conn.execute_batch("PRAGMA defer_foreign_keys = ON"); !s) return s;
-    if (auto s = settle_running_timers(conn, old_id, user.id); !s) return s;
+    TRY(conn.execute_batch("PRAGMA defer_foreign_keys = ON"));
+    TRY(settle_running_timers(conn, old_id, user.id));
     for (const UserColumn& c : kUserColumns) {
-      if (auto s = run_sql(conn, c.move, old_id, user.id); !s) return s;
+      TRY(run_sql(conn, c.move, old_id, user.id));
       if (c.drop_duplicates) {
-        if (auto s = run_sql(conn, c.drop_duplicates, old_id); !s) return s;
+        TRY(run_sql(conn, c.drop_duplicates, old_id));
       }
     }
-    if (auto s = move_user_references(conn, old_id, user.id); !s) return s;
+    TRY(move_user_references(conn, old_id, user.id));
     // The old row goes before the new one is written, so an account with
     // the old user's e-mail can take its place.
-    if (auto s = run_sql(conn, "DELETE FROM users WHERE id = ?1", old_id); !s) return s;
+    TRY(run_sql(conn, "DELETE FROM users WHERE id = ?1", old_id));
     return upsert_user_row(conn, user);
   });
 }

@@ -5,7 +5,7 @@
 
 #include "core/base/core_error.hpp"
 #include "core/model/view.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/store/transaction.hpp"
+#include "core/sqlite/transaction.hpp"
 
 #include "core/store/board_fixture.hpp"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/model/workspace.hpp"
+#include "core/sqlite/transaction.hpp"
 #include "core/store/board_fixture.hpp"
 #include "core/store/columns.hpp"
 #include "core/store/journal_entries.hpp"
-#include "core/store/transaction.hpp"
 
 namespace wenlo {
 namespace {

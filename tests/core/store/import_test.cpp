@@ -8,6 +8,7 @@
 #include "core/messages/args.hpp"
 #include "core/messages/results_tools.hpp"
 #include "core/store/import.hpp"
+#include "core/store/rules.hpp"
 #include "core/store/stored_time.hpp"
 #include "core/store/task_fixture.hpp"
 
@@ -102,7 +103,7 @@ TEST_F(ImportTest, FailuresKeepWhatWasMadeBeforeThem) {
 TEST_F(ImportTest, ARowsTagsReplaceThoseARulePutOnAndNoTagsKeepThem) {
   auto urgent = store().create_label(kWorkspace, "Triage", "#111").value();
   ASSERT_TRUE(store().create_automation(
-      NewAutomationArgs{kTeam, "tag new work", trigger::Created{}, {}, {action::AddLabel{urgent.id}}}));
+      NewAutomation{kTeam, "tag new work", trigger::Created{}, {}, {action::AddLabel{urgent.id}}}));
   ImportPreview preview;
   preview.labels = {"Bug"};
   preview.tasks = {row("Tagged", {"bug"}), row("Bare")};

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/classify/prediction.hpp"
-#include "core/messages/args.hpp"
+#include "core/store/rules.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/task_fixture.hpp"
 #include "core/text/text_document.hpp"
@@ -325,7 +325,7 @@ TEST_F(IssueCreateTest, EachHandleStampsItsOwnOriginUnderConcurrentWrites) {
 }
 
 TEST_F(IssueCreateTest, TheAnswerShowsWhatTheRulesDid) {
-  NewAutomationArgs rule{kTeam, "Start new work", trigger::Created{}, {}, {action::MoveTo{kDoing}}};
+  NewAutomation rule{kTeam, "Start new work", trigger::Created{}, {}, {action::MoveTo{kDoing}}};
   ASSERT_TRUE(store().create_automation(rule));
   Issue issue = file("ruled");
   EXPECT_EQ(issue.state_id, kDoing);

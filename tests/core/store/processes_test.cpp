@@ -6,12 +6,12 @@
 #include <set>
 #include <string>
 
+#include "core/sqlite/transaction.hpp"
 #include "core/store/child_processes.hpp"
-#include "core/store/journal.hpp"
 #include "core/store/migrations.hpp"
 #include "core/store/store.hpp"
 #include "core/store/temp_dir.hpp"
-#include "core/store/transaction.hpp"
+#include "core/sync/journal.hpp"
 
 namespace wenlo {
 namespace {

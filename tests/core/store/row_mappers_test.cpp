@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "core/store/journal.hpp"
-#include "core/store/hlc.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store_fixture.hpp"
+#include "core/sync/hlc.hpp"
+#include "core/sync/journal.hpp"
 
 namespace wenlo {
 namespace {

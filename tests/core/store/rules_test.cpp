@@ -4,7 +4,6 @@
 
 #include <thread>
 
-#include "core/messages/args.hpp"
 #include "core/store/task_fixture.hpp"
 
 namespace wenlo {
@@ -113,7 +112,7 @@ class RulesTest : public test::TaskFixture {
  protected:
   Automation rule(const std::string& name, Trigger when, std::vector<Action> then,
                   std::vector<Condition> conditions = {}) {
-    auto r = store().create_automation(NewAutomationArgs{kTeam, name, std::move(when), std::move(conditions),
+    auto r = store().create_automation(NewAutomation{kTeam, name, std::move(when), std::move(conditions),
                                                          std::move(then)});
     EXPECT_TRUE(r) << r.error().display();
     return r.value_or(Automation{});
@@ -145,11 +144,11 @@ TEST_F(RulesTest, RulesNeedANameAndSomethingToDo) {
       {"Tidy", {}, "A rule needs something to do."},
   };
   for (const Case& c : cases) {
-    auto r = store().create_automation(NewAutomationArgs{kTeam, c.name, trigger::Created{}, {}, c.then});
+    auto r = store().create_automation(NewAutomation{kTeam, c.name, trigger::Created{}, {}, c.then});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), c.message);
   }
-  auto other_team = store().create_automation(NewAutomationArgs{"no-team", "x", trigger::Created{}, {}, {action::Unassign{}}});
+  auto other_team = store().create_automation(NewAutomation{"no-team", "x", trigger::Created{}, {}, {action::Unassign{}}});
   ASSERT_FALSE(other_team);
   EXPECT_EQ(other_team.error().kind(), ErrorKind::Db);
 }

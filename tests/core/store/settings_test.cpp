@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 
+#include "core/sqlite/transaction.hpp"
 #include "core/store/store_fixture.hpp"
-#include "core/store/transaction.hpp"
+#include "core/sync/hlc.hpp"
 
 namespace wenlo {
 namespace {

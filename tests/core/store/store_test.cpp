@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/model/issue.hpp"
+#include "core/sqlite/transaction.hpp"
 #include "core/store/migrations.hpp"
-#include "core/store/transaction.hpp"
 #include "core/store/temp_dir.hpp"
 
 namespace wenlo {

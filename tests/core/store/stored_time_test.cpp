@@ -2,8 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace wenlo {
 namespace {
+
+TEST(StoredTime, TimestampsBindInTheStoredForm) {
+  auto conn = sqlite::Connection::open(":memory:");
+  ASSERT_TRUE(conn);
+  auto st = conn->prepare("SELECT ?1, ?2");
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(st->bind_all(Timestamp::from_parts(1714555800, 500000000), std::optional<Timestamp>()));
+  auto row = st->next();
+  ASSERT_TRUE(row && *row);
+  EXPECT_EQ((*row)->text(0).value(), "2024-05-01 09:30:00.500+00:00");
+  EXPECT_EQ(read_timestamp_column(**row, 0).value(), Timestamp::from_parts(1714555800, 500000000));
+  EXPECT_EQ(read_optional_timestamp_column(**row, 1).value(), std::nullopt);
+}
 
 TEST(StoredTime, WrittenFormsUseTheFewestFractionDigits) {
   struct Case {

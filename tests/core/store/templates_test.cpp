@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/base/clock.hpp"
 #include "core/model/planning.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/error_text.hpp"
 #include "core/store/recurrences.hpp"
 #include "core/store/task_fixture.hpp"

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "core/base/clock.hpp"
 #include "core/messages/args.hpp"
 #include "core/model/view.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/board_fixture.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/journal_entries.hpp"
+#include "core/store/rules.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/stored_time.hpp"
 
@@ -189,7 +190,7 @@ TEST_F(RekeyTest, AFailureMovesNothing) {
 
 TEST_F(RekeyTest, UserIdsInsideRulesViewsAndTheLocalUserSettingMoveToo) {
   auto rule = [&](const char* name, std::vector<Condition> when, std::vector<Action> then) {
-    auto r = store().create_automation(NewAutomationArgs{kTeam, name, trigger::Created{}, std::move(when), std::move(then)});
+    auto r = store().create_automation(NewAutomation{kTeam, name, trigger::Created{}, std::move(when), std::move(then)});
     ASSERT_TRUE(r) << r.error().display();
   };
   rule("for u-old", {condition::OwnedBy{kOld}, condition::Unowned{}}, {action::Assign{kOld}, action::Assign{kBen}});

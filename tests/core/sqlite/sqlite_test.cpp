@@ -1,9 +1,12 @@
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <optional>
 #include <string>
+
+#include "core/sqlite/transaction.hpp"
 
 namespace wenlo::sqlite {
 namespace {
@@ -186,13 +189,40 @@ TEST_F(SqliteTest, TwoStatementsOfOneTextCanBeOpenAtOnce) {
   EXPECT_EQ((*first)->integer(0).value(), 1);
 }
 
-TEST_F(SqliteTest, TimestampsBindInTheStoredForm) {
-  auto st = conn().prepare("SELECT ?1");
-  ASSERT_TRUE(st);
-  ASSERT_TRUE(st->bind(1, Timestamp::from_parts(1714555800, 500000000)));
-  auto v = st->first([](const Row& r) { return r.text(0); });
-  ASSERT_TRUE(v && *v);
-  EXPECT_EQ(**v, "2024-05-01 09:30:00.500+00:00");
+// A statement (and a transaction) shares its connection's state: moving the
+// Connection handle leaves it working and returning to the right cache, and
+// closing the Connection first leaves it usable until it goes.
+TEST(SqliteLifetime, StatementsOutliveAndFollowTheirConnection) {
+  auto opened = Connection::open(":memory:");
+  ASSERT_TRUE(opened);
+  std::optional<Connection> first(std::move(*opened));
+  ASSERT_TRUE(first->execute_batch("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2)"));
+  auto cached = first->prepare_cached("SELECT a FROM t ORDER BY a");
+  ASSERT_TRUE(cached);
+  auto row = cached->next();
+  ASSERT_TRUE(row && *row);
+  auto tx = Transaction::begin(*first);
+  ASSERT_TRUE(tx);
+
+  Connection moved = std::move(*first);
+  first.reset();
+  EXPECT_EQ((*row)->integer(0).value(), 1);
+  ASSERT_TRUE(moved.execute_batch("INSERT INTO t VALUES (3)"));
+  ASSERT_TRUE(tx->commit());
+  { auto done = std::move(*cached); }
+  EXPECT_EQ(moved.cached_statements(), 1u);  // back in the moved handle's cache
+
+  std::optional<Statement> orphan;
+  {
+    Connection last = std::move(moved);
+    auto st = last.prepare_cached("SELECT count(*) FROM t");
+    ASSERT_TRUE(st);
+    orphan.emplace(std::move(*st));
+  }
+  auto n = orphan->first([](const Row& r) { return r.integer(0); });
+  ASSERT_TRUE(n && *n);
+  EXPECT_EQ(**n, 3);
+  orphan.reset();  // gives itself back to a cache only it still holds, which then closes
 }
 
 TEST(SqliteOpen, UnopenableFileIsADbError) {

@@ -1,4 +1,5 @@
-// The current time as the store writes it into rows.
+// The one source of the current time: rows, journal clocks and every other
+// "now" of the core read it here.
 #pragma once
 
 #include "core/base/timestamp.hpp"

@@ -1,4 +1,4 @@
-#include "core/store/entity_specs.hpp"
+#include "core/sync/entity_specs.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "core/base/core_error.hpp"
 #include "core/json/value.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 

@@ -1,4 +1,4 @@
-#include "core/store/journal.hpp"
+#include "core/sync/journal.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "core/store/hlc.hpp"
+#include "core/sqlite/transaction.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store_fixture.hpp"
-#include "core/store/transaction.hpp"
+#include "core/store/sync_queue.hpp"
+#include "core/sync/hlc.hpp"
 
 namespace wenlo {
 namespace {

@@ -1,14 +1,16 @@
-// The hybrid logical clock that stamps this replica's journal entries.
+// The hybrid logical clock that stamps this replica's journal entries, and
+// the device id it carries.
 #pragma once
 
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/base/core_error.hpp"
 #include "core/model/sync.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 
@@ -22,13 +24,15 @@ Hlc advance_hlc(const std::optional<Hlc>& previous, std::int64_t now_ms, std::st
 
 // The clock of a new local entry, after this device's newest entry in the
 // journal; runs on the locked connection inside the writing transaction.
+// Without `now_ms`, the wall is the current time in Unix milliseconds.
 Result<Hlc> next_hlc(sqlite::Connection& conn);
 Result<Hlc> next_hlc(sqlite::Connection& conn, std::int64_t now_ms);
 
 // By wall, then counter, then device byte by byte.
 std::strong_ordering compare_hlc(const Hlc& a, const Hlc& b);
 
-// The system clock in Unix milliseconds.
-std::int64_t system_now_ms();
+// This replica's device id (the setting "device_id"), made on first need;
+// runs on the locked connection, inside the caller's transaction when one is open.
+Result<std::string> ensure_device_id(sqlite::Connection& conn);
 
 }  // namespace wenlo

@@ -3,14 +3,19 @@
 #include <list>
 #include <utility>
 
-#include "core/store/sqlite.hpp"
-#include "core/store/sqlite_state.hpp"
+#include "core/base/try.hpp"
+#include "core/sqlite/connection_state.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo::sqlite {
 
 CoreError db_error(int code, std::string message) { return CoreError::db(DbError{code, std::move(message)}); }
 
 CoreError no_rows_error() { return db_error(SQLITE_DONE, "query returned no rows"); }
+
+CoreError row_error(const CoreError& error) {
+  return db_error(SQLITE_MISMATCH, "Conversion error from type Text at index: 0, " + error.display());
+}
 
 ConnectionState::~ConnectionState() {
   for (auto& [sql, stmt] : cache) sqlite3_finalize(stmt);
@@ -45,7 +50,29 @@ CoreError ConnectionState::error(int rc) const {
   return db_error(rc, sqlite3_errstr(rc));
 }
 
-Connection::Connection(std::unique_ptr<ConnectionState> state) : state_(std::move(state)) {}
+Status ConnectionState::execute_batch(std::string_view sql) {
+  while (!sql.empty()) {
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) return fail(error(rc));
+    sql.remove_prefix(static_cast<std::size_t>(tail - sql.data()));
+    if (!stmt) continue;  // only white space or a comment was left
+    do rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW);
+    if (rc != SQLITE_DONE) {
+      CoreError e = error(rc);
+      sqlite3_finalize(stmt);
+      return fail(std::move(e));
+    }
+    sqlite3_finalize(stmt);
+  }
+  return {};
+}
+
+bool ConnectionState::in_transaction() const { return sqlite3_get_autocommit(db) == 0; }
+
+Connection::Connection(std::shared_ptr<ConnectionState> state) : state_(std::move(state)) {}
 Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 Connection::~Connection() = default;
@@ -55,7 +82,7 @@ Result<Connection> Connection::open(const std::string& path, OpenOptions options
   int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   flags |= options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (options.create && !options.read_only) flags |= SQLITE_OPEN_CREATE;
-  auto state = std::make_unique<ConnectionState>();
+  auto state = std::make_shared<ConnectionState>();
   int rc = sqlite3_open_v2(path.c_str(), &state->db, flags, nullptr);
   if (rc != SQLITE_OK) {
     if (!state->db) return fail(db_error(rc, sqlite3_errstr(rc)));
@@ -69,51 +96,31 @@ sqlite3* Connection::handle() const { return state_->db; }
 
 CoreError Connection::last_error(int rc) const { return state_->error(rc); }
 
-Status Connection::execute_batch(std::string_view sql) {
-  while (!sql.empty()) {
-    sqlite3_stmt* stmt = nullptr;
-    const char* tail = nullptr;
-    int rc = sqlite3_prepare_v2(state_->db, sql.data(), static_cast<int>(sql.size()), &stmt, &tail);
-    if (rc != SQLITE_OK) return fail(state_->error(rc));
-    sql.remove_prefix(static_cast<std::size_t>(tail - sql.data()));
-    if (!stmt) continue;  // only white space or a comment was left
-    do rc = sqlite3_step(stmt);
-    while (rc == SQLITE_ROW);
-    if (rc != SQLITE_DONE) {
-      CoreError e = state_->error(rc);
-      sqlite3_finalize(stmt);
-      return fail(std::move(e));
-    }
-    sqlite3_finalize(stmt);
-  }
-  return {};
-}
+Status Connection::execute_batch(std::string_view sql) { return state_->execute_batch(sql); }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(state_->db, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
   if (rc != SQLITE_OK) return fail(state_->error(rc));
   if (!stmt) return fail(db_error(SQLITE_MISUSE, "empty statement"));
-  return Statement(stmt, state_.get(), {});
+  return Statement(stmt, state_, {});
 }
 
 Result<Statement> Connection::prepare_cached(std::string_view sql) {
-  if (sqlite3_stmt* stmt = state_->take_cached(sql)) return Statement(stmt, state_.get(), std::string(sql));
+  if (sqlite3_stmt* stmt = state_->take_cached(sql)) return Statement(stmt, state_, std::string(sql));
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v3(state_->db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt,
                               nullptr);
   if (rc != SQLITE_OK) return fail(state_->error(rc));
   if (!stmt) return fail(db_error(SQLITE_MISUSE, "empty statement"));
-  return Statement(stmt, state_.get(), std::string(sql));
+  return Statement(stmt, state_, std::string(sql));
 }
 
 Result<std::int64_t> Connection::query_integer(std::string_view sql) {
-  auto st = prepare(sql);
-  if (!st) return fail(st.error());
-  auto v = st->first([](const Row& r) { return r.integer(0); });
-  if (!v) return fail(v.error());
-  if (!*v) return fail(no_rows_error());
-  return **v;
+  auto st = TRY(prepare(sql));
+  auto v = TRY(st.first([](const Row& r) { return r.integer(0); }));
+  if (!v) return fail(no_rows_error());
+  return *v;
 }
 
 Status Connection::set_busy_timeout(int milliseconds) {
@@ -122,7 +129,7 @@ Status Connection::set_busy_timeout(int milliseconds) {
   return {};
 }
 
-bool Connection::in_transaction() const { return sqlite3_get_autocommit(state_->db) == 0; }
+bool Connection::in_transaction() const { return state_->in_transaction(); }
 
 std::size_t Connection::cached_statements() const { return state_->cache.size(); }
 

@@ -2,6 +2,13 @@
 // prepared statements, statements that reset themselves when their scope ends,
 // and strict typed reads of result columns. Every failure is a CoreError of the
 // Db kind carrying SQLite's extended result code and its text.
+//
+// Lifetimes: a Connection is a handle to its database's state, which lives on
+// the heap. Every Statement (and Transaction, Savepoint) it made shares that
+// state, so the database closes only when the Connection and all of them are
+// gone: a statement may outlive its Connection, and moving the Connection
+// moves only the handle. Using them is still the business of the one thread
+// that holds the connection (the store's lock).
 #pragma once
 
 #include <cstdint>
@@ -14,10 +21,14 @@
 #include <vector>
 
 #include "core/base/core_error.hpp"
-#include "core/base/timestamp.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+namespace wenlo {
+class Transaction;
+class Savepoint;
+}  // namespace wenlo
 
 namespace wenlo::sqlite {
 
@@ -27,9 +38,22 @@ using Bytes = std::vector<std::uint8_t>;
 CoreError db_error(int code, std::string message);
 // The failure of a read that needed a row and found none.
 CoreError no_rows_error();
+// A row-read failure (the Db kind) carrying the error's display text, as a
+// conversion failure of a text value at column 0.
+CoreError row_error(const CoreError& error);
 
 class Connection;
+class Statement;
 struct ConnectionState;
+
+// How a value type of the caller's binds (a timestamp in the store's text
+// form, say): its owner specialises Binding with
+//   static Status bind(Statement& st, int i, const T& v);
+// which binds one of the types Statement::bind takes.
+template <class T>
+struct Binding;
+template <class T>
+concept Bindable = requires(Statement& st, const T& v) { Binding<T>::bind(st, 1, v); };
 
 // One row of a result, valid until its statement steps again. Reads are strict:
 // a value of another storage type than asked for fails instead of converting.
@@ -54,9 +78,6 @@ class Row {
   // An INTEGER; any non-zero value is true.
   Result<bool> flag(int i) const;
   Result<Bytes> blob(int i) const;
-  // TEXT in either stored timestamp form.
-  Result<Timestamp> timestamp(int i) const;
-  Result<std::optional<Timestamp>> optional_timestamp(int i) const;
 
   // The same reads by column name.
   template <class F>
@@ -71,8 +92,6 @@ class Row {
   Result<std::optional<std::int64_t>> optional_integer(std::string_view name) const;
   Result<bool> flag(std::string_view name) const;
   Result<Bytes> blob(std::string_view name) const;
-  Result<Timestamp> timestamp(std::string_view name) const;
-  Result<std::optional<Timestamp>> optional_timestamp(std::string_view name) const;
   Result<std::optional<std::int32_t>> optional_int32(std::string_view name) const;
   Result<std::optional<std::uint32_t>> optional_uint32(std::string_view name) const;
 
@@ -107,8 +126,11 @@ class Statement {
   Status bind(int i, std::nullptr_t);
   Status bind(int i, std::span<const std::uint8_t> v);
   Status bind(int i, const Bytes& v) { return bind(i, std::span<const std::uint8_t>(v)); }
-  // A timestamp is bound in the store's text form ("2024-05-01 09:30:00.5+00:00").
-  Status bind(int i, const Timestamp& v);
+  // A value type this layer does not know, through its Binding.
+  template <Bindable T>
+  Status bind(int i, const T& v) {
+    return Binding<T>::bind(*this, i, v);
+  }
   template <class T>
   Status bind(int i, const std::optional<T>& v) {
     if (!v) return bind(i, nullptr);
@@ -160,11 +182,11 @@ class Statement {
 
  private:
   friend class Connection;
-  Statement(sqlite3_stmt* stmt, ConnectionState* owner, std::string cache_key);
+  Statement(sqlite3_stmt* stmt, std::shared_ptr<ConnectionState> owner, std::string cache_key);
   Status check_bind(int rc);
 
   sqlite3_stmt* stmt_;
-  ConnectionState* owner_;
+  std::shared_ptr<ConnectionState> owner_;  // keeps the database open while the statement lives
   std::string cache_key_;  // empty for an uncached statement
 };
 
@@ -202,8 +224,10 @@ class Connection {
   sqlite3* handle() const;
 
  private:
-  explicit Connection(std::unique_ptr<ConnectionState> state);
-  std::unique_ptr<ConnectionState> state_;
+  friend class ::wenlo::Transaction;
+  friend class ::wenlo::Savepoint;
+  explicit Connection(std::shared_ptr<ConnectionState> state);
+  std::shared_ptr<ConnectionState> state_;
 };
 
 }  // namespace wenlo::sqlite

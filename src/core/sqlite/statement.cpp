@@ -4,9 +4,9 @@
 #include <limits>
 #include <utility>
 
-#include "core/store/sqlite.hpp"
-#include "core/store/sqlite_state.hpp"
-#include "core/store/stored_time.hpp"
+#include "core/base/try.hpp"
+#include "core/sqlite/connection_state.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo::sqlite {
 
@@ -107,21 +107,18 @@ Result<std::optional<std::int64_t>> Row::optional_integer(int i) const {
 }
 
 Result<std::int32_t> Row::int32(int i) const {
-  auto v = integer(i);
-  if (!v) return fail(v.error());
-  return narrow<std::int32_t>(stmt_, i, *v);
+  auto v = TRY(integer(i));
+  return narrow<std::int32_t>(stmt_, i, v);
 }
 
 Result<std::uint32_t> Row::uint32(int i) const {
-  auto v = integer(i);
-  if (!v) return fail(v.error());
-  return narrow<std::uint32_t>(stmt_, i, *v);
+  auto v = TRY(integer(i));
+  return narrow<std::uint32_t>(stmt_, i, v);
 }
 
 Result<std::uint64_t> Row::uint64(int i) const {
-  auto v = integer(i);
-  if (!v) return fail(v.error());
-  return narrow<std::uint64_t>(stmt_, i, *v);
+  auto v = TRY(integer(i));
+  return narrow<std::uint64_t>(stmt_, i, v);
 }
 
 Result<std::optional<std::int32_t>> Row::optional_int32(int i) const {
@@ -135,28 +132,14 @@ Result<std::optional<std::uint32_t>> Row::optional_uint32(int i) const {
 }
 
 Result<bool> Row::flag(int i) const {
-  auto v = integer(i);
-  if (!v) return fail(v.error());
-  return *v != 0;
+  auto v = TRY(integer(i));
+  return v != 0;
 }
 
 Result<Bytes> Row::blob(int i) const {
   if (i < 0 || i >= column_count() || sqlite3_column_type(stmt_, i) != SQLITE_BLOB) return fail(type_error(i, "a blob"));
   auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, i));
   return Bytes(p, p + sqlite3_column_bytes(stmt_, i));
-}
-
-Result<Timestamp> Row::timestamp(int i) const {
-  auto s = text(i);
-  if (!s) return fail(s.error());
-  auto t = read_stored_timestamp(*s);
-  if (!t) return fail(conversion_error(i, t.error()));
-  return *t;
-}
-
-Result<std::optional<Timestamp>> Row::optional_timestamp(int i) const {
-  if (i >= 0 && i < column_count() && is_null(i)) return std::optional<Timestamp>();
-  return lift(timestamp(i));
 }
 
 #define WENLO_BY_NAME(T, read) \
@@ -169,19 +152,19 @@ WENLO_BY_NAME(std::int64_t, integer)
 WENLO_BY_NAME(std::optional<std::int64_t>, optional_integer)
 WENLO_BY_NAME(bool, flag)
 WENLO_BY_NAME(Bytes, blob)
-WENLO_BY_NAME(Timestamp, timestamp)
-WENLO_BY_NAME(std::optional<Timestamp>, optional_timestamp)
 WENLO_BY_NAME(std::optional<std::int32_t>, optional_int32)
 WENLO_BY_NAME(std::optional<std::uint32_t>, optional_uint32)
 #undef WENLO_BY_NAME
 
 // ---- Statement ----
 
-Statement::Statement(sqlite3_stmt* stmt, ConnectionState* owner, std::string cache_key)
-    : stmt_(stmt), owner_(owner), cache_key_(std::move(cache_key)) {}
+Statement::Statement(sqlite3_stmt* stmt, std::shared_ptr<ConnectionState> owner, std::string cache_key)
+    : stmt_(stmt), owner_(std::move(owner)), cache_key_(std::move(cache_key)) {}
 
 Statement::Statement(Statement&& other) noexcept
-    : stmt_(std::exchange(other.stmt_, nullptr)), owner_(other.owner_), cache_key_(std::move(other.cache_key_)) {}
+    : stmt_(std::exchange(other.stmt_, nullptr)),
+      owner_(std::move(other.owner_)),
+      cache_key_(std::move(other.cache_key_)) {}
 
 Statement::~Statement() {
   if (!stmt_) return;
@@ -215,8 +198,6 @@ Status Statement::bind(int i, std::span<const std::uint8_t> v) {
   return check_bind(sqlite3_bind_blob64(stmt_, i, v.data(), v.size(), SQLITE_TRANSIENT));
 }
 
-Status Statement::bind(int i, const Timestamp& v) { return bind(i, std::string_view(stored_timestamp_text(v))); }
-
 Result<std::optional<Row>> Statement::next() {
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return std::optional<Row>(Row(stmt_));
@@ -229,9 +210,8 @@ Result<std::optional<Row>> Statement::next() {
 
 Status Statement::run() {
   for (;;) {
-    auto row = next();
-    if (!row) return fail(row.error());
-    if (!*row) return {};
+    auto row = TRY(next());
+    if (!row) return {};
   }
 }
 

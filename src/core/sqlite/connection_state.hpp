@@ -1,5 +1,7 @@
-// The inside of a Connection, shared with the statements it prepared so that a
-// cached statement finds its way back. Private to the sqlite layer.
+// The inside of a Connection, on the heap and shared with the statements,
+// transactions and savepoints it made: a cached statement finds its way back
+// to the cache even after the Connection handle moved, and the database
+// closes when the last of them goes. Private to the sqlite layer.
 #pragma once
 
 #include <list>
@@ -27,6 +29,8 @@ struct ConnectionState {
   sqlite3_stmt* take_cached(std::string_view sql);
   void give_back(std::string sql, sqlite3_stmt* stmt);
   CoreError error(int rc) const;
+  Status execute_batch(std::string_view sql);
+  bool in_transaction() const;
 };
 
 }  // namespace wenlo::sqlite

@@ -1,12 +1,13 @@
-#include "core/store/hlc.hpp"
+#include "core/sync/hlc.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "core/store/journal.hpp"
+#include "core/base/clock.hpp"
+#include "core/sqlite/transaction.hpp"
 #include "core/store/store_fixture.hpp"
-#include "core/store/transaction.hpp"
+#include "core/sync/journal.hpp"
 
 namespace wenlo {
 namespace {
@@ -113,10 +114,10 @@ TEST_F(NextHlcTest, EntriesOfOneTransactionRiseStrictly) {
 
 TEST_F(NextHlcTest, TheFirstEntryTakesTheSystemTimeAndCounterZero) {
   auto lock = store().lock();
-  std::int64_t before = system_now_ms();
+  std::int64_t before = current_time().unix_millis();
   Hlc h = next_hlc(lock->conn()).value();
   EXPECT_GE(h.wall, before);
-  EXPECT_LE(h.wall, system_now_ms());
+  EXPECT_LE(h.wall, current_time().unix_millis());
   EXPECT_EQ(h.counter, 0u);
 }
 

@@ -1,12 +1,15 @@
 // Transactions and named savepoints as scope guards: whatever is not committed
-// or released when the guard goes is rolled back.
+// or released when the guard goes is rolled back. A guard shares its
+// connection's state (see sqlite.hpp), so it stays valid when the Connection
+// handle moves.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/base/core_error.hpp"
-#include "core/store/sqlite.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 
@@ -26,8 +29,8 @@ class Transaction {
   Status rollback();
 
  private:
-  explicit Transaction(sqlite::Connection& conn) : conn_(&conn) {}
-  sqlite::Connection* conn_;
+  explicit Transaction(std::shared_ptr<sqlite::ConnectionState> conn) : conn_(std::move(conn)) {}
+  std::shared_ptr<sqlite::ConnectionState> conn_;
 };
 
 class Savepoint {
@@ -44,8 +47,9 @@ class Savepoint {
   Status rollback();
 
  private:
-  Savepoint(sqlite::Connection& conn, std::string name) : conn_(&conn), name_(std::move(name)) {}
-  sqlite::Connection* conn_;
+  Savepoint(std::shared_ptr<sqlite::ConnectionState> conn, std::string name)
+      : conn_(std::move(conn)), name_(std::move(name)) {}
+  std::shared_ptr<sqlite::ConnectionState> conn_;
   std::string name_;
 };
 

@@ -1,7 +1,7 @@
 // The journal of local changes (`sync_ops`): one entry per insert, update or
 // delete of a replicated row, with the changed fields as FieldOps, written in
-// the same transaction as the change. Functions taking the connection run
-// inside the caller's lock and transaction; those taking the Store lock it.
+// the same transaction as the change. These run on the locked connection
+// inside the caller's transaction; the store's push queue reads and marks them.
 #pragma once
 
 #include <string>
@@ -14,8 +14,7 @@
 #include "core/model/issue.hpp"
 #include "core/model/planning.hpp"
 #include "core/model/sync.hpp"
-#include "core/store/sqlite.hpp"
-#include "core/store/store.hpp"
+#include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
 
@@ -54,12 +53,6 @@ Result<json::Value> issue_links_json(sqlite::Connection& conn, std::string_view 
 Result<json::Value> row_to_link_json(const sqlite::Row& row);
 // Journals the whole outgoing link set of a task as its "links" field.
 Status record_issue_links_op(sqlite::Connection& conn, std::string_view issue_id);
-
-// Journals the given ops afresh (new ids, their own clocks), all or nothing.
-Status record_sync_ops(const Store& store, const std::vector<SyncOp>& ops);
-// A workspace's unpushed entries, oldest clock first.
-Result<std::vector<SyncOp>> pending_sync_ops(const Store& store, std::string_view workspace_id, std::int64_t limit);
-Status mark_sync_ops_pushed(const Store& store, const std::vector<std::string>& ids);
 
 // One entry of a row read back for the merge: its payload text and its clock.
 Result<std::pair<std::string, Hlc>> row_to_journal_entry(const sqlite::Row& row);

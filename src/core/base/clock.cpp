@@ -1,4 +1,4 @@
-#include "core/store/current_time.hpp"
+#include "core/base/clock.hpp"
 
 #include <chrono>
 

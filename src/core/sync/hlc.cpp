@@ -1,0 +1,55 @@
+#include "core/sync/hlc.hpp"
+
+#include <limits>
+
+#include "core/base/clock.hpp"
+#include "core/base/try.hpp"
+#include "core/sqlite/query.hpp"
+#include "core/util/random.hpp"
+
+namespace wenlo {
+
+namespace {
+
+// Only the wall and counter: the device is this replica's own.
+Result<Hlc> row_to_local_clock(const sqlite::Row& r) {
+  auto wall = TRY(r.integer(0));
+  auto counter = TRY(r.uint32(1));
+  return Hlc{wall, counter, {}};
+}
+
+}  // namespace
+
+Hlc make_hlc(std::int64_t wall, std::uint32_t counter, std::string_view device) {
+  return Hlc{wall, counter, std::string(device)};
+}
+
+Hlc advance_hlc(const std::optional<Hlc>& previous, std::int64_t now_ms, std::string_view device) {
+  if (!previous || previous->wall < now_ms) return make_hlc(now_ms, 0, device);
+  if (previous->counter == std::numeric_limits<std::uint32_t>::max()) return make_hlc(previous->wall + 1, 0, device);
+  return make_hlc(previous->wall, previous->counter + 1, device);
+}
+
+Result<Hlc> next_hlc(sqlite::Connection& conn) { return next_hlc(conn, current_time().unix_millis()); }
+
+Result<Hlc> next_hlc(sqlite::Connection& conn, std::int64_t now_ms) {
+  auto device = TRY(ensure_device_id(conn));
+  // Served by the index on (device_id, hlc_wall, hlc_counter).
+  auto previous = TRY(query_first(conn,
+                                  "SELECT hlc_wall, hlc_counter FROM sync_ops WHERE device_id = ?1 "
+                                  "ORDER BY hlc_wall DESC, hlc_counter DESC LIMIT 1",
+                                  row_to_local_clock, device));
+  return advance_hlc(previous, now_ms, device);
+}
+
+std::strong_ordering compare_hlc(const Hlc& a, const Hlc& b) { return a <=> b; }
+
+Result<std::string> ensure_device_id(sqlite::Connection& conn) {
+  auto found = TRY(query_first(conn, "SELECT value FROM settings WHERE key = 'device_id'", text_column));
+  if (found) return std::move(*found);
+  std::string id = new_uuid_v4();
+  TRY(run_sql(conn, "INSERT INTO settings (key, value) VALUES ('device_id', ?1)", id));
+  return id;
+}
+
+}  // namespace wenlo

@@ -1,0 +1,115 @@
+#include "core/sync/journal.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "core/base/try.hpp"
+#include "core/json/json.hpp"
+#include "core/sqlite/query.hpp"
+#include "core/sync/hlc.hpp"
+#include "core/sync/row_journal.hpp"
+#include "core/util/random.hpp"
+
+namespace wenlo {
+
+namespace {
+
+constexpr std::string_view kNeverJournalled = "updatedAt";
+
+}  // namespace
+
+bool field_changed(const json::Value& before, std::string_view key, const json::Value& value) {
+  if (key == kNeverJournalled) return false;
+  auto it = before.find(key);
+  return it == before.end() || *it != value;
+}
+
+std::vector<FieldOp> diff_fields(const json::Value& before, const json::Value& after, const Hlc& at) {
+  std::vector<FieldOp> out;
+  if (!before.is_object() || !after.is_object()) return out;
+  for (const auto& [key, value] : after.items()) {
+    if (field_changed(before, key, value)) out.push_back(FieldOp{key, value, at});
+  }
+  return out;
+}
+
+Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                      std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at) {
+  if (op == OpKind::Update && fields.empty()) return {};
+  return run_sql(conn,
+                 "INSERT INTO sync_ops (id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, "
+                 "device_id, pushed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL)",
+                 new_uuid_v4(), workspace_id, entity, entity_id, json::word_of(op), field_ops_to_json(fields), at.wall,
+                 at.counter, at.device);
+}
+
+Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const TimeEntry& row) {
+  return journal_insert(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(row));
+}
+
+Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const Cycle& row) {
+  return journal_insert(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(row));
+}
+
+Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const Milestone& row) {
+  return journal_insert(conn, workspace_id, "milestones", entity_id, milestone_to_json_value(row));
+}
+
+Status record_attachment_insert_op(sqlite::Connection& conn, std::string_view workspace_id,
+                                   std::string_view entity_id, const json::Value& row) {
+  return journal_insert(conn, workspace_id, "attachments", entity_id, row);
+}
+
+Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const TimeEntry& before, const TimeEntry& after) {
+  return journal_update(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(before),
+                              time_entry_to_json_value(after));
+}
+
+Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
+                        const Cycle& before, const Cycle& after) {
+  return journal_update(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(before),
+                              cycle_to_json_value(after));
+}
+
+Status record_delete_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                        std::string_view entity_id) {
+  auto at = TRY(next_hlc(conn));
+  return record_sync_op(conn, workspace_id, entity, entity_id, OpKind::Delete, {}, at);
+}
+
+Result<json::Value> row_to_link_json(const sqlite::Row& row) {
+  json::Value link = json::Value::object();
+  link["to"] = TRY(row.text(0));
+  link["kind"] = TRY(row.text(1));
+  return link;
+}
+
+Result<json::Value> issue_links_json(sqlite::Connection& conn, std::string_view issue_id) {
+  auto links = TRY(query_all(
+      conn, "SELECT to_issue_id, kind FROM issue_relations WHERE from_issue_id = ?1 ORDER BY to_issue_id, kind",
+      row_to_link_json, issue_id));
+  json::Value array = json::Value::array();
+  for (auto& link : links) array.push_back(std::move(link));
+  return array;
+}
+
+Status record_issue_links_op(sqlite::Connection& conn, std::string_view issue_id) {
+  // A task that does not exist is the engine's no-row failure, not NotFound.
+  auto workspace_id = TRY(require_row(
+      query_first(conn, "SELECT workspace_id FROM issues WHERE id = ?1", text_column, issue_id), sqlite::no_rows_error()));
+  auto links = TRY(issue_links_json(conn, issue_id));
+  return journal_field(conn, workspace_id, "issues", issue_id, "links", std::move(links));
+}
+
+Result<std::pair<std::string, Hlc>> row_to_journal_entry(const sqlite::Row& row) {
+  auto payload = TRY(row.text(0));
+  auto wall = TRY(row.integer(1));
+  auto counter = TRY(row.uint32(2));
+  auto device = TRY(row.text(3));
+  return std::pair{std::move(payload), Hlc{wall, counter, std::move(device)}};
+}
+
+}  // namespace wenlo
