@@ -5,7 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "core/json/json.hpp"
+#include "core/base/try.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/current_time.hpp"
@@ -23,12 +25,11 @@ using wenlo::Result;
 
 // The local user the programs act as, made ("You") when there is none yet.
 Result<std::string> acting_user(const wenlo::Store& store) {
-  auto id = wenlo::read_setting(store, wenlo::setting::kLocalUserId);
-  if (!id) return wenlo::fail(id.error());
-  if (*id && store.load_user(**id)) return **id;
+  auto id = TRY(wenlo::read_setting(store, wenlo::setting::kLocalUserId));
+  if (id && store.load_user(*id)) return *id;
   wenlo::User you{wenlo::new_uuid_v4(), "", "You", std::nullopt, wenlo::current_time()};
-  if (auto s = store.upsert_user(you); !s) return wenlo::fail(s.error());
-  if (auto s = wenlo::write_setting(store, wenlo::setting::kLocalUserId, you.id); !s) return wenlo::fail(s.error());
+  TRY(store.upsert_user(you));
+  TRY(wenlo::write_setting(store, wenlo::setting::kLocalUserId, you.id));
   return you.id;
 }
 
@@ -121,7 +122,7 @@ Result<wenlo::IssuePatch> read_patch(std::string_view text) {
 
 int answer(const Result<wenlo::Issue>& issue) {
   if (!issue) return fail_with(issue.error().display());
-  print_line(wenlo::issue_to_json(*issue));
+  print_line(wenlo::json::to_text(*issue));
   return 0;
 }
 

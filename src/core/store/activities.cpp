@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "core/json/text.hpp"
 #include "core/store/current_time.hpp"
 #include "core/store/query.hpp"
 #include "core/store/row_mappers.hpp"
@@ -22,7 +23,7 @@ Status record_activity(sqlite::Connection& conn, const Store& store, std::string
   return run_sql(conn,
                  "INSERT INTO activities (id, issue_id, actor_id, payload, created_at, via) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 new_uuid_v4(), issue_id, actor_id, activity_kind_to_json(kind), current_time(), store.via());
+                 new_uuid_v4(), issue_id, actor_id, json::to_text(kind), current_time(), store.via());
 }
 
 Status subscribe_to_issue(sqlite::Connection& conn, std::string_view issue_id, std::string_view user_id) {
@@ -40,7 +41,7 @@ Result<std::vector<std::string>> issue_subscribers(sqlite::Connection& conn, std
 Status record_notifications(sqlite::Connection& conn, std::string_view workspace_id, std::string_view issue_id,
                             std::string_view actor_id, const std::vector<std::string>& recipients,
                             const UpdateKind& kind) {
-  std::string payload = update_kind_to_json(kind);
+  std::string payload = json::to_text(kind);
   Timestamp now = current_time();
   std::unordered_set<std::string_view> handled;
   for (const std::string& recipient : recipients) {

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json/value_tree.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
@@ -186,7 +187,7 @@ Result<WorkflowState> Store::create_column(const NewBoardColumn& column) const {
 
     WorkflowState c{new_uuid_v4(), column.team_id, name, column.kind, column.color, std::move(*position), column.icon};
     if (auto s = insert_column(conn, c); !s) return fail(s.error());
-    if (auto s = journal_insert(conn, *workspace_id, kEntity, c.id, workflow_state_to_json_value(c)); !s)
+    if (auto s = journal_insert(conn, *workspace_id, kEntity, c.id, json::to_value(c)); !s)
       return fail(s.error());
     return c;
   });
@@ -231,8 +232,8 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
     if (!*after) return fail(not_found_error("column", id));
     auto workspace_id = require_team_workspace(conn, (*after)->team_id);
     if (!workspace_id) return fail(workspace_id.error());
-    if (auto s = journal_update(conn, *workspace_id, kEntity, id, workflow_state_to_json_value(**before),
-                                workflow_state_to_json_value(**after));
+    if (auto s = journal_update(conn, *workspace_id, kEntity, id, json::to_value(**before),
+                                json::to_value(**after));
         !s)
       return fail(s.error());
     return std::move(**after);

@@ -1,6 +1,6 @@
 // Comments on tasks: adding tells the followers and makes the author one;
 // deleting leaves a tombstone so that replies keep their parent.
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/comment_excerpt.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/activities.hpp"
@@ -64,7 +64,7 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
         !s)
       return fail(s.error());
     if (auto s = subscribe_to_issue(conn, issue_id, author_id); !s) return fail(s.error());
-    if (auto s = journal_insert(conn, *workspace, kEntity, c.id, comment_to_json_value(c)); !s) return fail(s.error());
+    if (auto s = journal_insert(conn, *workspace, kEntity, c.id, json::to_value(c)); !s) return fail(s.error());
     return c;
   });
 }

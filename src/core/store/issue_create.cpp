@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/routines.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
@@ -125,7 +126,7 @@ Status tell_followers(sqlite::Connection& conn, const Issue& i) {
 Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
   auto at = next_hlc(conn);
   if (!at) return fail(at.error());
-  auto fields = diff_fields(json::Value::object(), issue_to_json_value(i), *at);
+  auto fields = diff_fields(json::Value::object(), json::to_value(i), *at);
   if (!i.description.empty()) {
     TextBytes state = encode_document(document_with_text(i.description));
     if (auto s = run_sql(conn, "UPDATE issues SET description_state = ?2 WHERE id = ?1", i.id, state); !s) return s;

@@ -1,7 +1,8 @@
 // Editing, moving and deleting tasks.
 #include "core/store/issue_edit.hpp"
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
 #include "core/store/current_time.hpp"
@@ -143,7 +144,7 @@ Status journal_patch(sqlite::Connection& conn, const Issue& before, const Issue&
                      const std::optional<TextBytes>& description_update) {
   auto at = next_hlc(conn);
   if (!at) return fail(at.error());
-  auto fields = diff_fields(issue_to_json_value(before), issue_to_json_value(after), *at);
+  auto fields = diff_fields(json::to_value(before), json::to_value(after), *at);
   if (description_update)
     fields.push_back(FieldOp{"descriptionUpdate", base64_encode(*description_update), *at});
   return record_sync_op(conn, after.workspace_id, kEntity, after.id, OpKind::Update, std::move(fields), *at);
@@ -291,8 +292,8 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
           !s)
         return fail(s.error());
     }
-    if (auto s = journal_update(conn, after.workspace_id, kEntity, id, issue_to_json_value(*before),
-                                issue_to_json_value(after));
+    if (auto s = journal_update(conn, after.workspace_id, kEntity, id, json::to_value(*before),
+                                json::to_value(after));
         !s)
       return fail(s.error());
     TaskChange change{std::move(after), std::nullopt};

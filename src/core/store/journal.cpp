@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/hlc.hpp"
 #include "core/store/row_journal.hpp"
 #include "core/store/row_mappers.hpp"
@@ -35,7 +36,7 @@ std::vector<FieldOp> diff_fields(const json::Value& before, const json::Value& a
 Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                       std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at) {
   if (op == OpKind::Update && fields.empty()) return {};
-  std::string payload = field_ops_to_json(fields);
+  std::string payload = json::to_text(fields);
   auto st = conn.prepare_cached(
       "INSERT INTO sync_ops (id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, device_id, "
       "pushed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL)");
@@ -49,17 +50,17 @@ Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, s
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const TimeEntry& row) {
-  return journal_insert(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(row));
+  return journal_insert(conn, workspace_id, "time_entries", entity_id, json::to_value(row));
 }
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const Cycle& row) {
-  return journal_insert(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(row));
+  return journal_insert(conn, workspace_id, "cycles", entity_id, json::to_value(row));
 }
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const Milestone& row) {
-  return journal_insert(conn, workspace_id, "milestones", entity_id, milestone_to_json_value(row));
+  return journal_insert(conn, workspace_id, "milestones", entity_id, json::to_value(row));
 }
 
 Status record_attachment_insert_op(sqlite::Connection& conn, std::string_view workspace_id,
@@ -69,14 +70,14 @@ Status record_attachment_insert_op(sqlite::Connection& conn, std::string_view wo
 
 Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const TimeEntry& before, const TimeEntry& after) {
-  return journal_update(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(before),
-                              time_entry_to_json_value(after));
+  return journal_update(conn, workspace_id, "time_entries", entity_id, json::to_value(before),
+                              json::to_value(after));
 }
 
 Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const Cycle& before, const Cycle& after) {
-  return journal_update(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(before),
-                              cycle_to_json_value(after));
+  return journal_update(conn, workspace_id, "cycles", entity_id, json::to_value(before),
+                              json::to_value(after));
 }
 
 Status record_delete_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json/value_tree.hpp"
 #include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/journal.hpp"
@@ -57,7 +58,7 @@ Result<Label> Store::create_label(std::string_view workspace_id, std::string_vie
       if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_UNIQUE)) return fail(inserted.error());
       return fail(conflict_error("There's already a tag called \"" + trimmed + "\"."));
     }
-    if (auto s = journal_insert(conn, label.workspace_id, kLabels, label.id, label_to_json_value(label)); !s)
+    if (auto s = journal_insert(conn, label.workspace_id, kLabels, label.id, json::to_value(label)); !s)
       return fail(s.error());
     return label;
   });

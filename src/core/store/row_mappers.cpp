@@ -1,5 +1,7 @@
 #include "core/store/row_mappers.hpp"
 
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/row_reader.hpp"
 #include "core/store/store_errors.hpp"
 #include "core/util/unicode.hpp"
@@ -104,7 +106,7 @@ Result<Activity> row_to_activity(const sqlite::Row& row) {
   std::string payload;
   RowReader r(row);
   r("payload", payload)("id", a.id)("issue_id", a.issue_id)("actor_id", a.actor_id);
-  r.json(payload, a.kind, activity_kind_from_json, Unreadable::Activity);
+  r.json(payload, a.kind, json::from_text<ActivityKind>, Unreadable::Activity);
   r("created_at", a.created_at)("via", a.via);
   return r.done(std::move(a));
 }
@@ -115,7 +117,7 @@ Result<View> row_to_view(const sqlite::Row& row) {
   RowReader r(row);
   r("spec", spec)("id", v.id)("workspace_id", v.workspace_id)("team_id", v.team_id)("owner_id", v.owner_id);
   r("name", v.name)("description", v.description);
-  r.json(spec, v.spec, view_spec_from_json, Unreadable::View);
+  r.json(spec, v.spec, json::from_text<ViewSpec>, Unreadable::View);
   r("shared", v.shared)("position", v.position)("created_at", v.created_at)("updated_at", v.updated_at);
   return r.done(std::move(v));
 }
@@ -125,7 +127,7 @@ Result<Template> row_to_template(const sqlite::Row& row) {
   std::string payload;
   RowReader r(row);
   r("payload", payload)("id", t.id)("workspace_id", t.workspace_id)("team_id", t.team_id)("name", t.name);
-  r.json(payload, t.payload, issue_template_from_json, Unreadable::Template);
+  r.json(payload, t.payload, json::from_text<IssueTemplate>, Unreadable::Template);
   r("position", t.position)("created_at", t.created_at)("updated_at", t.updated_at);
   return r.done(std::move(t));
 }
@@ -205,7 +207,7 @@ Result<Notification> row_to_notification(const sqlite::Row& row) {
   std::int64_t number = 0;
   RowReader r(row);
   r(7, payload)(0, n.id)(1, n.issue_id)(2, key)(3, number)(4, n.issue_title)(5, n.actor_id)(6, n.actor_name);
-  r.json(payload, n.kind, update_kind_from_json, Unreadable::Update);
+  r.json(payload, n.kind, json::from_text<UpdateKind>, Unreadable::Update);
   r(8, n.created_at)(9, n.read_at);
   n.issue_reference = to_upper(key) + "-" + std::to_string(number);
   return r.done(std::move(n));
@@ -216,9 +218,9 @@ Result<Automation> row_to_automation(const sqlite::Row& row) {
   std::string trigger, conditions, actions;
   RowReader r(row);
   r(0, a.id)(1, a.team_id)(2, a.name)(3, a.enabled)(4, trigger)(5, conditions)(6, actions);
-  r.rule_json(trigger, a.when, trigger_from_json_value, Unreadable::Trigger);
-  r.rule_json(conditions, a.conditions, conditions_from_json_value, Unreadable::Conditions);
-  r.rule_json(actions, a.then, actions_from_json_value, Unreadable::Actions);
+  r.rule_json(trigger, a.when, json::from_value<Trigger>, Unreadable::Trigger);
+  r.rule_json(conditions, a.conditions, json::from_value<std::vector<Condition>>, Unreadable::Conditions);
+  r.rule_json(actions, a.then, json::from_value<std::vector<Action>>, Unreadable::Actions);
   return r.done(std::move(a));
 }
 
@@ -228,7 +230,7 @@ Result<SyncOp> row_to_sync_op(const sqlite::Row& row) {
   std::int64_t counter = 0;
   RowReader r(row);
   r(5, payload)(0, op.id)(1, op.workspace_id)(2, op.entity)(3, op.entity_id)(4, op.op);
-  r.json(payload, op.fields, field_ops_from_json, Unreadable::Op);
+  r.json(payload, op.fields, json::from_text<std::vector<FieldOp>>, Unreadable::Op);
   r(6, op.at.wall)(7, counter)(8, op.at.device);
   op.at.counter = static_cast<std::uint32_t>(counter);  // the low 32 bits
   return r.done(std::move(op));

@@ -11,7 +11,7 @@
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/json/codec.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/enums.hpp"
 #include "core/store/sqlite.hpp"
 #include "core/store/store_errors.hpp"

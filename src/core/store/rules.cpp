@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/json/text.hpp"
 #include "core/messages/args.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/current_time.hpp"
@@ -183,8 +184,8 @@ Result<Automation> Store::create_automation(const NewAutomationArgs& args) const
     if (auto s = run_sql(conn,
                          "INSERT INTO automations (id, team_id, name, enabled, \"trigger\", conditions, actions, "
                          "position, created_at, updated_at) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7, ?8, ?8)",
-                         rule.id, rule.team_id, rule.name, trigger_to_json(rule.when),
-                         conditions_to_json(rule.conditions), actions_to_json(rule.then), *position, current_time());
+                         rule.id, rule.team_id, rule.name, json::to_text(rule.when),
+                         json::to_text(rule.conditions), json::to_text(rule.then), *position, current_time());
         !s)
       return fail(s.error());
     return rule;

@@ -2,6 +2,7 @@
 // journalled: its insert with its default columns, its new name, its delete.
 #include <nlohmann/json.hpp>
 
+#include "core/json/value_tree.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/columns.hpp"
 #include "core/store/current_time.hpp"
@@ -106,12 +107,12 @@ Result<Team> Store::create_team(std::string_view workspace_id, std::string_view 
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
     if (auto s = insert_team(conn, team); !s) return fail(s.error());
-    if (auto s = journal_insert(conn, team.workspace_id, kEntity, team.id, team_to_json_value(team)); !s)
+    if (auto s = journal_insert(conn, team.workspace_id, kEntity, team.id, json::to_value(team)); !s)
       return fail(s.error());
     auto columns = insert_default_columns(conn, team);
     if (!columns) return fail(columns.error());
     for (const WorkflowState& c : *columns) {
-      if (auto s = journal_insert(conn, team.workspace_id, "workflow_states", c.id, workflow_state_to_json_value(c));
+      if (auto s = journal_insert(conn, team.workspace_id, "workflow_states", c.id, json::to_value(c));
           !s)
         return fail(s.error());
     }
@@ -130,8 +131,8 @@ Result<Team> Store::rename_team(std::string_view id, std::string_view name) cons
     if (*n == 0) return fail(not_found_error("team", id));
     auto after = query_team_by_id(conn, id);
     if (!after) return fail(after.error());
-    if (auto s = journal_update(conn, after->workspace_id, kEntity, id, team_to_json_value(*before),
-                                team_to_json_value(*after));
+    if (auto s = journal_update(conn, after->workspace_id, kEntity, id, json::to_value(*before),
+                                json::to_value(*after));
         !s)
       return fail(s.error());
     return std::move(*after);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/classify/prediction.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/messages/args.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/task_fixture.hpp"
@@ -149,7 +150,7 @@ TEST_F(IssueCreateTest, TheJournalEntryCarriesEveryFieldAndTheDescriptionDocumen
     auto entries = journal("issues", issue.id);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].op, "insert");
-    auto expected = issue_to_json_value(issue);
+    auto expected = json::to_value(issue);
     expected.erase("updatedAt");
     auto fields = entries[0].fields;
     EXPECT_EQ(fields.contains("descriptionUpdate"), !description.empty());
