@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/hlc.hpp"

@@ -19,11 +19,8 @@
 
 namespace wenlo_dev {
 
-namespace {
-
 using wenlo::Result;
 
-// The local user the programs act as, made ("You") when there is none yet.
 Result<std::string> acting_user(const wenlo::Store& store) {
   auto id = TRY(wenlo::read_setting(store, wenlo::setting::kLocalUserId));
   if (id && store.load_user(*id)) return *id;
@@ -32,6 +29,8 @@ Result<std::string> acting_user(const wenlo::Store& store) {
   TRY(wenlo::write_setting(store, wenlo::setting::kLocalUserId, you.id));
   return you.id;
 }
+
+namespace {
 
 // A patch field read from its JSON value; false with a message when it cannot be.
 using FieldReader = std::function<bool(const wenlo::json::Value&, wenlo::IssuePatch&, std::string&)>;
