@@ -2,6 +2,7 @@
 // cycle never overlaps an open cycle of its team; spans that only touch do
 // not overlap, so cycles can follow one another without a gap.
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/messages/args.hpp"
 #include "core/messages/results_planning.hpp"
 #include "core/model/issue.hpp"
@@ -82,8 +83,8 @@ Result<Issue> Store::set_issue_cycle(std::string_view issue_id, std::string_view
     if (before.cycle_id == after.cycle_id) return after;
     activity::CycleChanged change{cycle_label(conn, before.cycle_id), cycle_label(conn, after.cycle_id)};
     TRY(record_activity(conn, via(), issue_id, actor_id, change));
-    TRY(journal_update(conn, after.workspace_id, "issues", issue_id, issue_to_json_value(before),
-                       issue_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, "issues", issue_id, json::to_value(before),
+                       json::to_value(after)));
     return after;
   });
 }
