@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store.hpp"
 #include "core/store/sync_queue.hpp"

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "core/base/clock.hpp"
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/issue_changes.hpp"
@@ -120,7 +121,7 @@ Result<wenlo::IssuePatch> read_patch(std::string_view text) {
 
 int answer(const Result<wenlo::Issue>& issue) {
   if (!issue) return fail_with(issue.error().display());
-  print_line(wenlo::issue_to_json(*issue));
+  print_line(wenlo::json::to_text(*issue));
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/text.hpp"
 #include "core/model/activity_fields.hpp"
 #include "core/store/query.hpp"
 #include "core/store/record_rows.hpp"
@@ -41,7 +42,7 @@ Result<std::vector<std::string>> issue_subscribers(sqlite::Connection& conn, std
 Status record_notifications(sqlite::Connection& conn, std::string_view workspace_id, std::string_view issue_id,
                             std::string_view actor_id, const std::vector<std::string>& recipients,
                             const UpdateKind& kind) {
-  std::string payload = update_kind_to_json(kind);
+  std::string payload = json::to_text(kind);
   Timestamp now = current_time();
   std::unordered_set<std::string_view> handled;
   for (const std::string& recipient : recipients) {

@@ -7,6 +7,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/workspace_fields.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/issue_queries.hpp"
@@ -170,7 +171,7 @@ Result<WorkflowState> Store::create_column(const NewBoardColumn& column) const {
 
     WorkflowState c{new_uuid_v4(), column.team_id, name, column.kind, column.color, std::move(position), column.icon};
     TRY(insert_column(conn, c));
-    TRY(journal_insert(conn, workspace_id, kEntity, c.id, workflow_state_to_json_value(c)));
+    TRY(journal_insert(conn, workspace_id, kEntity, c.id, json::to_value(c)));
     return c;
   });
 }
@@ -209,8 +210,8 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
     auto after = TRY(find_workflow_state(conn, id));
     if (!after) return fail(not_found_error("column", id));
     auto workspace_id = TRY(require_team_workspace(conn, after->team_id));
-    TRY(journal_update(conn, workspace_id, kEntity, id, workflow_state_to_json_value(*before),
-                       workflow_state_to_json_value(*after)));
+    TRY(journal_update(conn, workspace_id, kEntity, id, json::to_value(*before),
+                       json::to_value(*after)));
     return std::move(*after);
   });
 }

@@ -2,7 +2,7 @@
 // deleting leaves a tombstone so that replies keep their parent.
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/comment_excerpt.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/issue_fields.hpp"
@@ -56,7 +56,7 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
     TRY(record_notifications(conn, workspace, issue_id, author_id, followers,
                              update::Commented{comment_excerpt(body)}));
     TRY(subscribe_to_issue(conn, issue_id, author_id));
-    TRY(journal_insert(conn, workspace, kEntity, c.id, comment_to_json_value(c)));
+    TRY(journal_insert(conn, workspace, kEntity, c.id, json::to_value(c)));
     return c;
   });
 }

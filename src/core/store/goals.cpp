@@ -9,6 +9,7 @@
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/value.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/projects.hpp"
 #include "core/store/query.hpp"
@@ -63,7 +64,7 @@ Result<Initiative> Store::create_initiative(std::string_view workspace_id, std::
                 "updated_at, archived_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                 goal.id, goal.workspace_id, goal.name, goal.description, goal.target_date, goal.position,
                 goal.created_at, goal.updated_at, goal.archived_at));
-    TRY(journal_insert(conn, goal.workspace_id, kInitiatives, goal.id, initiative_to_json_value(goal)));
+    TRY(journal_insert(conn, goal.workspace_id, kInitiatives, goal.id, json::to_value(goal)));
     return goal;
   });
 }
@@ -76,8 +77,8 @@ Result<Initiative> Store::rename_initiative(std::string_view id, std::string_vie
                     current_time())) == 0)
       return fail(not_found_error("goal", id));
     Initiative after = TRY(query_initiative_by_id(conn, id));
-    TRY(journal_update(conn, after.workspace_id, kInitiatives, id, initiative_to_json_value(before),
-                       initiative_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kInitiatives, id, json::to_value(before),
+                       json::to_value(after)));
     return after;
   });
 }

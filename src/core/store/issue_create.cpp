@@ -7,7 +7,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue_fields.hpp"
 #include "core/model/routines.hpp"
 #include "core/position/order_key.hpp"
@@ -115,7 +115,7 @@ Status tell_followers(sqlite::Connection& conn, const Issue& i) {
 // Every field of the new row, and the description's document beside them.
 Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
   auto at = TRY(next_hlc(conn));
-  auto fields = diff_fields(json::Value::object(), issue_to_json_value(i), at);
+  auto fields = diff_fields(json::Value::object(), json::to_value(i), at);
   if (!i.description.empty()) {
     TextBytes state = encode_document(document_with_text(i.description));
     TRY(run_sql(conn, "UPDATE issues SET description_state = ?2 WHERE id = ?1", i.id, state));

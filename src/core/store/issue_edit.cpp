@@ -3,7 +3,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
 #include "core/store/issue_queries.hpp"
@@ -132,7 +132,7 @@ Status tell_owners(sqlite::Connection& conn, const Issue& before, const Issue& a
 Status journal_patch(sqlite::Connection& conn, const Issue& before, const Issue& after,
                      const std::optional<TextBytes>& description_update) {
   auto at = TRY(next_hlc(conn));
-  auto fields = diff_fields(issue_to_json_value(before), issue_to_json_value(after), at);
+  auto fields = diff_fields(json::to_value(before), json::to_value(after), at);
   if (description_update) fields.push_back(FieldOp{"descriptionUpdate", base64_encode(*description_update), at});
   return record_sync_op(conn, after.workspace_id, kEntity, after.id, OpKind::Update, std::move(fields), at);
 }
@@ -263,7 +263,7 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
       TRY(record_notifications(conn, after.workspace_id, id, actor_id, followers,
                                move_update(kind, before, after, reread.names)));
     }
-    TRY(journal_update(conn, after.workspace_id, kEntity, id, issue_to_json_value(before), issue_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kEntity, id, json::to_value(before), json::to_value(after)));
     TaskChange change{std::move(after), std::nullopt};
     if (column_changed) change.event.emplace(trigger::MovedTo{std::string(state_id)});
     return change;

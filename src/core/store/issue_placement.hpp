@@ -10,6 +10,7 @@
 #include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/activity.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/activities.hpp"
@@ -36,8 +37,8 @@ Result<Issue> place_issue(const Store& store, std::string_view issue_id, std::st
     std::optional<ActivityKind> change = describe(conn, before, after);
     if (!change) return after;
     TRY(record_activity(conn, store.via(), issue_id, actor_id, *change));
-    TRY(journal_update(conn, after.workspace_id, "issues", issue_id, issue_to_json_value(before),
-                       issue_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, "issues", issue_id, json::to_value(before),
+                       json::to_value(after)));
     return after;
   });
 }

@@ -9,6 +9,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue_fields.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
@@ -66,7 +67,7 @@ Status insert_label(sqlite::Connection& conn, const Label& label) {
     if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_UNIQUE)) return inserted;
     return fail(conflict_error("There's already a tag called \"" + label.name + "\"."));
   }
-  return journal_insert(conn, label.workspace_id, kLabels, label.id, label_to_json_value(label));
+  return journal_insert(conn, label.workspace_id, kLabels, label.id, json::to_value(label));
 }
 
 Status add_issue_label(sqlite::Connection& conn, std::string_view issue_id, std::string_view label_id) {

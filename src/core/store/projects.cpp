@@ -7,6 +7,7 @@
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/codec.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/issue_placement.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/query.hpp"
@@ -37,8 +38,8 @@ Result<Project> change_project(const Store& store, std::string_view id, std::str
     Project before = TRY(require_project(conn, id));
     if (TRY(execute(conn, sql, id, value, current_time())) == 0) return fail(not_found_error("project", id));
     Project after = TRY(require_project(conn, id));
-    TRY(journal_update(conn, after.workspace_id, kProjects, id, project_to_json_value(before),
-                       project_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kProjects, id, json::to_value(before),
+                       json::to_value(after)));
     return after;
   });
 }
@@ -89,7 +90,7 @@ Result<Project> Store::create_project(const NewProject& args) const {
                 project.id, project.workspace_id, project.name, project.description, json::word_of(project.status),
                 project.lead_id, project.icon, project.color, project.start_date, project.target_date, project.position,
                 project.created_at, project.updated_at, project.archived_at));
-    TRY(journal_insert(conn, project.workspace_id, kProjects, project.id, project_to_json_value(project)));
+    TRY(journal_insert(conn, project.workspace_id, kProjects, project.id, json::to_value(project)));
     return project;
   });
 }

@@ -4,6 +4,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/workspace.hpp"
 #include "core/model/workspace_fields.hpp"
 #include "core/store/columns.hpp"
@@ -87,10 +88,10 @@ Result<Team> Store::create_team(std::string_view workspace_id, std::string_view 
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
     TRY(insert_row(conn, team));
-    TRY(journal_insert(conn, team.workspace_id, kEntity, team.id, team_to_json_value(team)));
+    TRY(journal_insert(conn, team.workspace_id, kEntity, team.id, json::to_value(team)));
     auto columns = TRY(insert_default_columns(conn, team));
     for (const WorkflowState& c : columns) {
-      TRY(journal_insert(conn, team.workspace_id, "workflow_states", c.id, workflow_state_to_json_value(c)));
+      TRY(journal_insert(conn, team.workspace_id, "workflow_states", c.id, json::to_value(c)));
     }
     return team;
   });
@@ -105,7 +106,7 @@ Result<Team> Store::rename_team(std::string_view id, std::string_view name) cons
         TRY(execute(conn, "UPDATE teams SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, current_time()));
     if (n == 0) return fail(not_found_error("team", id));
     auto after = TRY(query_team_by_id(conn, id));
-    TRY(journal_update(conn, after.workspace_id, kEntity, id, team_to_json_value(before), team_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kEntity, id, json::to_value(before), json::to_value(after)));
     return after;
   });
 }

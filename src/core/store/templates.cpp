@@ -6,6 +6,8 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/plan_rules.hpp"
 #include "core/model/planning.hpp"
 #include "core/model/planning_fields.hpp"
@@ -90,10 +92,10 @@ Result<Template> Store::create_template(std::string_view workspace_id, std::opti
     t.position = TRY(order_key_between(last.value_or(std::nullopt), std::nullopt));
     t.created_at = current_time();
     t.updated_at = t.created_at;
-    const std::string payload_text = issue_template_to_json(payload);
+    const std::string payload_text = json::to_text(payload);
     TRY(insert_template(conn, t));
     // The payload travels as the column's text.
-    json::Value journalled = template_to_json_value(t);
+    json::Value journalled = json::to_value(t);
     journalled["payload"] = payload_text;
     TRY(journal_insert(conn, t.workspace_id, kEntity, t.id, journalled));
     return t;

@@ -2,7 +2,7 @@
 // one per person. Every write is journalled under "time_entries".
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/issue_fields.hpp"
 #include "core/store/issue_queries.hpp"
@@ -60,7 +60,7 @@ Result<std::optional<Stopped>> end_running_timer(sqlite::Connection& conn, std::
 void report_cap(const std::optional<Stopped>& stopped) {
   if (stopped && stopped->capped)
     log_store_info("a timer had been running too long to be real — capped it", "entry",
-                   json::to_text(time_entry_to_json_value(stopped->entry)));
+                   json::to_text(stopped->entry));
 }
 
 }  // namespace

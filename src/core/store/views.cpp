@@ -8,6 +8,8 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/query.hpp"
 #include "core/store/required_name.hpp"
@@ -28,8 +30,8 @@ Result<std::optional<View>> find_view(sqlite::Connection& conn, std::string_view
 }
 
 json::Value journal_form(const View& view) {
-  json::Value form = view_to_json_value(view);
-  form["spec"] = view_spec_to_json(view.spec);
+  json::Value form = json::to_value(view);
+  form["spec"] = json::to_text(view.spec);
   return form;
 }
 
@@ -64,7 +66,7 @@ Result<View> Store::create_view(std::string_view workspace_id, std::string_view 
                 "INSERT INTO views (id, workspace_id, team_id, owner_id, name, description, spec, shared, position, "
                 "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
                 view.id, view.workspace_id, view.team_id, view.owner_id, view.name, view.description,
-                view_spec_to_json(view.spec), view.shared, view.position, view.created_at, view.updated_at));
+                json::to_text(view.spec), view.shared, view.position, view.created_at, view.updated_at));
     TRY(journal_insert(conn, view.workspace_id, kViews, view.id, journal_form(view)));
     return view;
   });
@@ -80,7 +82,7 @@ Result<View> Store::update_view(std::string_view id, std::optional<std::string_v
       TRY(run_sql(conn, "UPDATE views SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, current_time()));
     }
     if (spec)
-      TRY(run_sql(conn, "UPDATE views SET spec = ?2, updated_at = ?3 WHERE id = ?1", id, view_spec_to_json(*spec),
+      TRY(run_sql(conn, "UPDATE views SET spec = ?2, updated_at = ?3 WHERE id = ?1", id, json::to_text(*spec),
                   current_time()));
     View after = TRY(require_row(find_view(conn, id), not_found_error("view", id)));
     TRY(journal_update(conn, after.workspace_id, kViews, id, journal_form(before), journal_form(after)));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/messages/results_work.hpp"
 
 namespace wenlo {

@@ -1,3 +1,4 @@
+#include "core/json/text.hpp"
 #include "core/store/rules.hpp"
 
 #include <gtest/gtest.h>
@@ -168,7 +169,7 @@ TEST_F(RulesTest, RulesAreKeptInOrderAndSwitched) {
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_EQ(rules[0].id, first.id);
   EXPECT_FALSE(rules[0].enabled);
-  EXPECT_EQ(automation_to_json(rules[1]), automation_to_json(second));
+  EXPECT_EQ(json::to_text(rules[1]), json::to_text(second));
 
   auto missing = store().set_automation_enabled("no-rule", true);
   ASSERT_FALSE(missing);

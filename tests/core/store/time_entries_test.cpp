@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/base/clock.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/error_text.hpp"
 #include "core/store/stored_time.hpp"
@@ -93,7 +94,7 @@ TEST_F(TimeEntriesTest, StartingATimerEndsTheOneRunningFirst) {
   auto inserted = journal("time_entries", a.id);
   ASSERT_EQ(inserted.size(), 1u);
   EXPECT_EQ(inserted[0].op, "insert");
-  EXPECT_EQ(inserted[0].fields, time_entry_to_json_value(a));
+  EXPECT_EQ(inserted[0].fields, json::to_value(a));
   EXPECT_TRUE(inserted[0].fields["endedAt"].is_null());
 
   TimeEntry b = store().start_timer("i2", kAna).value();
@@ -146,7 +147,7 @@ TEST_F(TimeEntriesTest, LoggedTimeIsOneMinuteToOneDayEndingNow) {
     EXPECT_EQ(e->note, c.stored_note);
     auto entries = journal("time_entries", e->id);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].fields, time_entry_to_json_value(*e));
+    EXPECT_EQ(entries[0].fields, json::to_value(*e));
   }
   EXPECT_EQ(journal_size(), journalled + logged);
   EXPECT_EQ(store().load_running_timer(kAna).value(), std::nullopt);
