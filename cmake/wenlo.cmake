@@ -36,3 +36,16 @@ function(wenlo_test_module layer name)
   add_test(NAME ${layer}_${name} COMMAND ${target})
   set_tests_properties(${layer}_${name} PROPERTIES LABELS ${layer}_${name})
 endfunction()
+
+# Tests of a layer that is one library (tests/<layer>/*_test.cpp), built as
+# one executable test_<layer> under the label <layer>.
+function(wenlo_test_layer layer)
+  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
+  set(target test_${layer})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${M_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${layer} COMMAND ${target})
+  set_tests_properties(${layer} PROPERTIES LABELS ${layer})
+endfunction()

@@ -19,14 +19,15 @@ Status record_activity(sqlite::Connection& conn, const Store& store, std::string
                        std::string_view actor_id, const ActivityKind& kind);
 
 // Following twice keeps the first row and its time.
-Status subscribe_to_issue(sqlite::Connection& conn, std::string_view issue_id, std::string_view user_id);
+Status subscribe_to_issue(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
+                          std::string_view user_id);
 
 // The followers' user ids, oldest follower first.
 Result<std::vector<std::string>> issue_subscribers(sqlite::Connection& conn, std::string_view issue_id);
 
 // One unread update per distinct recipient, all with one time; the actor is
 // never told of their own change.
-Status record_notifications(sqlite::Connection& conn, std::string_view workspace_id, std::string_view issue_id,
+Status record_notifications(sqlite::Connection& conn, const Store& store, std::string_view workspace_id, std::string_view issue_id,
                             std::string_view actor_id, const std::vector<std::string>& recipients,
                             const UpdateKind& kind);
 

@@ -6,7 +6,6 @@
 #include <nlohmann/json.hpp>
 
 #include "core/position/order_key.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/journal.hpp"
 #include "core/store/query.hpp"
@@ -83,11 +82,11 @@ Result<std::optional<std::string>> optional_position(sqlite::Connection& conn,
 }
 
 // Every task of the column goes to `target`, each journalled with its new column.
-Status move_column_tasks(sqlite::Connection& conn, std::string_view from, std::string_view target) {
+Status move_column_tasks(sqlite::Connection& conn, std::string_view from, std::string_view target,
+                         const Timestamp& now) {
   auto tasks = query_all(conn, "SELECT id, workspace_id FROM issues WHERE state_id = ?1", row_to_string_pair, from);
   if (!tasks) return fail(tasks.error());
-  if (auto s = run_sql(conn, "UPDATE issues SET state_id = ?2, updated_at = ?3 WHERE state_id = ?1", from, target,
-                       current_time());
+  if (auto s = run_sql(conn, "UPDATE issues SET state_id = ?2, updated_at = ?3 WHERE state_id = ?1", from, target, now);
       !s)
     return s;
   for (const auto& [issue_id, workspace_id] : *tasks) {
@@ -284,7 +283,7 @@ Status Store::delete_column(std::string_view id, std::optional<std::string_view>
       auto same_board = state_in_team_exists(conn, *target, c.team_id);
       if (!same_board) return fail(same_board.error());
       if (!*same_board) return fail(invalid_error("Tasks can only move to a column on the same board."));
-      if (auto s = move_column_tasks(conn, id, *target); !s) return s;
+      if (auto s = move_column_tasks(conn, id, *target, now()); !s) return s;
     }
 
     auto workspace_id = require_team_workspace(conn, c.team_id);

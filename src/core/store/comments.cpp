@@ -4,7 +4,6 @@
 #include "core/model/comment_excerpt.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/activities.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
 #include "core/store/row_journal.hpp"
@@ -48,7 +47,7 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
   c.author_id = author_id;
   c.body = body;
   if (parent_id) c.parent_id = std::string(*parent_id);
-  c.created_at = current_time();
+  c.created_at = now();
   c.updated_at = c.created_at;
   c.via = via();
 
@@ -59,11 +58,11 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
     // Read before the author follows: a first comment does not notify its author.
     auto followers = issue_subscribers(conn, issue_id);
     if (!followers) return fail(followers.error());
-    if (auto s = record_notifications(conn, *workspace, issue_id, author_id, *followers,
+    if (auto s = record_notifications(conn, *this, *workspace, issue_id, author_id, *followers,
                                       update::Commented{comment_excerpt(body)});
         !s)
       return fail(s.error());
-    if (auto s = subscribe_to_issue(conn, issue_id, author_id); !s) return fail(s.error());
+    if (auto s = subscribe_to_issue(conn, *this, issue_id, author_id); !s) return fail(s.error());
     if (auto s = journal_insert(conn, *workspace, kEntity, c.id, comment_to_json_value(c)); !s) return fail(s.error());
     return c;
   });
@@ -82,7 +81,7 @@ Status Store::delete_comment(std::string_view id) const {
         conn, "SELECT i.workspace_id FROM comments c JOIN issues i ON i.id = c.issue_id WHERE c.id = ?1",
         text_column, id);
     if (!workspace) return fail(workspace.error());
-    Timestamp now = current_time();
+    Timestamp now = this->now();
     auto changed = execute(conn, "UPDATE comments SET deleted_at = ?2, body = '' WHERE id = ?1 AND deleted_at IS NULL",
                            id, now);
     if (!changed) return fail(changed.error());

@@ -8,7 +8,6 @@
 #include "core/model/routines.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/hlc.hpp"
 #include "core/store/issue_changes.hpp"
 #include "core/store/issue_edit.hpp"
@@ -114,11 +113,11 @@ Status insert_issue(sqlite::Connection& conn, const Issue& i) {
 }
 
 // The creator follows, and the owner, who hears of it unless they filed it.
-Status tell_followers(sqlite::Connection& conn, const Issue& i) {
-  if (auto s = subscribe_to_issue(conn, i.id, i.creator_id); !s) return s;
+Status tell_followers(sqlite::Connection& conn, const Store& store, const Issue& i) {
+  if (auto s = subscribe_to_issue(conn, store, i.id, i.creator_id); !s) return s;
   if (!i.assignee_id) return {};
-  if (auto s = subscribe_to_issue(conn, i.id, *i.assignee_id); !s) return s;
-  return record_notifications(conn, i.workspace_id, i.id, i.creator_id, {*i.assignee_id}, update::Assigned{});
+  if (auto s = subscribe_to_issue(conn, store, i.id, *i.assignee_id); !s) return s;
+  return record_notifications(conn, store, i.workspace_id, i.id, i.creator_id, {*i.assignee_id}, update::Assigned{});
 }
 
 // Every field of the new row, and the description's document beside them.
@@ -136,7 +135,7 @@ Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
 
 Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Issue> {
-    Timestamp now = current_time();
+    Timestamp now = store.now();
     auto number = take_issue_number(conn, input.team_id, now);
     if (!number) return fail(number.error());
     auto state_id = choose_column(conn, input);
@@ -168,7 +167,7 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
 
     if (auto s = insert_issue(conn, i); !s) return fail(s.error());
     if (auto s = record_activity(conn, store, i.id, i.creator_id, activity::Created{}); !s) return fail(s.error());
-    if (auto s = tell_followers(conn, i); !s) return fail(s.error());
+    if (auto s = tell_followers(conn, store, i); !s) return fail(s.error());
     if (auto s = journal_new_issue(conn, i); !s) return fail(s.error());
     return i;
   });

@@ -4,7 +4,6 @@
 #include "core/json/json.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/hlc.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/journal.hpp"
@@ -124,16 +123,16 @@ Result<Reread> reread_and_record(sqlite::Connection& conn, const Store& store, c
 }
 
 // The new owner follows and hears of it; the previous owner hears too.
-Status tell_owners(sqlite::Connection& conn, const Issue& before, const Issue& after, std::string_view actor_id) {
+Status tell_owners(sqlite::Connection& conn, const Store& store, const Issue& before, const Issue& after, std::string_view actor_id) {
   if (after.assignee_id) {
-    if (auto s = subscribe_to_issue(conn, after.id, *after.assignee_id); !s) return s;
-    if (auto s = record_notifications(conn, after.workspace_id, after.id, actor_id, {*after.assignee_id},
+    if (auto s = subscribe_to_issue(conn, store, after.id, *after.assignee_id); !s) return s;
+    if (auto s = record_notifications(conn, store, after.workspace_id, after.id, actor_id, {*after.assignee_id},
                                       update::Assigned{});
         !s)
       return s;
   }
   if (before.assignee_id)
-    return record_notifications(conn, after.workspace_id, after.id, actor_id, {*before.assignee_id},
+    return record_notifications(conn, store, after.workspace_id, after.id, actor_id, {*before.assignee_id},
                                 update::Unassigned{});
   return {};
 }
@@ -243,7 +242,7 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
     if (patch.parent_id.is_set()) {
       if (auto s = refuse_parent(conn, id, patch.parent_id.value); !s) return fail(s.error());
     }
-    Timestamp now = current_time();
+    Timestamp now = store.now();
     auto description_update = write_patch(conn, *before, patch, now);
     if (!description_update) return fail(description_update.error());
     if (auto s = run_sql(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now); !s)
@@ -253,7 +252,7 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
     Issue& after = reread->after;
     bool owner_changed = before->assignee_id != after.assignee_id;
     if (owner_changed) {
-      if (auto s = tell_owners(conn, *before, after, actor_id); !s) return fail(s.error());
+      if (auto s = tell_owners(conn, store, *before, after, actor_id); !s) return fail(s.error());
     }
     if (auto s = journal_patch(conn, *before, after, *description_update); !s) return fail(s.error());
     TaskChange change{std::move(after), std::nullopt};
@@ -272,7 +271,7 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
     if (!kind) return fail(kind.error());
     auto position = move_position(conn, id, state_id, before_id, after_id);
     if (!position) return fail(position.error());
-    Timestamp now = current_time();
+    Timestamp now = store.now();
     if (auto s = run_sql(conn,
                          "UPDATE issues SET state_id = ?2, position = ?3, completed_at = ?4, updated_at = ?5 "
                          "WHERE id = ?1",
@@ -286,7 +285,7 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
     if (column_changed) {
       auto followers = issue_subscribers(conn, id);
       if (!followers) return fail(followers.error());
-      if (auto s = record_notifications(conn, after.workspace_id, id, actor_id, *followers,
+      if (auto s = record_notifications(conn, store, after.workspace_id, id, actor_id, *followers,
                                         move_update(*kind, *before, after, reread->names));
           !s)
         return fail(s.error());

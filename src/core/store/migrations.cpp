@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/log/log.hpp"
 #include "core/store/transaction.hpp"
 
 namespace wenlo {
@@ -24,6 +25,7 @@ Result<std::int32_t> apply(sqlite::Connection& conn, const Migration& m,
   auto current = user_version(conn);
   if (!current) return fail(current.error());
   if (*current >= static_cast<std::int32_t>(m.version)) return *current;
+  log::info(log::target::kMigrations, "applying migration", {{"version", m.version}, {"name", m.name}});
   if (observer) observer(m);
   if (auto s = conn.execute_batch(m.sql); !s) return fail(s.error());
   if (auto s = conn.execute_batch("PRAGMA user_version = " + std::to_string(m.version)); !s) return fail(s.error());

@@ -7,7 +7,6 @@
 
 #include "core/messages/args.hpp"
 #include "core/position/order_key.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_edit.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
@@ -36,7 +35,7 @@ Result<RuleContext> load_context(const Store& store, std::string_view issue_id) 
   if (!labels) return fail(labels.error());
   auto kind = with_connection(store, [&](sqlite::Connection& conn) { return query_state_kind(conn, issue->state_id); });
   if (!kind) return fail(kind.error());
-  return RuleContext{std::move(*issue), std::move(*labels), *kind, current_time()};
+  return RuleContext{std::move(*issue), std::move(*labels), *kind, store.now()};
 }
 
 // Carries out one action through the ordinary task operations, without their
@@ -184,7 +183,7 @@ Result<Automation> Store::create_automation(const NewAutomationArgs& args) const
                          "INSERT INTO automations (id, team_id, name, enabled, \"trigger\", conditions, actions, "
                          "position, created_at, updated_at) VALUES (?1, ?2, ?3, 1, ?4, ?5, ?6, ?7, ?8, ?8)",
                          rule.id, rule.team_id, rule.name, trigger_to_json(rule.when),
-                         conditions_to_json(rule.conditions), actions_to_json(rule.then), *position, current_time());
+                         conditions_to_json(rule.conditions), actions_to_json(rule.then), *position, now());
         !s)
       return fail(s.error());
     return rule;
@@ -194,7 +193,7 @@ Result<Automation> Store::create_automation(const NewAutomationArgs& args) const
 Status Store::set_automation_enabled(std::string_view id, bool enabled) const {
   return with_connection(*this, [&](sqlite::Connection& conn) -> Status {
     auto changed = execute(conn, "UPDATE automations SET enabled = ?2, updated_at = ?3 WHERE id = ?1", id, enabled,
-                           current_time());
+                           now());
     if (!changed) return fail(changed.error());
     if (*changed == 0) return fail(not_found_error("rule", id));
     return {};

@@ -8,6 +8,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/store/current_time.hpp"
 #include "core/store/migrations.hpp"
 
 namespace wenlo {
@@ -38,6 +39,14 @@ std::string Store::via() const {
 void Store::set_via(std::string_view via) {
   std::lock_guard g(shared_->via_mutex);
   shared_->via = via;
+}
+
+Timestamp Store::now() const { return clock_ ? clock_() : current_time(); }
+
+Store Store::with_clock(Clock clock) const {
+  Store copy(*this);
+  copy.clock_ = std::move(clock);
+  return copy;
 }
 
 bool Store::begin_rule_run() const { return !shared_->rule_run.exchange(true); }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
 #include "core/model/automation.hpp"  // Trigger and Action are variants, not forward-declarable
 #include "core/store/sqlite.hpp"
@@ -58,6 +59,12 @@ class Store {
 
   std::string via() const;
   void set_via(std::string_view via);
+
+  // The time this handle's operations write: its clock's when it has one,
+  // else the system's.
+  Timestamp now() const;
+  // A handle to the same connection whose operations take the time from `clock`.
+  Store with_clock(Clock clock) const;
 
   // The rule runner's guard against starting itself again from its own actions:
   // true when this call started a run, false when one is already under way.
@@ -186,6 +193,7 @@ class Store {
 
  private:
   std::shared_ptr<Shared> shared_;
+  Clock clock_;
 };
 
 // The connection, locked for one store operation. If an exception unwinds

@@ -4,7 +4,6 @@
 
 #include "core/model/workspace.hpp"
 #include "core/store/columns.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/journal.hpp"
 #include "core/store/query.hpp"
@@ -32,12 +31,12 @@ Result<Workspace> insert_workspace(const Store& store, Workspace w) {
   });
 }
 
-Workspace new_workspace(std::string id, std::string_view name, std::string slug) {
+Workspace new_workspace(std::string id, std::string_view name, std::string slug, Timestamp now) {
   Workspace w;
   w.id = std::move(id);
   w.name = name;
   w.slug = std::move(slug);
-  w.created_at = current_time();
+  w.created_at = now;
   w.updated_at = w.created_at;
   return w;
 }
@@ -77,12 +76,12 @@ Result<TeamMember> row_to_team_member(const sqlite::Row& row) {
 }  // namespace
 
 Result<Workspace> Store::create_workspace(std::string_view name, std::string_view slug) const {
-  return insert_workspace(*this, new_workspace(new_uuid_v4(), name, std::string(slug)));
+  return insert_workspace(*this, new_workspace(new_uuid_v4(), name, std::string(slug), now()));
 }
 
 Result<Workspace> Store::ensure_workspace(std::string_view id, std::string_view name) const {
   if (auto stored = load_workspace(id)) return stored;
-  return insert_workspace(*this, new_workspace(std::string(id), name, joined_slug(id)));
+  return insert_workspace(*this, new_workspace(std::string(id), name, joined_slug(id), now()));
 }
 
 Result<Workspace> Store::load_workspace(std::string_view id) const {
@@ -101,7 +100,7 @@ Result<Team> Store::create_team(std::string_view workspace_id, std::string_view 
   team.name = name;
   team.key = std::move(*normalized);
   team.next_issue_number = 1;
-  team.created_at = current_time();
+  team.created_at = now();
   team.updated_at = team.created_at;
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
@@ -125,7 +124,7 @@ Result<Team> Store::rename_team(std::string_view id, std::string_view name) cons
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
     auto before = query_team_by_id(conn, id);
     if (!before) return fail(before.error());
-    auto n = execute(conn, "UPDATE teams SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, current_time());
+    auto n = execute(conn, "UPDATE teams SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, now());
     if (!n) return fail(n.error());
     if (*n == 0) return fail(not_found_error("team", id));
     auto after = query_team_by_id(conn, id);
@@ -162,7 +161,7 @@ Result<Team> Store::load_team(std::string_view id) const {
 Status Store::add_team_member(std::string_view team_id, std::string_view user_id) const {
   return with_connection(*this, [&](sqlite::Connection& conn) {
     return run_sql(conn, "INSERT OR IGNORE INTO team_members (team_id, user_id, joined_at) VALUES (?1, ?2, ?3)",
-                   team_id, user_id, current_time());
+                   team_id, user_id, now());
   });
 }
 

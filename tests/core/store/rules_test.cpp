@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/log/log_capture.hpp"
 #include "core/messages/args.hpp"
 #include "core/store/task_fixture.hpp"
 
@@ -120,9 +121,9 @@ class RulesTest : public test::TaskFixture {
   }
   // Moves the task as a person would, with what the process logged meanwhile.
   std::string move_logged(const std::string& id, const char* column) {
-    testing::internal::CaptureStderr();
+    test::LogCapture captured;
     auto moved = store().move_issue(id, kAna, column, std::nullopt, std::nullopt);
-    std::string log = testing::internal::GetCapturedStderr();
+    std::string log = captured.text();
     EXPECT_TRUE(moved) << moved.error().display();
     return log;
   }
@@ -253,7 +254,7 @@ TEST_F(RulesTest, ARingOfRulesStopsAtTheDepthLimitWithAWarning) {
     Issue task = file(c.what);
     std::string log = move_logged(task.id, kBacklog);
     EXPECT_EQ(count(log, kRuleDepthWarning), 1) << c.what << ": " << log;
-    EXPECT_EQ(count(log, "issue=\"" + task.id + "\""), 1) << log;
+    EXPECT_EQ(count(log, "issue=" + task.id), 1) << log;
     Issue after = load(task.id);
     EXPECT_EQ(after.state_id, c.ends_in) << c.what;
     // Consistent: the row, its history and its journal agree on the column.
@@ -277,15 +278,16 @@ TEST_F(RulesTest, AFailingActionEndsTheRunButNotTheChange) {
   rule("Tag", trigger::MovedTo{kDoing}, {action::SetPriority{Priority::High}, action::AddLabel{"no-such-tag"},
                                           action::Assign{kBen}});
   Issue task = file("fails halfway");
-  testing::internal::CaptureStderr();
+  test::LogCapture captured;
   auto moved = store().move_issue(task.id, kAna, kDoing, std::nullopt, std::nullopt);
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = captured.text();
   ASSERT_TRUE(moved) << moved.error().display();
   EXPECT_EQ(moved->state_id, kDoing);
   EXPECT_EQ(moved->priority, Priority::High);
   EXPECT_EQ(moved->assignee_id, std::nullopt);
-  EXPECT_NE(log.find("ERROR wenlo_core::store::sqlite: a rule could not run"), std::string::npos) << log;
-  EXPECT_NE(log.find("issue=\"" + task.id + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR wenlo_core::store::sqlite: rules.cpp:"), std::string::npos) << log;
+  EXPECT_NE(log.find(": a rule could not run error=\"database error: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" issue=" + task.id), std::string::npos) << log;
 
   auto direct = store().run_rules(task.id, trigger::MovedTo{kDoing}, kAna);
   ASSERT_FALSE(direct);

@@ -1,0 +1,16 @@
+// Where "now" comes from: the system clock in the programs, a fixed or
+// stepping instant in tests and in checks run from the shell.
+#pragma once
+
+#include <functional>
+
+#include "core/base/timestamp.hpp"
+
+namespace wenlo {
+
+using Clock = std::function<Timestamp()>;
+
+// Always answers `at`.
+Clock fixed_clock(Timestamp at);
+
+}  // namespace wenlo
