@@ -8,7 +8,6 @@
 #include "core/json/json.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/current_time.hpp"
 #include "core/store/issue_changes.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store.hpp"
@@ -17,20 +16,19 @@
 
 namespace wenlo_dev {
 
-namespace {
-
 using wenlo::Result;
 
-// The local user the programs act as, made ("You") when there is none yet.
 Result<std::string> acting_user(const wenlo::Store& store) {
   auto id = wenlo::read_setting(store, wenlo::setting::kLocalUserId);
   if (!id) return wenlo::fail(id.error());
   if (*id && store.load_user(**id)) return **id;
-  wenlo::User you{wenlo::new_uuid_v4(), "", "You", std::nullopt, wenlo::current_time()};
+  wenlo::User you{wenlo::new_uuid_v4(), "", "You", std::nullopt, store.now()};
   if (auto s = store.upsert_user(you); !s) return wenlo::fail(s.error());
   if (auto s = wenlo::write_setting(store, wenlo::setting::kLocalUserId, you.id); !s) return wenlo::fail(s.error());
   return you.id;
 }
+
+namespace {
 
 // A patch field read from its JSON value; false with a message when it cannot be.
 using FieldReader = std::function<bool(const wenlo::json::Value&, wenlo::IssuePatch&, std::string&)>;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/base/try.hpp"
 #include "core/json/json.hpp"
 #include "core/model/routines.hpp"
 #include "core/position/order_key.hpp"
@@ -133,7 +134,8 @@ Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
   return record_sync_op(conn, i.workspace_id, "issues", i.id, OpKind::Insert, std::move(fields), *at);
 }
 
-Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority) {
+Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority,
+                         const NewIssueStep& also) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Issue> {
     Timestamp now = store.now();
     auto number = take_issue_number(conn, input.team_id, now);
@@ -169,6 +171,7 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
     if (auto s = record_activity(conn, store, i.id, i.creator_id, activity::Created{}); !s) return fail(s.error());
     if (auto s = tell_followers(conn, store, i); !s) return fail(s.error());
     if (auto s = journal_new_issue(conn, i); !s) return fail(s.error());
+    if (also) TRY(also(conn, i));
     return i;
   });
 }
@@ -204,19 +207,19 @@ Status apply_suggested_tag(const Store& store, const Issue& issue, SuggestedTag 
   return store.set_issue_labels(issue.id, {label_id});
 }
 
-Result<Issue> Store::create_issue(const NewIssue& input) const {
+Result<Issue> create_issue_with(const Store& store, const NewIssue& input, const NewIssueStep& also) {
   std::string title(trim_white_space(input.title));
   if (title.empty()) return fail(invalid_error("A task needs a title."));
-  auto suggestion = suggest(*this, input, title);
-  if (!suggestion) return fail(suggestion.error());
-  auto issue = file_issue(*this, input, std::move(title), suggestion->priority);
-  if (!issue) return fail(issue.error());
-  if (suggestion->tag) {
-    if (auto s = apply_suggested_tag(*this, *issue, *suggestion->tag); !s)
-      log_store_failure("could not tag a new task", s.error(), issue->id);
+  auto suggestion = TRY(suggest(store, input, title));
+  auto issue = TRY(file_issue(store, input, std::move(title), suggestion.priority, also));
+  if (suggestion.tag) {
+    if (auto s = apply_suggested_tag(store, issue, *suggestion.tag); !s)
+      log_store_failure("could not tag a new task", s.error(), issue.id);
   }
-  run_rules_after_commit(*this, issue->id, trigger::Created{}, issue->creator_id);
-  return load_issue(issue->id);
+  run_rules_after_commit(store, issue.id, trigger::Created{}, issue.creator_id);
+  return store.load_issue(issue.id);
 }
+
+Result<Issue> Store::create_issue(const NewIssue& input) const { return create_issue_with(*this, input, nullptr); }
 
 }  // namespace wenlo

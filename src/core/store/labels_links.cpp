@@ -86,23 +86,26 @@ Result<std::vector<std::string>> Store::load_issue_label_ids(std::string_view is
   });
 }
 
+Status write_issue_labels(sqlite::Connection& conn, std::string_view issue_id,
+                          const std::vector<std::string>& label_ids) {
+  if (auto s = run_sql(conn, "DELETE FROM issue_labels WHERE issue_id = ?1", issue_id); !s) return s;
+  json::Value journalled = json::Value::array();
+  for (const std::string& label_id : label_ids) {
+    // An id that names no task or tag fails on its foreign key.
+    if (auto s = run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id,
+                         label_id);
+        !s)
+      return s;
+    journalled.push_back(label_id);
+  }
+  auto workspace_id = require_issue_workspace(conn, issue_id);
+  if (!workspace_id) return fail(workspace_id.error());
+  // As passed, repeats and order included.
+  return journal_field(conn, *workspace_id, "issues", issue_id, "labelIds", std::move(journalled));
+}
+
 Status Store::set_issue_labels(std::string_view issue_id, const std::vector<std::string>& label_ids) const {
-  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    if (auto s = run_sql(conn, "DELETE FROM issue_labels WHERE issue_id = ?1", issue_id); !s) return s;
-    json::Value journalled = json::Value::array();
-    for (const std::string& label_id : label_ids) {
-      // An id that names no task or tag fails on its foreign key.
-      if (auto s = run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id,
-                           label_id);
-          !s)
-        return s;
-      journalled.push_back(label_id);
-    }
-    auto workspace_id = require_issue_workspace(conn, issue_id);
-    if (!workspace_id) return fail(workspace_id.error());
-    // As passed, repeats and order included.
-    return journal_field(conn, *workspace_id, "issues", issue_id, "labelIds", std::move(journalled));
-  });
+  return in_transaction(*this, [&](sqlite::Connection& conn) { return write_issue_labels(conn, issue_id, label_ids); });
 }
 
 Result<std::map<std::string, std::vector<std::string>>> Store::load_workspace_issue_labels(

@@ -1,11 +1,16 @@
-// What the tag and link operations answer about links between tasks.
+// What the tag and link operations answer about links between tasks, and the
+// tag write that other operations run inside their own transaction.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/model/enums.hpp"
 #include "core/model/issue.hpp"
+#include "core/store/sqlite.hpp"
 
 namespace wenlo {
 
@@ -24,5 +29,10 @@ struct RelatedIssue {
   RelationKind kind = RelationKind::Relates;
   bool inbound = false;
 };
+
+// The task's tags become exactly these, journalled as its "labelIds", inside
+// the caller's transaction.
+Status write_issue_labels(sqlite::Connection& conn, std::string_view issue_id,
+                          const std::vector<std::string>& label_ids);
 
 }  // namespace wenlo

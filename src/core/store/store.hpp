@@ -16,6 +16,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
+#include "core/base/timestamp.hpp"
 #include "core/model/automation.hpp"  // Trigger and Action are variants, not forward-declarable
 #include "core/store/sqlite.hpp"
 
@@ -48,6 +49,14 @@ struct Label;
 struct IssueLink;
 struct RelatedIssue;
 enum class RelationKind : std::uint8_t;
+// Records of templates, repeating work, time entries and attachments.
+struct Template;
+struct IssueTemplate;
+struct Recurrence;
+struct RecurrenceRun;
+struct TimeEntry;
+struct Attachment;
+enum class Cadence : std::uint8_t;
 
 class Store {
  public:
@@ -145,6 +154,56 @@ class Store {
                                     std::optional<std::string_view> before) const;
   // A column holding tasks needs `move_to`, a column of the same board.
   Status delete_column(std::string_view id, std::optional<std::string_view> move_to) const;
+
+  // ---- Templates and repeating work (templates.cpp, recurrences.cpp) ----
+  // No team: a template for the whole workspace.
+  Result<Template> create_template(std::string_view workspace_id, std::optional<std::string_view> team_id,
+                                   std::string_view name, const IssueTemplate& payload) const;
+  // Its repeating work goes with it.
+  Status delete_template(std::string_view id) const;
+  // By position, then id.
+  Result<std::vector<Template>> load_templates(std::string_view workspace_id) const;
+  // Files the template's task into the team with the template's tags, all in
+  // one transaction.
+  Result<Issue> create_issue_from_template(std::string_view template_id, std::string_view team_id,
+                                           std::string_view creator_id) const;
+  // The interval is at least 1, and one step from the first run must be a date we can keep.
+  Result<Recurrence> create_recurrence(std::string_view workspace_id, std::string_view team_id,
+                                       std::string_view template_id, Cadence cadence, std::int64_t interval,
+                                       Timestamp first_run) const;
+  // Answers the row as stored afterwards; no journal entry when nothing changed.
+  Result<Recurrence> set_recurrence_enabled(std::string_view id, bool enabled) const;
+  Status delete_recurrence(std::string_view id) const;
+  // By next run.
+  Result<std::vector<Recurrence>> load_recurrences(std::string_view workspace_id) const;
+  // Files one task for each enabled recurrence due by `now`, moving its
+  // schedule past `now` in the task's own transaction; a recurrence whose
+  // filing fails is switched off and the sweep goes on.
+  Result<std::vector<RecurrenceRun>> run_due_recurrences(Timestamp now, const User& actor) const;
+
+  // ---- Time entries (time_entries.cpp) ----
+  // Stops the user's running timer first, in the same transaction.
+  Result<TimeEntry> start_timer(std::string_view issue_id, std::string_view user_id) const;
+  // None when no timer ran; a timer left running too long ends at its cap.
+  Result<std::optional<TimeEntry>> stop_timer(std::string_view user_id) const;
+  // A finished span of 1 to 1,440 minutes ending now.
+  Result<TimeEntry> log_time(std::string_view issue_id, std::string_view user_id, std::int64_t minutes,
+                             std::string_view note) const;
+  Result<std::optional<TimeEntry>> load_running_timer(std::string_view user_id) const;
+  // Newest start first, then by id.
+  Result<std::vector<TimeEntry>> load_issue_time_entries(std::string_view issue_id) const;
+  // An entry not stored is no error.
+  Status delete_time_entry(std::string_view id) const;
+
+  // ---- Attachments (attachments.cpp) ----
+  // The owner is a "task" or a "project"; the data is standard Base64, stored as given.
+  Result<Attachment> add_attachment(std::string_view owner_kind, std::string_view owner_id, std::string_view name,
+                                    std::string_view mime, std::string_view data) const;
+  // Without their data, oldest first.
+  Result<std::vector<Attachment>> load_attachments(std::string_view owner_kind, std::string_view owner_id) const;
+  // The Base64 text; NotFound "file".
+  Result<std::string> load_attachment_data(std::string_view id) const;
+  Status delete_attachment(std::string_view id) const;
 
   // ---- Workspaces, teams, users and members (teams.cpp) ----
   Result<Workspace> create_workspace(std::string_view name, std::string_view slug) const;

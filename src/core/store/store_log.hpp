@@ -12,6 +12,9 @@ namespace wenlo {
 // Level error: <message> error=<display> issue=<id>
 void log_store_failure(std::string_view message, const CoreError& error, std::string_view issue_id,
                        std::source_location where = std::source_location::current());
+// Level info: <message> <field>=<value>
+void log_store_info(std::string_view message, std::string_view field, std::string_view value,
+                    std::source_location where = std::source_location::current());
 // Level warn: <message> issue=<id>
 void log_store_warning(std::string_view message, std::string_view issue_id,
                        std::source_location where = std::source_location::current());

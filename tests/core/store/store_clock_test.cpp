@@ -9,7 +9,7 @@ namespace {
 class StoreClockTest : public test::TaskFixture {};
 
 // Every row one operation writes takes the handle's time: the task, its
-// history, its followers and the owner's update; a comment too.
+// history, its followers and the owner's update; a comment and logged time too.
 TEST_F(StoreClockTest, AHandleWithAClockWritesItsTimeEverywhere) {
   const Timestamp at = Timestamp::from_parts(1'000'000'000, 250'000'000);
   Store fixed = store().with_clock(fixed_clock(at));
@@ -20,6 +20,9 @@ TEST_F(StoreClockTest, AHandleWithAClockWritesItsTimeEverywhere) {
   auto moved = fixed.move_issue(issue->id, kAna, kDoing, std::nullopt, std::nullopt);
   ASSERT_TRUE(moved) << moved.error().display();
   ASSERT_TRUE(fixed.add_comment(issue->id, kCai, "noted", std::nullopt));
+  auto logged = fixed.log_time(issue->id, kAna, 30, "");
+  ASSERT_TRUE(logged) << logged.error().display();
+  EXPECT_EQ(logged->ended_at, at);
 
   EXPECT_EQ(moved->created_at, at);
   EXPECT_EQ(moved->updated_at, at);
