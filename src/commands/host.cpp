@@ -12,7 +12,8 @@ CommandHost::CommandHost(CommandRegistry registry, Store store, Clock clock, std
 std::optional<Answer> CommandHost::call(std::string command, std::string args_json) {
   auto answered = std::make_shared<std::promise<Answer>>();
   std::future<Answer> answer = answered->get_future();
-  if (!dispatch(Call{std::move(command), std::move(args_json), [answered](Answer a) { answered->set_value(std::move(a)); }}))
+  if (!dispatch(
+          Call{std::move(command), std::move(args_json), [answered](Answer a) { answered->set_value(std::move(a)); }}))
     return std::nullopt;
   return answer.get();
 }

@@ -32,7 +32,8 @@ bool is_target(std::string_view s) {
 
 // `target` is `prefix` or lies under it.
 bool names(std::string_view prefix, std::string_view target) {
-  return target.starts_with(prefix) && (target.size() == prefix.size() || target.substr(prefix.size()).starts_with("::"));
+  return target.starts_with(prefix) &&
+         (target.size() == prefix.size() || target.substr(prefix.size()).starts_with("::"));
 }
 
 }  // namespace

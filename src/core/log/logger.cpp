@@ -96,7 +96,8 @@ Settings settings_from_environment(Level program_default, Output output) {
                   !no_colour || no_colour->empty(), output};
 }
 
-Logger::Logger(const Settings& settings) : impl_(std::make_unique<Impl>(settings.filter, terminal_sink(settings), "\n")) {}
+Logger::Logger(const Settings& settings)
+    : impl_(std::make_unique<Impl>(settings.filter, terminal_sink(settings), "\n")) {}
 
 Logger::Logger(Filter filter, LineSink sink)
     : impl_(std::make_unique<Impl>(std::move(filter), std::make_shared<CallbackSink>(std::move(sink)), "")) {}
@@ -112,7 +113,9 @@ void Logger::write(Level level, std::string_view target, std::string_view messag
   impl_->out.log(kSpdLevels[static_cast<std::size_t>(level)], spdlog::string_view_t(text.data(), text.size()));
 }
 
-std::shared_ptr<Logger> install_logger(std::shared_ptr<Logger> logger) { return installed().exchange(std::move(logger)); }
+std::shared_ptr<Logger> install_logger(std::shared_ptr<Logger> logger) {
+  return installed().exchange(std::move(logger));
+}
 
 void install_logging(Level program_default, Output output) {
   install_logger(std::make_shared<Logger>(settings_from_environment(program_default, output)));

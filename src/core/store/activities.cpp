@@ -16,12 +16,12 @@ constexpr int kNotificationPageSize = 200;
 
 // ---- routines inside the caller's transaction ----
 
-Status record_activity(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
-                       std::string_view actor_id, const ActivityKind& kind) {
+Status record_activity(sqlite::Connection& conn, std::string_view via, const Timestamp& at,
+                       std::string_view issue_id, std::string_view actor_id, const ActivityKind& kind) {
   return run_sql(conn,
                  "INSERT INTO activities (id, issue_id, actor_id, payload, created_at, via) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 new_uuid_v4(), issue_id, actor_id, activity_kind_to_json(kind), store.now(), store.via());
+                 new_uuid_v4(), issue_id, actor_id, activity_kind_to_json(kind), at, via);
 }
 
 Status subscribe_to_issue(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
@@ -37,9 +37,9 @@ Result<std::vector<std::string>> issue_subscribers(sqlite::Connection& conn, std
                    text_column, issue_id);
 }
 
-Status record_notifications(sqlite::Connection& conn, const Store& store, std::string_view workspace_id, std::string_view issue_id,
-                            std::string_view actor_id, const std::vector<std::string>& recipients,
-                            const UpdateKind& kind) {
+Status record_notifications(sqlite::Connection& conn, const Store& store, std::string_view workspace_id,
+                            std::string_view issue_id, std::string_view actor_id,
+                            const std::vector<std::string>& recipients, const UpdateKind& kind) {
   std::string payload = update_kind_to_json(kind);
   Timestamp now = store.now();
   std::unordered_set<std::string_view> handled;
@@ -73,7 +73,8 @@ Result<std::vector<Activity>> activities_by_ids(const Store& store, const std::v
 // ---- store operations ----
 
 Status Store::follow_issue(std::string_view issue_id, std::string_view user_id) const {
-  return with_connection(*this, [&](sqlite::Connection& conn) { return subscribe_to_issue(conn, *this, issue_id, user_id); });
+  return with_connection(*this,
+                         [&](sqlite::Connection& conn) { return subscribe_to_issue(conn, *this, issue_id, user_id); });
 }
 
 Status Store::unfollow_issue(std::string_view issue_id, std::string_view user_id) const {

@@ -22,7 +22,8 @@ using NewIssueStep = std::function<Status(sqlite::Connection&, const Issue&)>;
 Result<Issue> create_issue_with(const Store& store, const NewIssue& input, const NewIssueStep& also);
 
 // Puts the tag of the class on a task that carries none, finding the
-// workspace's tag of that name or making it.
+// workspace's tag of that name or making it, all in one transaction; Invalid
+// for a class that has no tag.
 Status apply_suggested_tag(const Store& store, const Issue& issue, SuggestedTag tag);
 
 }  // namespace wenlo

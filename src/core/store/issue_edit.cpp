@@ -110,20 +110,21 @@ struct Reread {
   StateNames names;
 };
 
-Result<Reread> reread_and_record(sqlite::Connection& conn, const Store& store, const Issue& before,
-                                 std::string_view actor_id) {
+Result<Reread> reread_and_record(sqlite::Connection& conn, const Store& store, std::string_view via,
+                                 const Issue& before, std::string_view actor_id) {
   auto after = query_issue_by_id(conn, before.id);
   if (!after) return fail(after.error());
   auto names = workflow_state_names(conn);
   if (!names) return fail(names.error());
   for (const ActivityKind& kind : issue_change_activities(before, *after, *names)) {
-    if (auto s = record_activity(conn, store, before.id, actor_id, kind); !s) return fail(s.error());
+    if (auto s = record_activity(conn, via, store.now(), before.id, actor_id, kind); !s) return fail(s.error());
   }
   return Reread{std::move(*after), std::move(*names)};
 }
 
 // The new owner follows and hears of it; the previous owner hears too.
-Status tell_owners(sqlite::Connection& conn, const Store& store, const Issue& before, const Issue& after, std::string_view actor_id) {
+Status tell_owners(sqlite::Connection& conn, const Store& store, const Issue& before, const Issue& after,
+                   std::string_view actor_id) {
   if (after.assignee_id) {
     if (auto s = subscribe_to_issue(conn, store, after.id, *after.assignee_id); !s) return s;
     if (auto s = record_notifications(conn, store, after.workspace_id, after.id, actor_id, {*after.assignee_id},
@@ -235,6 +236,7 @@ Result<StateKind> require_team_state(sqlite::Connection& conn, std::string_view 
 
 Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, std::string_view actor_id,
                                       const IssuePatch& patch) {
+  const std::string& via = store.via();
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
     auto before = query_issue_by_id(conn, id);
     if (!before) return fail(before.error());
@@ -247,7 +249,7 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
     if (!description_update) return fail(description_update.error());
     if (auto s = run_sql(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now); !s)
       return fail(s.error());
-    auto reread = reread_and_record(conn, store, *before, actor_id);
+    auto reread = reread_and_record(conn, store, via, *before, actor_id);
     if (!reread) return fail(reread.error());
     Issue& after = reread->after;
     bool owner_changed = before->assignee_id != after.assignee_id;
@@ -264,6 +266,7 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
 Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, std::string_view actor_id,
                                      std::string_view state_id, std::optional<std::string_view> before_id,
                                      std::optional<std::string_view> after_id) {
+  const std::string& via = store.via();
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
     auto before = query_issue_by_id(conn, id);
     if (!before) return fail(before.error());
@@ -278,7 +281,7 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
                          id, state_id, *position, completion_time(*kind, before->completed_at, now), now);
         !s)
       return fail(s.error());
-    auto reread = reread_and_record(conn, store, *before, actor_id);
+    auto reread = reread_and_record(conn, store, via, *before, actor_id);
     if (!reread) return fail(reread.error());
     Issue& after = reread->after;
     bool column_changed = before->state_id != after.state_id;

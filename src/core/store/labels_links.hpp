@@ -1,5 +1,5 @@
 // What the tag and link operations answer about links between tasks, and the
-// tag write that other operations run inside their own transaction.
+// tag routines that other operations run inside their own transaction.
 #pragma once
 
 #include <string>
@@ -30,6 +30,15 @@ struct RelatedIssue {
   bool inbound = false;
 };
 
+// The workspace's tags by name, then id.
+Result<std::vector<Label>> query_workspace_labels(sqlite::Connection& conn, std::string_view workspace_id);
+// The ids of the task's tags.
+Result<std::vector<std::string>> query_issue_label_ids(sqlite::Connection& conn, std::string_view issue_id);
+// The new tag, journalled; Conflict when the workspace has a tag of that name.
+Status insert_label(sqlite::Connection& conn, const Label& label);
+// Puts one tag on the task, keeping the others, and journals the task's tags
+// as they now are.
+Status add_issue_label(sqlite::Connection& conn, std::string_view issue_id, std::string_view label_id);
 // The task's tags become exactly these, journalled as its "labelIds", inside
 // the caller's transaction.
 Status write_issue_labels(sqlite::Connection& conn, std::string_view issue_id,

@@ -1,9 +1,10 @@
 // The store handle: the one SQLite connection of the process behind a mutex,
-// the origin text of new rows and the rule-runner flag. Copies of a Store are
-// handles to the same connection; it closes when the last one goes.
+// and the origin text its caller stamps on new rows. Copies of a Store are
+// handles to the same connection; it closes when the last one goes. The
+// origin belongs to the handle, never to the connection, so one caller's
+// origin cannot relabel another's writes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,22 +64,21 @@ class Store {
   struct Shared;
   explicit Store(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
-  // Waits for the connection; Conflict once a failed write poisoned it.
+  // Waits for the connection; Conflict once an exception unwound through a
+  // StoreLock (see there). A write that fails as a value poisons nothing.
   Result<StoreLock> lock() const;
 
-  std::string via() const;
-  void set_via(std::string_view via);
+  // The origin written into the `via` column of new rows: "app" unless the
+  // handle was made with another. Each operation reads it once.
+  const std::string& via() const { return via_; }
+  // A handle to the same connection whose writes carry this origin.
+  Store with_via(std::string_view via) const;
 
   // The time this handle's operations write: its clock's when it has one,
   // else the system's.
   Timestamp now() const;
   // A handle to the same connection whose operations take the time from `clock`.
   Store with_clock(Clock clock) const;
-
-  // The rule runner's guard against starting itself again from its own actions:
-  // true when this call started a run, false when one is already under way.
-  bool begin_rule_run() const;
-  void end_rule_run() const;
 
   // ---- Activities, followers and updates (activities.cpp) ----
   Status follow_issue(std::string_view issue_id, std::string_view user_id) const;
@@ -252,12 +252,15 @@ class Store {
 
  private:
   std::shared_ptr<Shared> shared_;
+  std::string via_ = "app";
   Clock clock_;
 };
 
-// The connection, locked for one store operation. If an exception unwinds
-// through the holder, the open transaction is rolled back (so the file's write
-// lock is never left held for the other programs) and the store is poisoned.
+// The connection, locked for one store operation. Only an exception unwinding
+// through the holder poisons the store: the open transaction is rolled back
+// (so the file's write lock is never left held for the other programs) and
+// every later lock() answers Conflict. Errors answered as values leave the
+// store usable; their transaction guards roll back what they wrote.
 class StoreLock {
  public:
   StoreLock(StoreLock&& other) noexcept;
@@ -288,9 +291,6 @@ Result<Store> open_store(sqlite::Connection conn, const MigrationObserver& obser
 // Brings the file to the newest schema; answers the version in force.
 Result<std::int32_t> migrate_store(const Store& store, const MigrationObserver& observer = {});
 
-Result<StoreLock> lock_store(const Store& store);
-std::string current_via(const Store& store);
-void set_via(Store& store, std::string_view via);
 // Changes when another connection commits to the file; compare for equality only.
 Result<std::int64_t> data_version(const Store& store);
 

@@ -66,7 +66,8 @@ void report_cap(const std::optional<Stopped>& stopped) {
 }  // namespace
 
 Result<std::optional<TimeEntry>> Store::stop_timer(std::string_view user_id) const {
-  auto stopped = TRY(in_transaction(*this, [&](sqlite::Connection& conn) { return end_running_timer(conn, user_id, now()); }));
+  auto stopped =
+      TRY(in_transaction(*this, [&](sqlite::Connection& conn) { return end_running_timer(conn, user_id, now()); }));
   report_cap(stopped);
   if (!stopped) return std::optional<TimeEntry>();
   return std::optional<TimeEntry>(std::move(stopped->entry));

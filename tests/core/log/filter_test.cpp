@@ -56,7 +56,8 @@ TEST(LogFilter, DirectivesGiveEachTargetItsLevel) {
   for (const Case& c : cases) {
     Filter filter = Filter::from_text_or(std::string(c.filter), Level::Warn);
     for (const Expect& e : c.expect) {
-      EXPECT_EQ(level_word(filter.level_for(e.target)), level_word(e.level)) << '"' << c.filter << "\" for " << e.target;
+      EXPECT_EQ(level_word(filter.level_for(e.target)), level_word(e.level))
+          << '"' << c.filter << "\" for " << e.target;
     }
   }
 }

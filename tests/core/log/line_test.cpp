@@ -35,8 +35,8 @@ TEST(LogLine, FieldValuesAreBareWordsOrQuotedWithControlsEscaped) {
 }
 
 TEST(LogLine, EventTextNamesTargetPlaceMessageAndFieldsInOrder) {
-  EXPECT_EQ(event_text("wenlo_core::store::migrations", Origin{"/src/core/store/migrations.cpp", 27}, "applying migration",
-                       {{"version", 3}, {"name", "add labels"}}),
+  EXPECT_EQ(event_text("wenlo_core::store::migrations", Origin{"/src/core/store/migrations.cpp", 27},
+                       "applying migration", {{"version", 3}, {"name", "add labels"}}),
             "wenlo_core::store::migrations: migrations.cpp:27: applying migration version=3 name=\"add labels\"");
   EXPECT_EQ(event_text("wenlo_app_lib", Origin{}, "notes process started", {}), "wenlo_app_lib: notes process started");
   EXPECT_EQ(event_text("t", Origin{"f.cpp", 1}, "n", {{"big", -9223372036854775807LL - 1}, {"on", true}}),

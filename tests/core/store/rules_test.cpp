@@ -150,7 +150,8 @@ TEST_F(RulesTest, RulesNeedANameAndSomethingToDo) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), c.message);
   }
-  auto other_team = store().create_automation(NewAutomationArgs{"no-team", "x", trigger::Created{}, {}, {action::Unassign{}}});
+  auto other_team =
+      store().create_automation(NewAutomationArgs{"no-team", "x", trigger::Created{}, {}, {action::Unassign{}}});
   ASSERT_FALSE(other_team);
   EXPECT_EQ(other_team.error().kind(), ErrorKind::Db);
 }
@@ -250,7 +251,8 @@ TEST_F(RulesTest, ARingOfRulesStopsAtTheDepthLimitWithAWarning) {
   };
   for (const Case& c : cases) {
     exec("DELETE FROM automations");
-    for (const auto& [from, to] : c.rules) rule(std::string(from) + " to " + to, trigger::MovedTo{from}, {action::MoveTo{to}});
+    for (const auto& [from, to] : c.rules)
+      rule(std::string(from) + " to " + to, trigger::MovedTo{from}, {action::MoveTo{to}});
     Issue task = file(c.what);
     std::string log = move_logged(task.id, kBacklog);
     EXPECT_EQ(count(log, kRuleDepthWarning), 1) << c.what << ": " << log;

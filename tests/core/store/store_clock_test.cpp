@@ -28,7 +28,8 @@ TEST_F(StoreClockTest, AHandleWithAClockWritesItsTimeEverywhere) {
   EXPECT_EQ(moved->updated_at, at);
   const std::string stored = stored_timestamp_text(at);
   for (const char* table : {"activities", "subscriptions", "notifications", "comments"}) {
-    auto times = texts(std::string("SELECT DISTINCT created_at FROM ") + table + " WHERE issue_id = '" + issue->id + "'");
+    auto times =
+        texts(std::string("SELECT DISTINCT created_at FROM ") + table + " WHERE issue_id = '" + issue->id + "'");
     EXPECT_EQ(times, std::vector<std::string>{stored}) << table;
   }
 }
