@@ -20,32 +20,34 @@ function(wenlo_core_module name)
   set_property(GLOBAL APPEND PROPERTY WENLO_CORE_MODULES ${target})
 endfunction()
 
+# One GoogleTest executable from `sources`, registered with CTest under `name`
+# as its label.
+function(wenlo_test_executable name sources deps)
+  set(target test_${name})
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE WENLO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  add_test(NAME ${name} COMMAND ${target})
+  set_tests_properties(${name} PROPERTIES LABELS ${name})
+endfunction()
+
 # Tests for a module live in tests/<layer>/<name>/*_test.cpp and build one
 # executable, registered with CTest under the module's label.
 function(wenlo_test_module layer name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/${name}/*.cpp)
-  if(NOT sources)
-    return()
+  if(sources)
+    wenlo_test_executable(${layer}_${name} "${sources}" "${M_DEPS}")
   endif()
-  set(target test_${layer}_${name})
-  add_executable(${target} ${sources})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PRIVATE ${M_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${target} PRIVATE WENLO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
-  add_test(NAME ${layer}_${name} COMMAND ${target})
-  set_tests_properties(${layer}_${name} PROPERTIES LABELS ${layer}_${name})
 endfunction()
 
-# Tests of a layer that is one library (tests/<layer>/*_test.cpp), built as
-# one executable test_<layer> under the label <layer>.
+# Tests for a layer that is one library (tests/<layer>/*.cpp): one executable
+# under the layer's label.
 function(wenlo_test_layer layer)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${layer}/*.cpp)
-  set(target test_${layer})
-  add_executable(${target} ${sources})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PRIVATE ${M_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  add_test(NAME ${layer} COMMAND ${target})
-  set_tests_properties(${layer} PROPERTIES LABELS ${layer})
+  if(sources)
+    wenlo_test_executable(${layer} "${sources}" "${M_DEPS}")
+  endif()
 endfunction()

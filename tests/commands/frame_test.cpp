@@ -8,6 +8,7 @@
 
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
+#include "commands/ops_job.hpp"
 #include "commands/store_job.hpp"
 #include "core/log/log_capture.hpp"
 #include "host_fixture.hpp"
@@ -66,10 +67,15 @@ Plan now(Args&) {
   });
 }
 
+// The acting user of a fresh operations context.
+Plan acting_user(Args&) {
+  return ops_job([](OpsContext& ops) { return acting_user_id(ops); });
+}
+
 constexpr Command kFrameCommands[] = {
     {"fail_as", CommandKind::Async, fail_as},        {"explode", CommandKind::Async, explode},
     {"where_sync", CommandKind::Sync, where_sync},   {"where_async", CommandKind::Async, where_async},
-    {"now", CommandKind::Async, now},
+    {"now", CommandKind::Async, now},                {"acting_user", CommandKind::Async, acting_user},
 };
 
 std::vector<Command> frame_and_settings_commands() {
@@ -208,6 +214,16 @@ TEST_F(FrameTest, AFixedClockIsTheTimeOfEveryJobAndStoreOperation) {
   const Timestamp at = Timestamp::from_parts(1'700'000'000, 0);
   start(commands_, fixed_clock(at));
   EXPECT_EQ(call("now").text, R"(["2023-11-14T22:13:20Z","2023-11-14T22:13:20Z"])");
+}
+
+// Each job gets a context of its own; the local user is made once and found after.
+TEST_F(FrameTest, OperationJobsActAsTheOneLocalUser) {
+  Answer first = call("acting_user");
+  Answer second = call("acting_user");
+  ASSERT_TRUE(first.ok()) << first.text;
+  EXPECT_EQ(first.text, second.text);
+  EXPECT_EQ(call("get_setting", R"({"key":"local_user_id"})").text, first.text);
+  EXPECT_EQ(nudges(), 3u);
 }
 
 // ---- the registry ----

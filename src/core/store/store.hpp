@@ -50,6 +50,9 @@ struct Label;
 struct IssueLink;
 struct RelatedIssue;
 enum class RelationKind : std::uint8_t;
+// Records of the cycle operations.
+struct Cycle;
+struct CreateCycleArgs;
 // Records of templates, repeating work, time entries and attachments.
 struct Template;
 struct IssueTemplate;
@@ -249,6 +252,14 @@ class Store {
   Status unrelate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const;
   // Links that start from the task, then links that point to it.
   Result<std::vector<RelatedIssue>> load_issue_relations(std::string_view issue_id) const;
+
+  // ---- Cycles (cycles.cpp) ----
+  // Numbered after the team's last; never over an open cycle of the team.
+  Result<Cycle> create_cycle(const CreateCycleArgs& args) const;
+  // Into a cycle of the task's team, or out of any (none); history and a
+  // journal entry only when the cycle changed.
+  Result<Issue> set_issue_cycle(std::string_view issue_id, std::string_view actor_id,
+                                std::optional<std::string_view> cycle_id) const;
 
  private:
   std::shared_ptr<Shared> shared_;

@@ -10,6 +10,7 @@
 #include "core/store/row_journal.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
+#include "core/store/workspaces.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
@@ -22,31 +23,9 @@ constexpr std::string_view kEntity = "teams";
 
 Result<Workspace> insert_workspace(const Store& store, Workspace w) {
   return with_connection(store, [&](sqlite::Connection& conn) -> Result<Workspace> {
-    auto n = execute(conn,
-                     "INSERT INTO workspaces (id, name, slug, icon, e2ee_enabled, created_at, updated_at) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                     w.id, w.name, w.slug, w.icon, w.e2ee_enabled, w.created_at, w.updated_at);
-    if (!n) return fail(n.error());
+    if (auto s = insert_workspace_row(conn, w); !s) return fail(s.error());
     return std::move(w);
   });
-}
-
-Workspace new_workspace(std::string id, std::string_view name, std::string slug, Timestamp now) {
-  Workspace w;
-  w.id = std::move(id);
-  w.name = name;
-  w.slug = std::move(slug);
-  w.created_at = now;
-  w.updated_at = w.created_at;
-  return w;
-}
-
-// "joined-" and the id's first eight characters once its hyphens are gone.
-std::string joined_slug(std::string_view id) {
-  std::string plain;
-  for (char c : id)
-    if (c != '-') plain += c;
-  return "joined-" + std::string(code_point_prefix(plain, 8));
 }
 
 Result<Team> query_team_by_id(sqlite::Connection& conn, std::string_view id) {
@@ -75,13 +54,37 @@ Result<TeamMember> row_to_team_member(const sqlite::Row& row) {
 
 }  // namespace
 
+Workspace new_workspace(std::string id, std::string_view name, std::string slug, Timestamp now) {
+  Workspace w;
+  w.id = std::move(id);
+  w.name = name;
+  w.slug = std::move(slug);
+  w.created_at = now;
+  w.updated_at = w.created_at;
+  return w;
+}
+
+std::string joined_workspace_slug(std::string_view id) {
+  std::string plain;
+  for (char c : id)
+    if (c != '-') plain += c;
+  return "joined-" + std::string(code_point_prefix(plain, 8));
+}
+
+Status insert_workspace_row(sqlite::Connection& conn, const Workspace& w) {
+  return run_sql(conn,
+                 "INSERT INTO workspaces (id, name, slug, icon, e2ee_enabled, created_at, updated_at) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                 w.id, w.name, w.slug, w.icon, w.e2ee_enabled, w.created_at, w.updated_at);
+}
+
 Result<Workspace> Store::create_workspace(std::string_view name, std::string_view slug) const {
   return insert_workspace(*this, new_workspace(new_uuid_v4(), name, std::string(slug), now()));
 }
 
 Result<Workspace> Store::ensure_workspace(std::string_view id, std::string_view name) const {
   if (auto stored = load_workspace(id)) return stored;
-  return insert_workspace(*this, new_workspace(std::string(id), name, joined_slug(id), now()));
+  return insert_workspace(*this, new_workspace(std::string(id), name, joined_workspace_slug(id), now()));
 }
 
 Result<Workspace> Store::load_workspace(std::string_view id) const {
