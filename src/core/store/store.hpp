@@ -50,9 +50,6 @@ struct Label;
 struct IssueLink;
 struct RelatedIssue;
 enum class RelationKind : std::uint8_t;
-// Records of the cycle operations.
-struct Cycle;
-struct CreateCycleArgs;
 // Records of templates, repeating work, time entries and attachments.
 struct Template;
 struct IssueTemplate;
@@ -61,6 +58,23 @@ struct RecurrenceRun;
 struct TimeEntry;
 struct Attachment;
 enum class Cadence : std::uint8_t;
+
+// Records of the planning operations: goals, views, cycles, projects and
+// milestones.
+class Timestamp;
+struct Project;
+struct NewProject;
+enum class ProjectStatus : std::uint8_t;
+struct Milestone;
+struct NewMilestone;
+struct Cycle;
+struct CreateCycleArgs;
+struct CycleCounts;
+struct CycleCompletion;
+struct TaskCounts;
+struct Initiative;
+struct View;
+struct ViewSpec;
 
 class Store {
  public:
@@ -143,6 +157,82 @@ class Store {
   Result<std::vector<Issue>> load_team_issues(std::string_view team_id) const;
   Result<std::vector<Issue>> load_project_issues(std::string_view project_id) const;
   Result<std::vector<Issue>> load_subtasks(std::string_view parent_id) const;
+
+  // ---- Planning: goals, saved views, cycles, projects and milestones ----
+  // (goals.cpp, views.cpp, cycles.cpp, projects.cpp, milestones.cpp)
+  // Progress counts open tasks by their column's kind; an unknown id counts none.
+  // Placing a task (in a cycle, project or milestone) writes its updated time
+  // even when nothing changes, and history and a journal entry only when it does.
+
+  // Goals, journalled as "initiatives"; each new one sorts last, archived ones included.
+  Result<Initiative> create_initiative(std::string_view workspace_id, std::string_view name) const;
+  Result<Initiative> rename_initiative(std::string_view id, std::string_view name) const;
+  // The projects stay.
+  Status delete_initiative(std::string_view id) const;
+  // Not archived, by position, then id.
+  Result<std::vector<Initiative>> load_initiatives(std::string_view workspace_id) const;
+  Result<std::vector<Project>> load_initiative_projects(std::string_view id) const;
+  // The goal's projects become exactly these, all of its own workspace.
+  Status set_initiative_projects(std::string_view id, const std::vector<std::string>& project_ids) const;
+  // Over the tasks of all its projects, archived projects too.
+  Result<TaskCounts> initiative_progress(std::string_view id) const;
+
+  // Saved views, each new one last in its workspace's order.
+  Result<View> create_view(std::string_view workspace_id, std::string_view owner_id, std::string_view name,
+                           const ViewSpec& spec, std::optional<std::string_view> team_id, bool shared) const;
+  // Only what is given changes; answers the view read back.
+  Result<View> update_view(std::string_view id, std::optional<std::string_view> name,
+                           const std::optional<ViewSpec>& spec) const;
+  Status delete_view(std::string_view id) const;
+  // Every view of the workspace, whoever owns it, by position, then id.
+  Result<std::vector<View>> load_views(std::string_view workspace_id) const;
+
+  // Open cycles of a team never overlap; spans that only touch do not.
+  Result<Cycle> create_cycle(const CreateCycleArgs& args) const;
+  // Finished ones too, latest start first.
+  Result<std::vector<Cycle>> load_cycles(std::string_view team_id) const;
+  // The open cycle running at `at`, the latest started when several are.
+  Result<std::optional<Cycle>> load_active_cycle(std::string_view team_id, const Timestamp& at) const;
+  Result<Cycle> load_cycle(std::string_view id) const;
+  Result<CycleCounts> cycle_summary(std::string_view id) const;
+  // Hands the unfinished open tasks to the next open cycle (made, as long as
+  // this one, when there is none), then finishes this one; several steps,
+  // each kept when a later one fails.
+  Result<CycleCompletion> complete_cycle(std::string_view id, std::string_view actor_id) const;
+  // No cycle takes the task out of its cycle; only a cycle of the task's team.
+  Result<Issue> set_issue_cycle(std::string_view issue_id, std::string_view actor_id,
+                                std::optional<std::string_view> cycle_id) const;
+
+  // Projects, each new one planned and last in its workspace's order.
+  Result<Project> create_project(const NewProject& project) const;
+  Result<Project> rename_project(std::string_view id, std::string_view name) const;
+  Result<Project> set_project_description(std::string_view id, std::string_view description) const;
+  Result<Project> set_project_status(std::string_view id, ProjectStatus status) const;
+  // Restoring keeps the project's old place.
+  Result<Project> archive_project(std::string_view id, bool archived) const;
+  // Its tasks stay, without project or milestone.
+  Status delete_project(std::string_view id) const;
+  // Not archived, by position, then id.
+  Result<std::vector<Project>> load_projects(std::string_view workspace_id) const;
+  // Most recently archived first.
+  Result<std::vector<Project>> load_archived_projects(std::string_view workspace_id) const;
+  Result<TaskCounts> project_progress(std::string_view id) const;
+  // Only a project of the task's workspace; the task always leaves its milestone.
+  Result<Issue> set_issue_project(std::string_view issue_id, std::string_view actor_id,
+                                  std::optional<std::string_view> project_id) const;
+  // The local folder linked to the project, if any.
+  Result<std::optional<std::string>> load_project_folder(std::string_view id) const;
+
+  // Milestones, each new one last in its project's order.
+  Result<Milestone> create_milestone(const NewMilestone& milestone) const;
+  // Its tasks stay in their project, without a milestone.
+  Status delete_milestone(std::string_view id) const;
+  // By position, then id.
+  Result<std::vector<Milestone>> load_milestones(std::string_view project_id) const;
+  Result<TaskCounts> milestone_progress(std::string_view id) const;
+  // Only a milestone of the task's own project; none detaches the task.
+  Result<Issue> set_issue_milestone(std::string_view issue_id, std::string_view actor_id,
+                                    std::optional<std::string_view> milestone_id) const;
 
   // ---- Columns (columns.cpp) ----
   // Board order (position, then id).
@@ -252,14 +342,6 @@ class Store {
   Status unrelate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const;
   // Links that start from the task, then links that point to it.
   Result<std::vector<RelatedIssue>> load_issue_relations(std::string_view issue_id) const;
-
-  // ---- Cycles (cycles.cpp) ----
-  // Numbered after the team's last; never over an open cycle of the team.
-  Result<Cycle> create_cycle(const CreateCycleArgs& args) const;
-  // Into a cycle of the task's team, or out of any (none); history and a
-  // journal entry only when the cycle changed.
-  Result<Issue> set_issue_cycle(std::string_view issue_id, std::string_view actor_id,
-                                std::optional<std::string_view> cycle_id) const;
 
  private:
   std::shared_ptr<Shared> shared_;
