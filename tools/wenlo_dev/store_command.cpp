@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kUsage =
     "store open <db> | setting <db> <key> [<value>] | pending <db> <workspace-id> <limit> | seed <db> [--tasks N] | "
     "create-issue <db> <team-id> <title> [<description>] | update-issue <db> <issue-id> <patch-json> | "
-    "sweep <db> [--now <timestamp>]";
+    "sweep <db> [--now <timestamp>] | import <db> <team-id> <preview-json-file>";
 
 int open_file(const std::string& path) {
   auto store = wenlo::open_store_file(path);
@@ -67,6 +67,7 @@ int run_store(const Args& args) {
   if (args[0] == "create-issue") return store_create_issue(rest);
   if (args[0] == "update-issue") return store_update_issue(rest);
   if (args[0] == "sweep") return store_sweep(rest);
+  if (args[0] == "import") return store_import(rest);
   return usage_error(kUsage);
 }
 

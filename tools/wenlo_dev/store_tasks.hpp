@@ -21,5 +21,7 @@ int store_create_issue(const Args& args);
 int store_update_issue(const Args& args);
 // sweep <db> [--now <timestamp>]
 int store_sweep(const Args& args);
+// import <db> <team-id> <preview-json-file>
+int store_import(const Args& args);
 
 }  // namespace wenlo_dev

@@ -58,6 +58,14 @@ struct RecurrenceRun;
 struct TimeEntry;
 struct Attachment;
 enum class Cadence : std::uint8_t;
+// Records of the notes, note files, import and search reads.
+struct Sticky;
+struct NoteImage;
+struct NoteImageData;
+struct NoteAttachment;
+struct ImportPreview;
+struct SearchDocument;
+struct TeamHistory;
 
 // Records of the planning operations: goals, views, cycles, projects and
 // milestones.
@@ -342,6 +350,43 @@ class Store {
   Status unrelate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const;
   // Links that start from the task, then links that point to it.
   Result<std::vector<RelatedIssue>> load_issue_relations(std::string_view issue_id) const;
+
+  // ---- Sticky notes, note files, import and search (stickies.cpp, note_attachments.cpp,
+  //      import.cpp, search_corpus.cpp) ----
+  // None of these is journalled. The caller stamps `updated_at`; a saved
+  // note keeps its workspace, owner and creation time.
+  Status save_sticky(const Sticky& sticky) const;
+  // NotFound "sticky".
+  Result<Sticky> load_sticky(std::string_view id) const;
+  // In every workspace, dismissed ones included, most recently updated first.
+  Result<std::vector<Sticky>> load_stickies(std::string_view owner_id) const;
+  // Its pictures go with it.
+  Status delete_sticky(std::string_view id) const;
+  // After the note's last picture; brings the note to the top of its owner's list.
+  Result<NoteImage> add_note_image(std::string_view sticky_id, std::string_view name, std::string_view mime,
+                                   const sqlite::Bytes& bytes) const;
+  // Sizes only, the bytes unread; by position, then id.
+  Result<std::vector<NoteImage>> load_note_images(std::string_view sticky_id) const;
+  // NotFound "image".
+  Result<NoteImageData> load_note_image(std::string_view id) const;
+  Status delete_note_image(std::string_view id) const;
+
+  // Attaching a file again only takes its new title; answers the stored row.
+  Result<NoteAttachment> attach_note(std::string_view issue_id, std::string_view path, std::string_view title) const;
+  // Oldest first.
+  Result<std::vector<NoteAttachment>> load_note_attachments(std::string_view issue_id) const;
+  // An id that names nothing is no error; the file itself is never touched.
+  Status detach_note(std::string_view id) const;
+
+  // Files one task per row, each its own change, with the row's tags (made
+  // when missing); answers how many tasks were filed. Statuses map to
+  // column ids exactly as written.
+  Result<std::uint64_t> apply_import(std::string_view workspace_id, std::string_view team_id,
+                                     std::string_view actor_id, const ImportPreview& preview,
+                                     const std::map<std::string, std::string>& status_map) const;
+
+  // Tasks, projects, live comments and undismissed notes of the workspace, in that order.
+  Result<std::vector<SearchDocument>> load_search_corpus(std::string_view workspace_id) const;
 
  private:
   std::shared_ptr<Shared> shared_;

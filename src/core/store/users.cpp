@@ -10,6 +10,7 @@
 #include "core/store/query.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
+#include "core/store/user_references.hpp"
 #include "core/timer/timer_limits.hpp"
 
 namespace wenlo {
@@ -122,6 +123,7 @@ Status Store::rekey_user(std::string_view old_id, const User& user) const {
         if (auto s = run_sql(conn, c.drop_duplicates, old_id); !s) return s;
       }
     }
+    if (auto s = move_user_references(conn, old_id, user.id); !s) return s;
     // The old row goes before the new one is written, so an account with
     // the old user's e-mail can take its place.
     if (auto s = run_sql(conn, "DELETE FROM users WHERE id = ?1", old_id); !s) return s;

@@ -24,6 +24,9 @@ std::string_view trim_white_space(std::string_view text);
 std::string to_lower(std::string_view text);
 std::string to_upper(std::string_view text);
 
+// Every byte below 0x80.
+bool is_ascii(std::string_view text);
+
 // Only "A".."Z" changed; every other byte is kept.
 std::string ascii_lower(std::string_view text);
 bool equals_ascii_ignore_case(std::string_view a, std::string_view b);

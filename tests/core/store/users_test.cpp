@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "core/messages/args.hpp"
+#include "core/model/view.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/board_fixture.hpp"
 #include "core/store/current_time.hpp"
 #include "core/store/journal_entries.hpp"
+#include "core/store/settings.hpp"
 #include "core/store/stored_time.hpp"
 
 namespace wenlo {
@@ -182,6 +185,43 @@ TEST_F(RekeyTest, AFailureMovesNothing) {
   EXPECT_EQ(query_integer("SELECT count(*) FROM issues WHERE creator_id = 'u-old'"), 1);
   // The store is usable afterwards.
   EXPECT_TRUE(store().rekey_user(kOld, user("u-third", "third@example.com", "Third")));
+}
+
+TEST_F(RekeyTest, UserIdsInsideRulesViewsAndTheLocalUserSettingMoveToo) {
+  auto rule = [&](const char* name, std::vector<Condition> when, std::vector<Action> then) {
+    auto r = store().create_automation(NewAutomationArgs{kTeam, name, trigger::Created{}, std::move(when), std::move(then)});
+    ASSERT_TRUE(r) << r.error().display();
+  };
+  rule("for u-old", {condition::OwnedBy{kOld}, condition::Unowned{}}, {action::Assign{kOld}, action::Assign{kBen}});
+  rule("for ben", {condition::OwnedBy{kBen}}, {action::Assign{kBen}});
+  auto spec = [](const char* user) {
+    ViewSpec v;
+    v.filters = {filter::Assignee{{user, std::nullopt, "u-ben"}}, filter::Creator{{user}},
+                 filter::Text{"u-old"}};  // a search for the text stays what it was
+    return v;
+  };
+  exec("INSERT INTO views (id, workspace_id, owner_id, name, spec, position, created_at, updated_at) VALUES ('v2', "
+       "'w1', 'u-ben', 'Theirs', '" + view_spec_to_json(spec(kOld)) + "', 'a1', " + kT + ", " + kT + ")");
+  ASSERT_TRUE(write_setting(store(), setting::kLocalUserId, kOld));
+  ASSERT_TRUE(write_setting(store(), setting::kTheme, kOld));  // only the local user setting names a user
+
+  ASSERT_TRUE(store().rekey_user(kOld, user(kNew, "you@local", "Signed In")));
+
+  std::vector<std::string> rules;
+  auto automations = store().load_automations(kTeam);
+  ASSERT_TRUE(automations);
+  for (const Automation& a : *automations)
+    rules.push_back(a.name + " " + conditions_to_json(a.conditions) + " " + actions_to_json(a.then));
+  EXPECT_EQ(rules, (std::vector<std::string>{
+                       "for u-old " + conditions_to_json({condition::OwnedBy{kNew}, condition::Unowned{}}) + " " +
+                           actions_to_json({action::Assign{kNew}, action::Assign{kBen}}),
+                       "for ben " + conditions_to_json({condition::OwnedBy{kBen}}) + " " +
+                           actions_to_json({action::Assign{kBen}}),
+                   }));
+  EXPECT_EQ(texts("SELECT spec FROM views WHERE id = 'v2'"), std::vector<std::string>{view_spec_to_json(spec(kNew))});
+  EXPECT_EQ(read_setting(store(), setting::kLocalUserId).value(), kNew);
+  EXPECT_EQ(read_setting(store(), setting::kTheme).value(), kOld);
+  EXPECT_EQ(texts("SELECT spec FROM views WHERE id = 'v1'"), std::vector<std::string>{"{}"});  // unreadable: left
 }
 
 struct TimerCase {

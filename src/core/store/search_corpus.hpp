@@ -1,0 +1,36 @@
+// The bulk reads behind search and insights: everything one workspace's
+// search indexes, and what one team's insights are computed from.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/messages/results_tools.hpp"
+#include "core/model/activity.hpp"
+#include "core/model/issue.hpp"
+#include "core/model/planning.hpp"
+
+namespace wenlo {
+
+// One searchable item.
+struct SearchDocument {
+  std::string id;
+  std::string title;  // the line shown for a hit
+  std::string body;
+  std::optional<std::string> parent_id;  // a comment's task, a sticky note's linked task
+  std::int64_t time = 0;                 // Unix milliseconds
+  SearchKind kind = SearchKind::Issue;
+};
+
+struct TeamHistory {
+  std::vector<Issue> issues;  // archived ones included
+  std::vector<Activity> activities;  // oldest first
+  std::vector<Cycle> cycles;  // latest start first
+  std::map<std::string, StateKind> state_kinds;  // column id to kind
+  std::map<std::string, std::uint64_t> cycle_done;  // cycle id to its finished tasks
+};
+
+}  // namespace wenlo
