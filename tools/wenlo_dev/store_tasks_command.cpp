@@ -24,7 +24,7 @@ Result<std::string> acting_user(const wenlo::Store& store) {
   auto id = wenlo::read_setting(store, wenlo::setting::kLocalUserId);
   if (!id) return wenlo::fail(id.error());
   if (*id && store.load_user(**id)) return **id;
-  wenlo::User you{wenlo::new_uuid_v4(), "", "You", std::nullopt, wenlo::current_time()};
+  wenlo::User you{wenlo::new_uuid_v4(), "", "You", std::nullopt, store.now()};
   if (auto s = store.upsert_user(you); !s) return wenlo::fail(s.error());
   if (auto s = wenlo::write_setting(store, wenlo::setting::kLocalUserId, you.id); !s) return wenlo::fail(s.error());
   return you.id;

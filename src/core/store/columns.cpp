@@ -80,11 +80,11 @@ Result<std::string> new_column_position(sqlite::Connection& conn, std::string_vi
 }
 
 // Every task of the column goes to `target`, each journalled with its new column.
-Status move_column_tasks(sqlite::Connection& conn, std::string_view from, std::string_view target) {
+Status move_column_tasks(sqlite::Connection& conn, std::string_view from, std::string_view target, Timestamp now) {
   auto tasks =
       TRY(query_all(conn, "SELECT id, workspace_id FROM issues WHERE state_id = ?1", row_to_string_pair, from));
   TRY(run_sql(conn, "UPDATE issues SET state_id = ?2, updated_at = ?3 WHERE state_id = ?1", from, target,
-              current_time()));
+              now));
   for (const auto& [issue_id, workspace_id] : tasks) {
     TRY(journal_field(conn, workspace_id, "issues", issue_id, "stateId", json::Value(std::string(target))));
   }
@@ -249,7 +249,7 @@ Status Store::delete_column(std::string_view id, std::optional<std::string_view>
       if (target == id) return fail(invalid_error("A column cannot move its tasks to itself."));
       auto same_board = TRY(state_in_team_exists(conn, target, c.team_id));
       if (!same_board) return fail(invalid_error("Tasks can only move to a column on the same board."));
-      TRY(move_column_tasks(conn, id, target));
+      TRY(move_column_tasks(conn, id, target, now()));
     }
 
     auto workspace_id = TRY(require_team_workspace(conn, c.team_id));

@@ -56,7 +56,7 @@ Result<Initiative> Store::create_initiative(std::string_view workspace_id, std::
     // Archived goals keep their place, so a new one still sorts after them.
     std::string position = TRY(position_after_last(
         conn, "SELECT position FROM initiatives WHERE workspace_id = ?1 ORDER BY position DESC LIMIT 1", workspace_id));
-    Timestamp now = current_time();
+    Timestamp now = Store::now();
     Initiative goal{new_uuid_v4(), std::string(workspace_id), trimmed, std::string(), std::nullopt, position, now, now,
                     std::nullopt};
     TRY(run_sql(conn,
@@ -74,7 +74,7 @@ Result<Initiative> Store::rename_initiative(std::string_view id, std::string_vie
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Initiative> {
     Initiative before = TRY(query_initiative_by_id(conn, id));
     if (TRY(execute(conn, "UPDATE initiatives SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed,
-                    current_time())) == 0)
+                    now())) == 0)
       return fail(not_found_error("goal", id));
     Initiative after = TRY(query_initiative_by_id(conn, id));
     TRY(journal_update(conn, after.workspace_id, kInitiatives, id, json::to_value(before),

@@ -144,7 +144,7 @@ Result<std::map<std::string, std::vector<std::string>>> Store::load_workspace_is
 
 Result<IssueLink> Store::relate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const {
   if (from_id == to_id) return fail(invalid_error("A task cannot be related to itself."));
-  IssueLink link{std::string(from_id), std::string(to_id), kind, current_time()};
+  IssueLink link{std::string(from_id), std::string(to_id), kind, now()};
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<IssueLink> {
     auto inserted = run_sql(conn,
                             "INSERT INTO issue_relations (from_issue_id, to_issue_id, kind, created_at) "

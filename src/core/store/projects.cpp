@@ -36,7 +36,7 @@ template <class V>
 Result<Project> change_project(const Store& store, std::string_view id, std::string_view sql, const V& value) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Project> {
     Project before = TRY(require_project(conn, id));
-    if (TRY(execute(conn, sql, id, value, current_time())) == 0) return fail(not_found_error("project", id));
+    if (TRY(execute(conn, sql, id, value, store.now())) == 0) return fail(not_found_error("project", id));
     Project after = TRY(require_project(conn, id));
     TRY(journal_update(conn, after.workspace_id, kProjects, id, json::to_value(before),
                        json::to_value(after)));
@@ -68,7 +68,7 @@ Result<Project> Store::create_project(const NewProject& args) const {
     std::string position = TRY(position_after_last(
         conn, "SELECT position FROM projects WHERE workspace_id = ?1 ORDER BY position DESC LIMIT 1",
         args.workspace_id));
-    Timestamp now = current_time();
+    Timestamp now = Store::now();
     Project project{new_uuid_v4(),
                     args.workspace_id,
                     name,
@@ -112,7 +112,7 @@ Result<Project> Store::set_project_status(std::string_view id, ProjectStatus sta
 Result<Project> Store::archive_project(std::string_view id, bool archived) const {
   // Archiving an archived project stamps it again.
   std::optional<Timestamp> archived_at;
-  if (archived) archived_at = current_time();
+  if (archived) archived_at = now();
   return change_project(*this, id, "UPDATE projects SET archived_at = ?2, updated_at = ?3 WHERE id = ?1", archived_at);
 }
 

@@ -87,7 +87,7 @@ Result<Recurrence> Store::create_recurrence(std::string_view workspace_id, std::
   r.interval = interval;
   r.next_run_at = first_run;
   r.enabled = true;
-  r.created_at = current_time();
+  r.created_at = now();
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Recurrence> {
     TRY(insert_recurrence(conn, r));
     TRY(journal_insert(conn, r.workspace_id, kEntity, r.id, json::to_value(r)));

@@ -66,7 +66,7 @@ Result<Issue> file_from_template(const Store& store, std::string_view template_i
   n.priority = t.payload.priority;
   n.estimate = t.payload.estimate;
   n.creator_id = creator_id;
-  if (t.payload.due_in_days) n.due_date = TRY(due_after_days(current_time(), *t.payload.due_in_days));
+  if (t.payload.due_in_days) n.due_date = TRY(due_after_days(store.now(), *t.payload.due_in_days));
   // The tags go in the task's own transaction: a tag that is gone files no task.
   return create_issue_with(store, n, [&](sqlite::Connection& conn, const Issue& issue) -> Status {
     if (!t.payload.label_ids.empty()) TRY(write_issue_labels(conn, issue.id, t.payload.label_ids));
@@ -90,7 +90,7 @@ Result<Template> Store::create_template(std::string_view workspace_id, std::opti
     t.name = trimmed;
     t.payload = payload;
     t.position = TRY(order_key_between(last.value_or(std::nullopt), std::nullopt));
-    t.created_at = current_time();
+    t.created_at = now();
     t.updated_at = t.created_at;
     const std::string payload_text = json::to_text(payload);
     TRY(insert_template(conn, t));

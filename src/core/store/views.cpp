@@ -48,7 +48,7 @@ Result<View> Store::create_view(std::string_view workspace_id, std::string_view 
     // After the workspace's last view, whatever its team.
     std::string position = TRY(position_after_last(
         conn, "SELECT position FROM views WHERE workspace_id = ?1 ORDER BY position DESC LIMIT 1", workspace_id));
-    Timestamp now = current_time();
+    Timestamp now = Store::now();
     View view{new_uuid_v4(),
               std::string(workspace_id),
               std::nullopt,
@@ -79,11 +79,11 @@ Result<View> Store::update_view(std::string_view id, std::optional<std::string_v
     // A blank name is refused only once the view is known to exist.
     if (name) {
       std::string trimmed = TRY(required_name(*name, kNeedsName));
-      TRY(run_sql(conn, "UPDATE views SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, current_time()));
+      TRY(run_sql(conn, "UPDATE views SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, now()));
     }
     if (spec)
       TRY(run_sql(conn, "UPDATE views SET spec = ?2, updated_at = ?3 WHERE id = ?1", id, json::to_text(*spec),
-                  current_time()));
+                  now()));
     View after = TRY(require_row(find_view(conn, id), not_found_error("view", id)));
     TRY(journal_update(conn, after.workspace_id, kViews, id, journal_form(before), journal_form(after)));
     return after;

@@ -5,6 +5,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/json/value_tree.hpp"
+#include "core/log/log_capture.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/error_text.hpp"
 #include "core/store/stored_time.hpp"
@@ -63,9 +64,13 @@ TEST_F(TimeEntriesTest, ATimerLeftRunningTooLongEndsSixteenHoursAfterItsStart) {
     const std::string id = insert_running(c.ran);
     const TimeEntry running = store().load_running_timer(kAna).value().value();
     const Timestamp before = current_time();
-    testing::internal::CaptureStderr();
-    TimeEntry stopped = store().stop_timer(kAna).value().value();
-    const std::string log = testing::internal::GetCapturedStderr();
+    std::string log;
+    TimeEntry stopped;
+    {
+      test::LogCapture captured;
+      stopped = store().stop_timer(kAna).value().value();
+      log = captured.text();
+    }
     const Timestamp after = current_time();
 
     EXPECT_EQ(stopped.id, id);
