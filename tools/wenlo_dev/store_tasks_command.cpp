@@ -17,11 +17,8 @@
 
 namespace wenlo_dev {
 
-namespace {
-
 using wenlo::Result;
 
-// The local user the programs act as, made ("You") when there is none yet.
 Result<std::string> acting_user(const wenlo::Store& store) {
   auto id = wenlo::read_setting(store, wenlo::setting::kLocalUserId);
   if (!id) return wenlo::fail(id.error());
@@ -31,6 +28,8 @@ Result<std::string> acting_user(const wenlo::Store& store) {
   if (auto s = wenlo::write_setting(store, wenlo::setting::kLocalUserId, you.id); !s) return wenlo::fail(s.error());
   return you.id;
 }
+
+namespace {
 
 // A patch field read from its JSON value; false with a message when it cannot be.
 using FieldReader = std::function<bool(const wenlo::json::Value&, wenlo::IssuePatch&, std::string&)>;

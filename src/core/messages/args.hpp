@@ -15,6 +15,7 @@
 #include "core/json/patch.hpp"
 #include "core/json/traits.hpp"
 #include "core/model/automation.hpp"
+#include "core/model/planning.hpp"  // CreateCycleArgs
 
 namespace wenlo {
 
@@ -90,13 +91,6 @@ struct CreateRecurrenceArgs {
   std::string template_id;
   std::string cadence;  // a Cadence word
   std::int64_t interval = 1;
-};
-
-struct CreateCycleArgs {
-  std::string team_id;
-  std::optional<std::string> name;
-  Timestamp starts_at;
-  Timestamp ends_at;
 };
 
 // The shell's rejection of a call whose argument does not read.

@@ -17,23 +17,10 @@
 
 namespace wenlo {
 
-// ---------------------------------------------------------------- counts
+// ------------------------------------------------------------- summaries
 
-// Over the tasks of a project, a milestone or a goal's projects, not archived.
-struct TaskCounts {
-  std::uint64_t total = 0;
-  std::uint64_t done = 0;  // in a completed or canceled column
-  std::uint64_t in_progress = 0;
-};
-
-// Over the tasks of one cycle, not archived.
-struct CycleCounts {
-  std::uint64_t total = 0;
-  std::uint64_t done = 0;
-  std::uint64_t in_progress = 0;
-  std::uint64_t added_after_start = 0;
-};
-
+// TaskCounts, CycleCounts and CycleCompletion are the store's answers
+// (core/model/planning.hpp).
 struct CycleSummary {
   Cycle cycle;
   CycleCounts progress;
@@ -54,12 +41,6 @@ struct InitiativeSummary {
   Initiative initiative;
   TaskCounts rollup;  // over the tasks of all its projects
   std::vector<std::string> project_ids;
-};
-
-struct CycleCompletion {
-  std::uint64_t completed = 0;
-  std::uint64_t rolled_over = 0;
-  std::optional<std::string> next_cycle;
 };
 
 // Whole days from `now` to `ends_at`, cut toward zero: 0 within a day

@@ -106,6 +106,37 @@ struct Recurrence {
   Timestamp created_at;
 };
 
+// Over the tasks of a project, a milestone or a goal's projects, not archived.
+struct TaskCounts {
+  std::uint64_t total = 0;
+  std::uint64_t done = 0;  // in a completed or canceled column
+  std::uint64_t in_progress = 0;
+};
+
+// Over the tasks of one cycle, not archived.
+struct CycleCounts {
+  std::uint64_t total = 0;
+  std::uint64_t done = 0;
+  std::uint64_t in_progress = 0;
+  std::uint64_t added_after_start = 0;
+};
+
+// A new cycle of a team; the name is kept as given, none stays none.
+struct CreateCycleArgs {
+  std::string team_id;
+  std::optional<std::string> name;
+  Timestamp starts_at;
+  Timestamp ends_at;
+};
+
+// What finishing a cycle did: the finished tasks it kept, the unfinished
+// ones it handed on, and the cycle that took them.
+struct CycleCompletion {
+  std::uint64_t completed = 0;
+  std::uint64_t rolled_over = 0;
+  std::optional<std::string> next_cycle;
+};
+
 json::Value project_to_json_value(const Project& v);
 json::Value milestone_to_json_value(const Milestone& v);
 json::Value cycle_to_json_value(const Cycle& v);

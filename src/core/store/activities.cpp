@@ -17,12 +17,12 @@ constexpr int kNotificationPageSize = 200;
 
 // ---- routines inside the caller's transaction ----
 
-Status record_activity(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
+Status record_activity(sqlite::Connection& conn, std::string_view via, std::string_view issue_id,
                        std::string_view actor_id, const ActivityKind& kind) {
   return run_sql(conn,
                  "INSERT INTO activities (id, issue_id, actor_id, payload, created_at, via) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                 new_uuid_v4(), issue_id, actor_id, activity_kind_to_json(kind), current_time(), store.via());
+                 new_uuid_v4(), issue_id, actor_id, activity_kind_to_json(kind), current_time(), via);
 }
 
 Status subscribe_to_issue(sqlite::Connection& conn, std::string_view issue_id, std::string_view user_id) {

@@ -14,8 +14,9 @@
 
 namespace wenlo {
 
-// One history row, stamped with the store's origin ("app" or "assistant").
-Status record_activity(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
+// One history row, stamped with the operation's origin ("app" or "assistant"):
+// the origin its caller read once, so a task and its history always agree.
+Status record_activity(sqlite::Connection& conn, std::string_view via, std::string_view issue_id,
                        std::string_view actor_id, const ActivityKind& kind);
 
 // Following twice keeps the first row and its time.

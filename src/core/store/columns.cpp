@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/try.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
@@ -20,7 +21,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "workflow_states";
+constexpr std::string_view kColumnEntity = "workflow_states";
 constexpr const char* kNeedsName = "A column needs a name.";
 
 struct DefaultColumn {
@@ -57,29 +58,28 @@ Status insert_column(sqlite::Connection& conn, const WorkflowState& c) {
                  c.id, c.team_id, c.name, json::word_of(c.kind), c.color, c.position, c.icon);
 }
 
+// The position of a neighbour named for a column of the team: NotFound
+// "column" when it is missing or on another team's board; none when no
+// neighbour is named.
+Result<std::optional<std::string>> neighbour_position(sqlite::Connection& conn, std::string_view team_id,
+                                                      std::optional<std::string_view> id) {
+  if (!id) return std::optional<std::string>();
+  auto position = TRY(query_state_position_in_team(conn, *id, team_id));
+  if (!position) return fail(not_found_error("column", *id));
+  return position;
+}
+
 // The key of a new column: after `after` (a column of the team) and before
 // the column that follows it, or after the team's last column.
 Result<std::string> new_column_position(sqlite::Connection& conn, std::string_view team_id,
                                         const std::optional<std::string>& after) {
   if (!after) {
-    auto last = query_last_state_position(conn, team_id);
-    if (!last) return fail(last.error());
-    return order_key_between(*last, std::nullopt);
+    auto last = TRY(query_last_state_position(conn, team_id));
+    return order_key_between(last, std::nullopt);
   }
-  auto lower = query_state_position_in_team(conn, *after, team_id);
-  if (!lower) return fail(lower.error());
-  if (!*lower) return fail(not_found_error("column", *after));
-  auto upper = query_next_state_position(conn, team_id, **lower);
-  if (!upper) return fail(upper.error());
-  return order_key_between(**lower, *upper);
-}
-
-Result<std::optional<std::string>> optional_position(sqlite::Connection& conn,
-                                                     std::optional<std::string_view> id) {
-  if (!id) return std::optional<std::string>();
-  auto p = workflow_state_position(conn, *id);
-  if (!p) return fail(p.error());
-  return std::optional<std::string>(std::move(*p));
+  auto lower = TRY(neighbour_position(conn, team_id, *after));
+  auto upper = TRY(query_next_state_position(conn, team_id, *lower));
+  return order_key_between(lower, upper);
 }
 
 // Every task of the column goes to `target`, each journalled with its new column.
@@ -134,11 +134,6 @@ Result<std::optional<WorkflowState>> find_workflow_state(sqlite::Connection& con
   return query_first(conn, "SELECT * FROM workflow_states WHERE id = ?1", row_to_workflow_state, id);
 }
 
-Result<std::string> workflow_state_position(sqlite::Connection& conn, std::string_view id) {
-  return require_row(query_first(conn, "SELECT position FROM workflow_states WHERE id = ?1", text_column, id),
-                     not_found_error("column", id));
-}
-
 Result<bool> state_in_team_exists(sqlite::Connection& conn, std::string_view state_id, std::string_view team_id) {
   return exists(conn, "SELECT EXISTS(SELECT 1 FROM workflow_states WHERE id = ?1 AND team_id = ?2)", state_id,
                 team_id);
@@ -186,7 +181,7 @@ Result<WorkflowState> Store::create_column(const NewBoardColumn& column) const {
 
     WorkflowState c{new_uuid_v4(), column.team_id, name, column.kind, column.color, std::move(*position), column.icon};
     if (auto s = insert_column(conn, c); !s) return fail(s.error());
-    if (auto s = journal_insert(conn, *workspace_id, kEntity, c.id, workflow_state_to_json_value(c)); !s)
+    if (auto s = journal_insert(conn, *workspace_id, kColumnEntity, c.id, workflow_state_to_json_value(c)); !s)
       return fail(s.error());
     return c;
   });
@@ -231,7 +226,7 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
     if (!*after) return fail(not_found_error("column", id));
     auto workspace_id = require_team_workspace(conn, (*after)->team_id);
     if (!workspace_id) return fail(workspace_id.error());
-    if (auto s = journal_update(conn, *workspace_id, kEntity, id, workflow_state_to_json_value(**before),
+    if (auto s = journal_update(conn, *workspace_id, kColumnEntity, id, workflow_state_to_json_value(**before),
                                 workflow_state_to_json_value(**after));
         !s)
       return fail(s.error());
@@ -242,23 +237,16 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
 Result<WorkflowState> Store::move_column(std::string_view id, std::optional<std::string_view> after,
                                          std::optional<std::string_view> before) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<WorkflowState> {
-    auto lower = optional_position(conn, after);
-    if (!lower) return fail(lower.error());
-    auto upper = optional_position(conn, before);
-    if (!upper) return fail(upper.error());
-    auto position = order_key_between(*lower, *upper);
-    if (!position) return fail(position.error());
-    if (auto s = run_sql(conn, "UPDATE workflow_states SET position = ?2 WHERE id = ?1", id, *position); !s)
-      return fail(s.error());
-
-    auto moved = find_workflow_state(conn, id);
-    if (!moved) return fail(moved.error());
-    if (!*moved) return fail(not_found_error("column", id));
-    auto workspace_id = require_team_workspace(conn, (*moved)->team_id);
-    if (!workspace_id) return fail(workspace_id.error());
-    if (auto s = journal_field(conn, *workspace_id, kEntity, id, "position", json::Value(*position)); !s)
-      return fail(s.error());
-    return std::move(**moved);
+    auto column = TRY(find_workflow_state(conn, id));
+    if (!column) return fail(not_found_error("column", id));
+    // Neighbours come from the column's own board only.
+    auto lower = TRY(neighbour_position(conn, column->team_id, after));
+    auto upper = TRY(neighbour_position(conn, column->team_id, before));
+    column->position = TRY(order_key_between(lower, upper));
+    TRY(run_sql(conn, "UPDATE workflow_states SET position = ?2 WHERE id = ?1", id, column->position));
+    auto workspace_id = TRY(require_team_workspace(conn, column->team_id));
+    TRY(journal_field(conn, workspace_id, kColumnEntity, id, "position", json::Value(column->position)));
+    return std::move(*column);
   });
 }
 
@@ -289,7 +277,7 @@ Status Store::delete_column(std::string_view id, std::optional<std::string_view>
 
     auto workspace_id = require_team_workspace(conn, c.team_id);
     if (!workspace_id) return fail(workspace_id.error());
-    if (auto s = record_delete_op(conn, *workspace_id, kEntity, id); !s) return s;
+    if (auto s = record_delete_op(conn, *workspace_id, kColumnEntity, id); !s) return s;
     return run_sql(conn, "DELETE FROM workflow_states WHERE id = ?1", id);
   });
 }

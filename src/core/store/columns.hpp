@@ -37,8 +37,6 @@ Result<std::vector<WorkflowState>> insert_default_columns(sqlite::Connection& co
 Result<WorkflowState> query_workflow_state_by_id(sqlite::Connection& conn, std::string_view id);
 // One column, or nullopt.
 Result<std::optional<WorkflowState>> find_workflow_state(sqlite::Connection& conn, std::string_view id);
-// NotFound "column".
-Result<std::string> workflow_state_position(sqlite::Connection& conn, std::string_view id);
 Result<bool> state_in_team_exists(sqlite::Connection& conn, std::string_view state_id, std::string_view team_id);
 // Whether another column of the team has the name, letter case aside (ASCII).
 Result<bool> state_name_taken(sqlite::Connection& conn, std::string_view team_id, std::string_view name,

@@ -16,7 +16,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "comments";
+constexpr std::string_view kCommentEntity = "comments";
 
 Status insert_comment(sqlite::Connection& conn, const Comment& c) {
   return run_sql(conn,
@@ -34,7 +34,7 @@ Status journal_tombstone(sqlite::Connection& conn, std::string_view workspace_id
   json::Value after = json::Value::object();
   after["body"] = "";
   after["deletedAt"] = json::to_value(deleted_at);
-  return journal_update(conn, workspace_id, kEntity, id, before, after);
+  return journal_update(conn, workspace_id, kCommentEntity, id, before, after);
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
         !s)
       return fail(s.error());
     if (auto s = subscribe_to_issue(conn, issue_id, author_id); !s) return fail(s.error());
-    if (auto s = journal_insert(conn, *workspace, kEntity, c.id, comment_to_json_value(c)); !s) return fail(s.error());
+    if (auto s = journal_insert(conn, *workspace, kCommentEntity, c.id, comment_to_json_value(c)); !s) return fail(s.error());
     return c;
   });
 }

@@ -3,7 +3,9 @@
 #include "core/store/issue_create.hpp"
 
 #include <algorithm>
+#include <limits>
 
+#include "core/base/try.hpp"
 #include "core/json/json.hpp"
 #include "core/model/routines.hpp"
 #include "core/position/order_key.hpp"
@@ -14,6 +16,7 @@
 #include "core/store/issue_edit.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/journal.hpp"
+#include "core/store/labels_links.hpp"
 #include "core/store/query.hpp"
 #include "core/store/rules.hpp"
 #include "core/store/settings.hpp"
@@ -40,9 +43,11 @@ constexpr TagClass kTagClasses[] = {
     {SuggestedTag::Improvement, "Improvement", "#22c55e"},
 };
 
-const TagClass& tag_class(SuggestedTag tag) {
-  return *std::find_if(std::begin(kTagClasses), std::end(kTagClasses),
-                       [&](const TagClass& c) { return c.tag == tag; });
+// Null for a class the table has no row for, rather than a read past its end.
+const TagClass* find_tag_class(SuggestedTag tag) {
+  auto it = std::find_if(std::begin(kTagClasses), std::end(kTagClasses),
+                         [&](const TagClass& c) { return c.tag == tag; });
+  return it == std::end(kTagClasses) ? nullptr : it;
 }
 
 // Exactly "on"; a missing setting or any other value is off.
@@ -74,19 +79,19 @@ Result<Suggestion> suggest(const Store& store, const NewIssue& input, std::strin
 }
 
 // The greater of the team's counter and its highest number plus one; the
-// counter moves past it, so a number is never handed out twice.
+// counter moves past it, so a number is never handed out twice. The largest
+// 64-bit number is never handed out, so the counter past it always fits; when
+// rows from sync or another program reach it there is no number left.
 Result<std::int64_t> take_issue_number(sqlite::Connection& conn, std::string_view team_id, const Timestamp& now) {
-  auto highest = query_first(conn, "SELECT MAX(number) FROM issues WHERE team_id = ?1",
-                             [](const sqlite::Row& r) { return r.optional_integer(0); }, team_id);
-  if (!highest) return fail(highest.error());
-  auto counter = query_next_issue_number(conn, team_id);
-  if (!counter) return fail(counter.error());
-  std::optional<std::int64_t> max = highest->value_or(std::nullopt);
-  std::int64_t number = std::max(*counter, max ? *max + 1 : 1);
-  if (auto s = run_sql(conn, "UPDATE teams SET next_issue_number = ?2, updated_at = ?3 WHERE id = ?1", team_id,
-                       number + 1, now);
-      !s)
-    return fail(s.error());
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  auto highest = TRY(query_first(conn, "SELECT MAX(number) FROM issues WHERE team_id = ?1",
+                                 [](const sqlite::Row& r) { return r.optional_integer(0); }, team_id));
+  std::int64_t counter = TRY(query_next_issue_number(conn, team_id));
+  std::optional<std::int64_t> max = highest.value_or(std::nullopt);
+  std::int64_t number = max == kLargest ? kLargest : std::max(counter, max ? *max + 1 : 1);
+  if (number == kLargest) return fail(invalid_error("This team has used up its task numbers."));
+  TRY(run_sql(conn, "UPDATE teams SET next_issue_number = ?2, updated_at = ?3 WHERE id = ?1", team_id, number + 1,
+              now));
   return number;
 }
 
@@ -134,7 +139,8 @@ Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
   return record_sync_op(conn, i.workspace_id, "issues", i.id, OpKind::Insert, std::move(fields), *at);
 }
 
-Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority) {
+Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority,
+                         const NewIssueStep& also) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Issue> {
     Timestamp now = current_time();
     auto number = take_issue_number(conn, input.team_id, now);
@@ -167,57 +173,47 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
     i.via = store.via();
 
     if (auto s = insert_issue(conn, i); !s) return fail(s.error());
-    if (auto s = record_activity(conn, store, i.id, i.creator_id, activity::Created{}); !s) return fail(s.error());
+    if (auto s = record_activity(conn, i.via, i.id, i.creator_id, activity::Created{}); !s) return fail(s.error());
     if (auto s = tell_followers(conn, i); !s) return fail(s.error());
     if (auto s = journal_new_issue(conn, i); !s) return fail(s.error());
+    if (also) TRY(also(conn, i));
     return i;
   });
 }
 
 }  // namespace
 
+// One transaction from the look at the task's tags to the tag added, so no
+// tag another writer puts on the task meanwhile is lost or doubled.
 Status apply_suggested_tag(const Store& store, const Issue& issue, SuggestedTag tag) {
-  auto carried = store.load_issue_label_ids(issue.id);
-  if (!carried) return fail(carried.error());
-  if (!carried->empty()) return {};
-  const TagClass& cls = tag_class(tag);
-  auto find = [&]() -> Result<std::optional<Label>> {
-    auto labels = store.load_labels(issue.workspace_id);
-    if (!labels) return fail(labels.error());
-    return label_for_tag_class(*labels, cls.name);
-  };
-  auto found = find();
-  if (!found) return fail(found.error());
-  std::string label_id;
-  if (*found) {
-    label_id = (*found)->id;
-  } else if (auto made = store.create_label(issue.workspace_id, cls.name, cls.color)) {
-    label_id = made->id;
-  } else if (made.error().kind() == ErrorKind::Conflict) {
-    // Another writer made a tag of that name meanwhile.
-    auto again = find();
-    if (!again) return fail(again.error());
-    if (!*again) return fail(invalid_error("that tag was there a moment ago and is not now"));
-    label_id = (*again)->id;
-  } else {
-    return fail(made.error());
-  }
-  return store.set_issue_labels(issue.id, {label_id});
+  const TagClass* cls = find_tag_class(tag);
+  if (!cls) return fail(invalid_error("There is no tag for that kind of task."));
+  return in_transaction(store, [&](sqlite::Connection& conn) -> Status {
+    auto carried = TRY(query_issue_label_ids(conn, issue.id));
+    if (!carried.empty()) return {};
+    auto labels = TRY(query_workspace_labels(conn, issue.workspace_id));
+    std::optional<Label> found = label_for_tag_class(labels, cls->name);
+    if (!found) {
+      found = Label{new_uuid_v4(), issue.workspace_id, std::string(cls->name), std::string(cls->color), std::nullopt};
+      TRY(insert_label(conn, *found));
+    }
+    return add_issue_label(conn, issue.id, found->id);
+  });
 }
 
-Result<Issue> Store::create_issue(const NewIssue& input) const {
+Result<Issue> create_issue_with(const Store& store, const NewIssue& input, const NewIssueStep& also) {
   std::string title(trim_white_space(input.title));
   if (title.empty()) return fail(invalid_error("A task needs a title."));
-  auto suggestion = suggest(*this, input, title);
-  if (!suggestion) return fail(suggestion.error());
-  auto issue = file_issue(*this, input, std::move(title), suggestion->priority);
-  if (!issue) return fail(issue.error());
-  if (suggestion->tag) {
-    if (auto s = apply_suggested_tag(*this, *issue, *suggestion->tag); !s)
-      log_store_failure("could not tag a new task", s.error(), issue->id);
+  auto suggestion = TRY(suggest(store, input, title));
+  auto issue = TRY(file_issue(store, input, std::move(title), suggestion.priority, also));
+  if (suggestion.tag) {
+    if (auto s = apply_suggested_tag(store, issue, *suggestion.tag); !s)
+      log_store_failure("could not tag a new task", s.error(), issue.id);
   }
-  run_rules_after_commit(*this, issue->id, trigger::Created{}, issue->creator_id);
-  return load_issue(issue->id);
+  run_rules_after_commit(store, issue.id, trigger::Created{}, issue.creator_id);
+  return store.load_issue(issue.id);
 }
+
+Result<Issue> Store::create_issue(const NewIssue& input) const { return create_issue_with(*this, input, nullptr); }
 
 }  // namespace wenlo

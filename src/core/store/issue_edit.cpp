@@ -20,7 +20,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "issues";
+constexpr std::string_view kIssueEntity = "issues";
 
 template <class T>
 std::optional<T> patched_value(const json::Patch<T>& p) {
@@ -111,14 +111,14 @@ struct Reread {
   StateNames names;
 };
 
-Result<Reread> reread_and_record(sqlite::Connection& conn, const Store& store, const Issue& before,
+Result<Reread> reread_and_record(sqlite::Connection& conn, std::string_view via, const Issue& before,
                                  std::string_view actor_id) {
   auto after = query_issue_by_id(conn, before.id);
   if (!after) return fail(after.error());
   auto names = workflow_state_names(conn);
   if (!names) return fail(names.error());
   for (const ActivityKind& kind : issue_change_activities(before, *after, *names)) {
-    if (auto s = record_activity(conn, store, before.id, actor_id, kind); !s) return fail(s.error());
+    if (auto s = record_activity(conn, via, before.id, actor_id, kind); !s) return fail(s.error());
   }
   return Reread{std::move(*after), std::move(*names)};
 }
@@ -146,7 +146,7 @@ Status journal_patch(sqlite::Connection& conn, const Issue& before, const Issue&
   auto fields = diff_fields(issue_to_json_value(before), issue_to_json_value(after), *at);
   if (description_update)
     fields.push_back(FieldOp{"descriptionUpdate", base64_encode(*description_update), *at});
-  return record_sync_op(conn, after.workspace_id, kEntity, after.id, OpKind::Update, std::move(fields), *at);
+  return record_sync_op(conn, after.workspace_id, kIssueEntity, after.id, OpKind::Update, std::move(fields), *at);
 }
 
 // The key after the column's last other open task, or between the neighbours.
@@ -236,6 +236,7 @@ Result<StateKind> require_team_state(sqlite::Connection& conn, std::string_view 
 
 Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, std::string_view actor_id,
                                       const IssuePatch& patch) {
+  const std::string& via = store.via();
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
     auto before = query_issue_by_id(conn, id);
     if (!before) return fail(before.error());
@@ -248,7 +249,7 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
     if (!description_update) return fail(description_update.error());
     if (auto s = run_sql(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now); !s)
       return fail(s.error());
-    auto reread = reread_and_record(conn, store, *before, actor_id);
+    auto reread = reread_and_record(conn, via, *before, actor_id);
     if (!reread) return fail(reread.error());
     Issue& after = reread->after;
     bool owner_changed = before->assignee_id != after.assignee_id;
@@ -265,6 +266,7 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
 Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, std::string_view actor_id,
                                      std::string_view state_id, std::optional<std::string_view> before_id,
                                      std::optional<std::string_view> after_id) {
+  const std::string& via = store.via();
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
     auto before = query_issue_by_id(conn, id);
     if (!before) return fail(before.error());
@@ -279,7 +281,7 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
                          id, state_id, *position, completion_time(*kind, before->completed_at, now), now);
         !s)
       return fail(s.error());
-    auto reread = reread_and_record(conn, store, *before, actor_id);
+    auto reread = reread_and_record(conn, via, *before, actor_id);
     if (!reread) return fail(reread.error());
     Issue& after = reread->after;
     bool column_changed = before->state_id != after.state_id;
@@ -291,7 +293,7 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
           !s)
         return fail(s.error());
     }
-    if (auto s = journal_update(conn, after.workspace_id, kEntity, id, issue_to_json_value(*before),
+    if (auto s = journal_update(conn, after.workspace_id, kIssueEntity, id, issue_to_json_value(*before),
                                 issue_to_json_value(after));
         !s)
       return fail(s.error());
@@ -325,7 +327,7 @@ Status Store::delete_issue(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
     auto workspace = require_issue_workspace(conn, id);
     if (!workspace) return fail(workspace.error());
-    if (auto s = record_delete_op(conn, *workspace, kEntity, id); !s) return s;
+    if (auto s = record_delete_op(conn, *workspace, kIssueEntity, id); !s) return s;
     return run_sql(conn, "DELETE FROM issues WHERE id = ?1", id);
   });
 }

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/try.hpp"
 #include "core/store/current_time.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/journal.hpp"
@@ -41,7 +42,45 @@ Result<RelatedIssue> row_to_related_issue(const sqlite::Row& row) {
   return RelatedIssue{std::move(*issue), *kind, *inbound};
 }
 
+// The task's tags as the journal carries them.
+Status journal_issue_labels(sqlite::Connection& conn, std::string_view issue_id, json::Value label_ids) {
+  auto workspace_id = TRY(require_issue_workspace(conn, issue_id));
+  return journal_field(conn, workspace_id, "issues", issue_id, "labelIds", std::move(label_ids));
+}
+
 }  // namespace
+
+// ---- routines inside the caller's transaction ----
+
+Result<std::vector<Label>> query_workspace_labels(sqlite::Connection& conn, std::string_view workspace_id) {
+  return query_all(conn, "SELECT * FROM labels WHERE workspace_id = ?1 ORDER BY name, id", row_to_label, workspace_id);
+}
+
+Result<std::vector<std::string>> query_issue_label_ids(sqlite::Connection& conn, std::string_view issue_id) {
+  return query_all(conn, "SELECT label_id FROM issue_labels WHERE issue_id = ?1", text_column, issue_id);
+}
+
+Status insert_label(sqlite::Connection& conn, const Label& label) {
+  auto inserted =
+      run_sql(conn, "INSERT INTO labels (id, workspace_id, name, color, description) VALUES (?1, ?2, ?3, ?4, ?5)",
+              label.id, label.workspace_id, label.name, label.color, label.description);
+  if (!inserted) {
+    // Only a name already taken is the clash; a workspace not stored stays the engine's refusal.
+    if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_UNIQUE)) return inserted;
+    return fail(conflict_error("There's already a tag called \"" + label.name + "\"."));
+  }
+  return journal_insert(conn, label.workspace_id, kLabels, label.id, label_to_json_value(label));
+}
+
+Status add_issue_label(sqlite::Connection& conn, std::string_view issue_id, std::string_view label_id) {
+  // An id that names no task or tag fails on its foreign key.
+  TRY(run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id, label_id));
+  json::Value journalled = json::Value::array();
+  for (std::string& id : TRY(query_issue_label_ids(conn, issue_id))) journalled.push_back(std::move(id));
+  return journal_issue_labels(conn, issue_id, std::move(journalled));
+}
+
+// ---- store operations ----
 
 Result<Label> Store::create_label(std::string_view workspace_id, std::string_view name,
                                   std::string_view color) const {
@@ -49,16 +88,7 @@ Result<Label> Store::create_label(std::string_view workspace_id, std::string_vie
   if (trimmed.empty()) return fail(invalid_error("A tag needs a name."));
   Label label{new_uuid_v4(), std::string(workspace_id), trimmed, std::string(color), std::nullopt};
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Label> {
-    auto inserted =
-        run_sql(conn, "INSERT INTO labels (id, workspace_id, name, color, description) VALUES (?1, ?2, ?3, ?4, ?5)",
-                label.id, label.workspace_id, label.name, label.color, label.description);
-    if (!inserted) {
-      // Only a name already taken is the clash; a workspace not stored stays the engine's refusal.
-      if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_UNIQUE)) return fail(inserted.error());
-      return fail(conflict_error("There's already a tag called \"" + trimmed + "\"."));
-    }
-    if (auto s = journal_insert(conn, label.workspace_id, kLabels, label.id, label_to_json_value(label)); !s)
-      return fail(s.error());
+    TRY(insert_label(conn, label));
     return label;
   });
 }
@@ -75,35 +105,29 @@ Status Store::delete_label(std::string_view id) const {
 }
 
 Result<std::vector<Label>> Store::load_labels(std::string_view workspace_id) const {
-  return with_connection(*this, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM labels WHERE workspace_id = ?1 ORDER BY name, id", row_to_label,
-                     workspace_id);
-  });
+  return with_connection(*this,
+                         [&](sqlite::Connection& conn) { return query_workspace_labels(conn, workspace_id); });
 }
 
 Result<std::vector<std::string>> Store::load_issue_label_ids(std::string_view issue_id) const {
-  return with_connection(*this, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT label_id FROM issue_labels WHERE issue_id = ?1", text_column, issue_id);
-  });
+  return with_connection(*this, [&](sqlite::Connection& conn) { return query_issue_label_ids(conn, issue_id); });
+}
+
+Status write_issue_labels(sqlite::Connection& conn, std::string_view issue_id,
+                          const std::vector<std::string>& label_ids) {
+  TRY(run_sql(conn, "DELETE FROM issue_labels WHERE issue_id = ?1", issue_id));
+  json::Value journalled = json::Value::array();
+  for (const std::string& label_id : label_ids) {
+    // An id that names no task or tag fails on its foreign key.
+    TRY(run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id, label_id));
+    journalled.push_back(label_id);
+  }
+  // As passed, repeats and order included.
+  return journal_issue_labels(conn, issue_id, std::move(journalled));
 }
 
 Status Store::set_issue_labels(std::string_view issue_id, const std::vector<std::string>& label_ids) const {
-  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    if (auto s = run_sql(conn, "DELETE FROM issue_labels WHERE issue_id = ?1", issue_id); !s) return s;
-    json::Value journalled = json::Value::array();
-    for (const std::string& label_id : label_ids) {
-      // An id that names no task or tag fails on its foreign key.
-      if (auto s = run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id,
-                           label_id);
-          !s)
-        return s;
-      journalled.push_back(label_id);
-    }
-    auto workspace_id = require_issue_workspace(conn, issue_id);
-    if (!workspace_id) return fail(workspace_id.error());
-    // As passed, repeats and order included.
-    return journal_field(conn, *workspace_id, "issues", issue_id, "labelIds", std::move(journalled));
-  });
+  return in_transaction(*this, [&](sqlite::Connection& conn) { return write_issue_labels(conn, issue_id, label_ids); });
 }
 
 Result<std::map<std::string, std::vector<std::string>>> Store::load_workspace_issue_labels(

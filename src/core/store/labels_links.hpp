@@ -1,11 +1,16 @@
-// What the tag and link operations answer about links between tasks.
+// What the tag and link operations answer about links between tasks, and the
+// tag routines that other operations run inside their own transaction.
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/model/enums.hpp"
 #include "core/model/issue.hpp"
+#include "core/store/sqlite.hpp"
 
 namespace wenlo {
 
@@ -24,5 +29,19 @@ struct RelatedIssue {
   RelationKind kind = RelationKind::Relates;
   bool inbound = false;
 };
+
+// The workspace's tags by name, then id.
+Result<std::vector<Label>> query_workspace_labels(sqlite::Connection& conn, std::string_view workspace_id);
+// The ids of the task's tags.
+Result<std::vector<std::string>> query_issue_label_ids(sqlite::Connection& conn, std::string_view issue_id);
+// The new tag, journalled; Conflict when the workspace has a tag of that name.
+Status insert_label(sqlite::Connection& conn, const Label& label);
+// Puts one tag on the task, keeping the others, and journals the task's tags
+// as they now are.
+Status add_issue_label(sqlite::Connection& conn, std::string_view issue_id, std::string_view label_id);
+// The task's tags become exactly these, journalled as its "labelIds", inside
+// the caller's transaction.
+Status write_issue_labels(sqlite::Connection& conn, std::string_view issue_id,
+                          const std::vector<std::string>& label_ids);
 
 }  // namespace wenlo

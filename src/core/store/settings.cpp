@@ -20,23 +20,31 @@ std::string setting::project_folder(std::string_view project_id) {
   return key;
 }
 
-Result<std::optional<std::string>> read_setting(const Store& store, std::string_view key) {
-  auto lock = store.lock();
-  if (!lock) return fail(lock.error());
-  auto st = lock->conn().prepare_cached("SELECT value FROM settings WHERE key = ?1");
+Result<std::optional<std::string>> read_setting(sqlite::Connection& conn, std::string_view key) {
+  auto st = conn.prepare_cached("SELECT value FROM settings WHERE key = ?1");
   if (!st) return fail(st.error());
   if (auto s = st->bind(1, key); !s) return fail(s.error());
   return st->first([](const sqlite::Row& r) { return r.text(0); });
 }
 
-Status write_setting(const Store& store, std::string_view key, std::string_view value) {
-  auto lock = store.lock();
-  if (!lock) return fail(lock.error());
-  auto st = lock->conn().prepare_cached(
+Status write_setting(sqlite::Connection& conn, std::string_view key, std::string_view value) {
+  auto st = conn.prepare_cached(
       "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
   if (!st) return fail(st.error());
   if (auto s = st->bind_all(key, value); !s) return s;
   return st->run();
+}
+
+Result<std::optional<std::string>> read_setting(const Store& store, std::string_view key) {
+  auto lock = store.lock();
+  if (!lock) return fail(lock.error());
+  return read_setting(lock->conn(), key);
+}
+
+Status write_setting(const Store& store, std::string_view key, std::string_view value) {
+  auto lock = store.lock();
+  if (!lock) return fail(lock.error());
+  return write_setting(lock->conn(), key, value);
 }
 
 Status write_project_folder(const Store& store, std::string_view project_id, std::optional<std::string_view> folder) {

@@ -52,6 +52,9 @@ std::string project_folder(std::string_view project_id);
 Result<std::optional<std::string>> read_setting(const Store& store, std::string_view key);
 // Creates the key or replaces its value, in one autocommit statement.
 Status write_setting(const Store& store, std::string_view key, std::string_view value);
+// The same two on a connection the caller has locked, inside its transaction.
+Result<std::optional<std::string>> read_setting(sqlite::Connection& conn, std::string_view key);
+Status write_setting(sqlite::Connection& conn, std::string_view key, std::string_view value);
 // Links a project to a local folder (trimmed); no folder, or only white
 // space, removes the link.
 Status write_project_folder(const Store& store, std::string_view project_id, std::optional<std::string_view> folder);

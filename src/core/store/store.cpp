@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <thread>
 #include <utility>
@@ -17,9 +18,6 @@ struct Store::Shared {
   std::mutex mutex;
   std::atomic<bool> poisoned{false};
   sqlite::Connection conn;
-  mutable std::mutex via_mutex;
-  std::string via = "app";
-  std::atomic<bool> rule_run{false};
 };
 
 // ---- Store ----
@@ -30,19 +28,11 @@ Result<StoreLock> Store::lock() const {
   return lock;
 }
 
-std::string Store::via() const {
-  std::lock_guard g(shared_->via_mutex);
-  return shared_->via;
+Store Store::with_via(std::string_view via) const {
+  Store handle(shared_);
+  handle.via_ = via;
+  return handle;
 }
-
-void Store::set_via(std::string_view via) {
-  std::lock_guard g(shared_->via_mutex);
-  shared_->via = via;
-}
-
-bool Store::begin_rule_run() const { return !shared_->rule_run.exchange(true); }
-
-void Store::end_rule_run() const { shared_->rule_run.store(false); }
 
 // ---- StoreLock ----
 
@@ -120,12 +110,6 @@ Result<std::int32_t> migrate_store(const Store& store, const MigrationObserver& 
   if (!lock) return fail(lock.error());
   return run_migrations(lock->conn(), observer);
 }
-
-Result<StoreLock> lock_store(const Store& store) { return store.lock(); }
-
-std::string current_via(const Store& store) { return store.via(); }
-
-void set_via(Store& store, std::string_view via) { store.set_via(via); }
 
 Result<std::int64_t> data_version(const Store& store) {
   auto lock = store.lock();

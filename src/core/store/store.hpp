@@ -1,9 +1,10 @@
 // The store handle: the one SQLite connection of the process behind a mutex,
-// the origin text of new rows and the rule-runner flag. Copies of a Store are
-// handles to the same connection; it closes when the last one goes.
+// and the origin text its caller stamps on new rows. Copies of a Store are
+// handles to the same connection; it closes when the last one goes. The
+// origin belongs to the handle, never to the connection, so one caller's
+// origin cannot relabel another's writes.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/base/core_error.hpp"
+#include "core/base/timestamp.hpp"
 #include "core/model/automation.hpp"  // Trigger and Action are variants, not forward-declarable
 #include "core/store/sqlite.hpp"
 
@@ -47,22 +49,46 @@ struct Label;
 struct IssueLink;
 struct RelatedIssue;
 enum class RelationKind : std::uint8_t;
+// Records of templates, repeating work, time entries and attachments.
+struct Template;
+struct IssueTemplate;
+struct Recurrence;
+struct RecurrenceRun;
+struct TimeEntry;
+struct Attachment;
+enum class Cadence : std::uint8_t;
+
+// Records of the planning operations: goals, views, cycles, projects and
+// milestones.
+class Timestamp;
+struct Project;
+struct NewProject;
+enum class ProjectStatus : std::uint8_t;
+struct Milestone;
+struct NewMilestone;
+struct Cycle;
+struct CreateCycleArgs;
+struct CycleCounts;
+struct CycleCompletion;
+struct TaskCounts;
+struct Initiative;
+struct View;
+struct ViewSpec;
 
 class Store {
  public:
   struct Shared;
   explicit Store(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
-  // Waits for the connection; Conflict once a failed write poisoned it.
+  // Waits for the connection; Conflict once an exception unwound through a
+  // StoreLock (see there). A write that fails as a value poisons nothing.
   Result<StoreLock> lock() const;
 
-  std::string via() const;
-  void set_via(std::string_view via);
-
-  // The rule runner's guard against starting itself again from its own actions:
-  // true when this call started a run, false when one is already under way.
-  bool begin_rule_run() const;
-  void end_rule_run() const;
+  // The origin written into the `via` column of new rows: "app" unless the
+  // handle was made with another. Each operation reads it once.
+  const std::string& via() const { return via_; }
+  // A handle to the same connection whose writes carry this origin.
+  Store with_via(std::string_view via) const;
 
   // ---- Activities, followers and updates (activities.cpp) ----
   Status follow_issue(std::string_view issue_id, std::string_view user_id) const;
@@ -125,6 +151,82 @@ class Store {
   Result<std::vector<Issue>> load_project_issues(std::string_view project_id) const;
   Result<std::vector<Issue>> load_subtasks(std::string_view parent_id) const;
 
+  // ---- Planning: goals, saved views, cycles, projects and milestones ----
+  // (goals.cpp, views.cpp, cycles.cpp, projects.cpp, milestones.cpp)
+  // Progress counts open tasks by their column's kind; an unknown id counts none.
+  // Placing a task (in a cycle, project or milestone) writes its updated time
+  // even when nothing changes, and history and a journal entry only when it does.
+
+  // Goals, journalled as "initiatives"; each new one sorts last, archived ones included.
+  Result<Initiative> create_initiative(std::string_view workspace_id, std::string_view name) const;
+  Result<Initiative> rename_initiative(std::string_view id, std::string_view name) const;
+  // The projects stay.
+  Status delete_initiative(std::string_view id) const;
+  // Not archived, by position, then id.
+  Result<std::vector<Initiative>> load_initiatives(std::string_view workspace_id) const;
+  Result<std::vector<Project>> load_initiative_projects(std::string_view id) const;
+  // The goal's projects become exactly these, all of its own workspace.
+  Status set_initiative_projects(std::string_view id, const std::vector<std::string>& project_ids) const;
+  // Over the tasks of all its projects, archived projects too.
+  Result<TaskCounts> initiative_progress(std::string_view id) const;
+
+  // Saved views, each new one last in its workspace's order.
+  Result<View> create_view(std::string_view workspace_id, std::string_view owner_id, std::string_view name,
+                           const ViewSpec& spec, std::optional<std::string_view> team_id, bool shared) const;
+  // Only what is given changes; answers the view read back.
+  Result<View> update_view(std::string_view id, std::optional<std::string_view> name,
+                           const std::optional<ViewSpec>& spec) const;
+  Status delete_view(std::string_view id) const;
+  // Every view of the workspace, whoever owns it, by position, then id.
+  Result<std::vector<View>> load_views(std::string_view workspace_id) const;
+
+  // Open cycles of a team never overlap; spans that only touch do not.
+  Result<Cycle> create_cycle(const CreateCycleArgs& args) const;
+  // Finished ones too, latest start first.
+  Result<std::vector<Cycle>> load_cycles(std::string_view team_id) const;
+  // The open cycle running at `at`, the latest started when several are.
+  Result<std::optional<Cycle>> load_active_cycle(std::string_view team_id, const Timestamp& at) const;
+  Result<Cycle> load_cycle(std::string_view id) const;
+  Result<CycleCounts> cycle_summary(std::string_view id) const;
+  // Hands the unfinished open tasks to the next open cycle (made, as long as
+  // this one, when there is none), then finishes this one; several steps,
+  // each kept when a later one fails.
+  Result<CycleCompletion> complete_cycle(std::string_view id, std::string_view actor_id) const;
+  // No cycle takes the task out of its cycle; only a cycle of the task's team.
+  Result<Issue> set_issue_cycle(std::string_view issue_id, std::string_view actor_id,
+                                std::optional<std::string_view> cycle_id) const;
+
+  // Projects, each new one planned and last in its workspace's order.
+  Result<Project> create_project(const NewProject& project) const;
+  Result<Project> rename_project(std::string_view id, std::string_view name) const;
+  Result<Project> set_project_description(std::string_view id, std::string_view description) const;
+  Result<Project> set_project_status(std::string_view id, ProjectStatus status) const;
+  // Restoring keeps the project's old place.
+  Result<Project> archive_project(std::string_view id, bool archived) const;
+  // Its tasks stay, without project or milestone.
+  Status delete_project(std::string_view id) const;
+  // Not archived, by position, then id.
+  Result<std::vector<Project>> load_projects(std::string_view workspace_id) const;
+  // Most recently archived first.
+  Result<std::vector<Project>> load_archived_projects(std::string_view workspace_id) const;
+  Result<TaskCounts> project_progress(std::string_view id) const;
+  // Only a project of the task's workspace; the task always leaves its milestone.
+  Result<Issue> set_issue_project(std::string_view issue_id, std::string_view actor_id,
+                                  std::optional<std::string_view> project_id) const;
+  // The local folder linked to the project, if any.
+  Result<std::optional<std::string>> load_project_folder(std::string_view id) const;
+
+  // Milestones, each new one last in its project's order.
+  Result<Milestone> create_milestone(const NewMilestone& milestone) const;
+  // Its tasks stay in their project, without a milestone.
+  Status delete_milestone(std::string_view id) const;
+  // By position, then id.
+  Result<std::vector<Milestone>> load_milestones(std::string_view project_id) const;
+  Result<TaskCounts> milestone_progress(std::string_view id) const;
+  // Only a milestone of the task's own project; none detaches the task.
+  Result<Issue> set_issue_milestone(std::string_view issue_id, std::string_view actor_id,
+                                    std::optional<std::string_view> milestone_id) const;
+
   // ---- Columns (columns.cpp) ----
   // Board order (position, then id).
   Result<std::vector<WorkflowState>> load_columns(std::string_view team_id) const;
@@ -138,6 +240,56 @@ class Store {
                                     std::optional<std::string_view> before) const;
   // A column holding tasks needs `move_to`, a column of the same board.
   Status delete_column(std::string_view id, std::optional<std::string_view> move_to) const;
+
+  // ---- Templates and repeating work (templates.cpp, recurrences.cpp) ----
+  // No team: a template for the whole workspace.
+  Result<Template> create_template(std::string_view workspace_id, std::optional<std::string_view> team_id,
+                                   std::string_view name, const IssueTemplate& payload) const;
+  // Its repeating work goes with it.
+  Status delete_template(std::string_view id) const;
+  // By position, then id.
+  Result<std::vector<Template>> load_templates(std::string_view workspace_id) const;
+  // Files the template's task into the team with the template's tags, all in
+  // one transaction.
+  Result<Issue> create_issue_from_template(std::string_view template_id, std::string_view team_id,
+                                           std::string_view creator_id) const;
+  // The interval is at least 1, and one step from the first run must be a date we can keep.
+  Result<Recurrence> create_recurrence(std::string_view workspace_id, std::string_view team_id,
+                                       std::string_view template_id, Cadence cadence, std::int64_t interval,
+                                       Timestamp first_run) const;
+  // Answers the row as stored afterwards; no journal entry when nothing changed.
+  Result<Recurrence> set_recurrence_enabled(std::string_view id, bool enabled) const;
+  Status delete_recurrence(std::string_view id) const;
+  // By next run.
+  Result<std::vector<Recurrence>> load_recurrences(std::string_view workspace_id) const;
+  // Files one task for each enabled recurrence due by `now`, moving its
+  // schedule past `now` in the task's own transaction; a recurrence whose
+  // filing fails is switched off and the sweep goes on.
+  Result<std::vector<RecurrenceRun>> run_due_recurrences(Timestamp now, const User& actor) const;
+
+  // ---- Time entries (time_entries.cpp) ----
+  // Stops the user's running timer first, in the same transaction.
+  Result<TimeEntry> start_timer(std::string_view issue_id, std::string_view user_id) const;
+  // None when no timer ran; a timer left running too long ends at its cap.
+  Result<std::optional<TimeEntry>> stop_timer(std::string_view user_id) const;
+  // A finished span of 1 to 1,440 minutes ending now.
+  Result<TimeEntry> log_time(std::string_view issue_id, std::string_view user_id, std::int64_t minutes,
+                             std::string_view note) const;
+  Result<std::optional<TimeEntry>> load_running_timer(std::string_view user_id) const;
+  // Newest start first, then by id.
+  Result<std::vector<TimeEntry>> load_issue_time_entries(std::string_view issue_id) const;
+  // An entry not stored is no error.
+  Status delete_time_entry(std::string_view id) const;
+
+  // ---- Attachments (attachments.cpp) ----
+  // The owner is a "task" or a "project"; the data is standard Base64, stored as given.
+  Result<Attachment> add_attachment(std::string_view owner_kind, std::string_view owner_id, std::string_view name,
+                                    std::string_view mime, std::string_view data) const;
+  // Without their data, oldest first.
+  Result<std::vector<Attachment>> load_attachments(std::string_view owner_kind, std::string_view owner_id) const;
+  // The Base64 text; NotFound "file".
+  Result<std::string> load_attachment_data(std::string_view id) const;
+  Status delete_attachment(std::string_view id) const;
 
   // ---- Workspaces, teams, users and members (teams.cpp) ----
   Result<Workspace> create_workspace(std::string_view name, std::string_view slug) const;
@@ -186,11 +338,14 @@ class Store {
 
  private:
   std::shared_ptr<Shared> shared_;
+  std::string via_ = "app";
 };
 
-// The connection, locked for one store operation. If an exception unwinds
-// through the holder, the open transaction is rolled back (so the file's write
-// lock is never left held for the other programs) and the store is poisoned.
+// The connection, locked for one store operation. Only an exception unwinding
+// through the holder poisons the store: the open transaction is rolled back
+// (so the file's write lock is never left held for the other programs) and
+// every later lock() answers Conflict. Errors answered as values leave the
+// store usable; their transaction guards roll back what they wrote.
 class StoreLock {
  public:
   StoreLock(StoreLock&& other) noexcept;
@@ -221,9 +376,6 @@ Result<Store> open_store(sqlite::Connection conn, const MigrationObserver& obser
 // Brings the file to the newest schema; answers the version in force.
 Result<std::int32_t> migrate_store(const Store& store, const MigrationObserver& observer = {});
 
-Result<StoreLock> lock_store(const Store& store);
-std::string current_via(const Store& store);
-void set_via(Store& store, std::string_view via);
 // Changes when another connection commits to the file; compare for equality only.
 Result<std::int64_t> data_version(const Store& store);
 

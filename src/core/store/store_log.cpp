@@ -44,6 +44,12 @@ void log_store_failure(std::string_view message, const CoreError& error, std::st
   emit(std::move(line));
 }
 
+void log_store_info(std::string_view message, std::string_view field, std::string_view value) {
+  std::string line = start("INFO", message);
+  append_field(line, field, value);
+  emit(std::move(line));
+}
+
 void log_store_warning(std::string_view message, std::string_view issue_id) {
   std::string line = start("WARN", message);
   append_field(line, "issue", issue_id);

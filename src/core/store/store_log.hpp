@@ -10,6 +10,8 @@ namespace wenlo {
 
 // "ERROR wenlo_core::store::sqlite: <message> error=<display> issue=<id>"
 void log_store_failure(std::string_view message, const CoreError& error, std::string_view issue_id);
+// "INFO wenlo_core::store::sqlite: <message> <field>=<value>"
+void log_store_info(std::string_view message, std::string_view field, std::string_view value);
 // "WARN wenlo_core::store::sqlite: <message> issue=<id>"
 void log_store_warning(std::string_view message, std::string_view issue_id);
 

@@ -11,6 +11,7 @@
 #include "core/store/row_journal.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store.hpp"
+#include "core/store/workspaces.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
@@ -19,35 +20,13 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "teams";
+constexpr std::string_view kTeamEntity = "teams";
 
 Result<Workspace> insert_workspace(const Store& store, Workspace w) {
   return with_connection(store, [&](sqlite::Connection& conn) -> Result<Workspace> {
-    auto n = execute(conn,
-                     "INSERT INTO workspaces (id, name, slug, icon, e2ee_enabled, created_at, updated_at) "
-                     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                     w.id, w.name, w.slug, w.icon, w.e2ee_enabled, w.created_at, w.updated_at);
-    if (!n) return fail(n.error());
+    if (auto s = insert_workspace_row(conn, w); !s) return fail(s.error());
     return std::move(w);
   });
-}
-
-Workspace new_workspace(std::string id, std::string_view name, std::string slug) {
-  Workspace w;
-  w.id = std::move(id);
-  w.name = name;
-  w.slug = std::move(slug);
-  w.created_at = current_time();
-  w.updated_at = w.created_at;
-  return w;
-}
-
-// "joined-" and the id's first eight characters once its hyphens are gone.
-std::string joined_slug(std::string_view id) {
-  std::string plain;
-  for (char c : id)
-    if (c != '-') plain += c;
-  return "joined-" + std::string(code_point_prefix(plain, 8));
 }
 
 Result<Team> query_team_by_id(sqlite::Connection& conn, std::string_view id) {
@@ -76,13 +55,37 @@ Result<TeamMember> row_to_team_member(const sqlite::Row& row) {
 
 }  // namespace
 
+Workspace new_workspace(std::string id, std::string_view name, std::string slug) {
+  Workspace w;
+  w.id = std::move(id);
+  w.name = name;
+  w.slug = std::move(slug);
+  w.created_at = current_time();
+  w.updated_at = w.created_at;
+  return w;
+}
+
+std::string joined_workspace_slug(std::string_view id) {
+  std::string plain;
+  for (char c : id)
+    if (c != '-') plain += c;
+  return "joined-" + std::string(code_point_prefix(plain, 8));
+}
+
+Status insert_workspace_row(sqlite::Connection& conn, const Workspace& w) {
+  return run_sql(conn,
+                 "INSERT INTO workspaces (id, name, slug, icon, e2ee_enabled, created_at, updated_at) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+                 w.id, w.name, w.slug, w.icon, w.e2ee_enabled, w.created_at, w.updated_at);
+}
+
 Result<Workspace> Store::create_workspace(std::string_view name, std::string_view slug) const {
   return insert_workspace(*this, new_workspace(new_uuid_v4(), name, std::string(slug)));
 }
 
 Result<Workspace> Store::ensure_workspace(std::string_view id, std::string_view name) const {
   if (auto stored = load_workspace(id)) return stored;
-  return insert_workspace(*this, new_workspace(std::string(id), name, joined_slug(id)));
+  return insert_workspace(*this, new_workspace(std::string(id), name, joined_workspace_slug(id)));
 }
 
 Result<Workspace> Store::load_workspace(std::string_view id) const {
@@ -106,7 +109,7 @@ Result<Team> Store::create_team(std::string_view workspace_id, std::string_view 
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
     if (auto s = insert_team(conn, team); !s) return fail(s.error());
-    if (auto s = journal_insert(conn, team.workspace_id, kEntity, team.id, team_to_json_value(team)); !s)
+    if (auto s = journal_insert(conn, team.workspace_id, kTeamEntity, team.id, team_to_json_value(team)); !s)
       return fail(s.error());
     auto columns = insert_default_columns(conn, team);
     if (!columns) return fail(columns.error());
@@ -130,7 +133,7 @@ Result<Team> Store::rename_team(std::string_view id, std::string_view name) cons
     if (*n == 0) return fail(not_found_error("team", id));
     auto after = query_team_by_id(conn, id);
     if (!after) return fail(after.error());
-    if (auto s = journal_update(conn, after->workspace_id, kEntity, id, team_to_json_value(*before),
+    if (auto s = journal_update(conn, after->workspace_id, kTeamEntity, id, team_to_json_value(*before),
                                 team_to_json_value(*after));
         !s)
       return fail(s.error());
@@ -143,7 +146,7 @@ Status Store::delete_team(std::string_view id) const {
     auto workspace_id = query_team_workspace(conn, id);
     if (!workspace_id) return fail(workspace_id.error());
     if (!*workspace_id) return {};
-    if (auto s = record_delete_op(conn, **workspace_id, kEntity, id); !s) return s;
+    if (auto s = record_delete_op(conn, **workspace_id, kTeamEntity, id); !s) return s;
     // Columns, tasks and all that hangs on them go by the schema's cascades.
     return run_sql(conn, "DELETE FROM teams WHERE id = ?1", id);
   });

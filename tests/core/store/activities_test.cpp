@@ -21,9 +21,9 @@ class ActivitiesTest : public test::BoardFixture {
     auto lock = store().lock();
     return record_notifications(lock->conn(), kWorkspace, issue, kAna, recipients, kind);
   }
-  Status activity(const std::string& issue, const ActivityKind& kind) {
+  Status activity(const std::string& issue, const ActivityKind& kind, const std::string& via = "app") {
     auto lock = store().lock();
-    return record_activity(lock->conn(), store(), issue, kAna, kind);
+    return record_activity(lock->conn(), via, issue, kAna, kind);
   }
   Status subscribe(const std::string& issue, const std::string& user) {
     auto lock = store().lock();
@@ -137,8 +137,7 @@ TEST_F(ActivitiesTest, InboxPageHoldsAtMostTwoHundred) {
 
 TEST_F(ActivitiesTest, HistoryIsNewestFirstAndCarriesTheOrigin) {
   ASSERT_TRUE(activity("i1", activity::Created{}));
-  store().set_via("assistant");
-  ASSERT_TRUE(activity("i1", activity::TitleChanged{"a", "b"}));
+  ASSERT_TRUE(activity("i1", activity::TitleChanged{"a", "b"}, "assistant"));
   ASSERT_TRUE(activity("i2", activity::Archived{}));
 
   auto history = store().load_issue_activities("i1").value();

@@ -210,6 +210,10 @@ TEST_F(ColumnsTest, MovingFailsWithoutChangingAnything) {
       {kDoing, "nope", std::nullopt, ErrorKind::NotFound, "column nope"},
       {kDoing, std::nullopt, "nope", ErrorKind::NotFound, "column nope"},
       {"nope", kBacklog, std::nullopt, ErrorKind::NotFound, "column nope"},
+      // Another team's board holds no neighbours of this one's columns.
+      {kDoing, "s-other", std::nullopt, ErrorKind::NotFound, "column s-other"},
+      {kDoing, kTodo, "s-other", ErrorKind::NotFound, "column s-other"},
+      {"s-other", kTodo, std::nullopt, ErrorKind::NotFound, "column s-todo"},
   };
   for (const Case& c : cases) {
     auto r = store().move_column(c.id, c.after, c.before);
@@ -217,6 +221,7 @@ TEST_F(ColumnsTest, MovingFailsWithoutChangingAnything) {
     expect_error(r.error(), c.kind, c.text, c.text);
   }
   EXPECT_EQ(board(), (std::vector<std::string>{"Backlog", "Todo", "Doing", "Done", "Canceled"}));
+  EXPECT_EQ(texts("SELECT position FROM workflow_states WHERE id = 's-other'"), std::vector<std::string>({"a0"}));
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
 }
 

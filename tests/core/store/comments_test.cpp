@@ -31,8 +31,7 @@ TEST_F(CommentsTest, EmptyBodiesAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(CommentsTest, AddingTellsTheFollowersButNotTheAuthorAndJournalsTheInsert) {
-  store().set_via("assistant");
-  auto c = store().add_comment("i1", kCai, "  First <b>look</b>:\n fine  ", std::nullopt).value();
+  auto c = store().with_via("assistant").add_comment("i1", kCai, "  First <b>look</b>:\n fine  ", std::nullopt).value();
   EXPECT_EQ(c.body, "  First <b>look</b>:\n fine  ");
   EXPECT_EQ(c.via, "assistant");
   EXPECT_EQ(c.created_at, c.updated_at);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <thread>
+
 #include "core/classify/prediction.hpp"
 #include "core/messages/args.hpp"
 #include "core/store/settings.hpp"
@@ -50,6 +54,40 @@ TEST_F(IssueCreateTest, NumbersFollowTheCounterAndTheHighestTask) {
   Issue two = file("two");
   ASSERT_TRUE(store().delete_issue(two.id));
   EXPECT_EQ(file("three").number, 3);
+}
+
+// Rows from sync or another program can carry the largest number; the next
+// one would not fit, and neither would the counter past it.
+TEST_F(IssueCreateTest, NumbersRunOutWithAnErrorInsteadOfOverflowing) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    std::int64_t counter;
+    std::int64_t highest;  // 0: the team has no task
+    std::int64_t number;   // 0: refused
+  };
+  const Case cases[] = {
+      {kLargest - 1, 0, kLargest - 1},
+      {kLargest, 0, 0},
+      {1, kLargest - 1, 0},
+      {1, kLargest, 0},
+      {kLargest, kLargest, 0},
+  };
+  for (const Case& c : cases) {
+    exec("DELETE FROM issues; UPDATE teams SET next_issue_number = " + std::to_string(c.counter));
+    if (c.highest > 0) insert_task("old", c.highest);
+    auto r = store().create_issue(new_issue("numbered"));
+    if (c.number > 0) {
+      ASSERT_TRUE(r) << c.counter << " " << c.highest << ": " << r.error().display();
+      EXPECT_EQ(r->number, c.number);
+      EXPECT_EQ(counter(), c.number + 1);
+      continue;
+    }
+    ASSERT_FALSE(r) << c.counter << " " << c.highest;
+    EXPECT_EQ(r.error().kind(), ErrorKind::Invalid);
+    EXPECT_EQ(r.error().message(), "This team has used up its task numbers.");
+    EXPECT_EQ(counter(), c.counter);
+    EXPECT_EQ(query_integer("SELECT count(*) FROM issues"), c.highest > 0 ? 1 : 0);
+  }
 }
 
 TEST_F(IssueCreateTest, ANewTaskGoesToTheBottomOfItsColumn) {
@@ -113,11 +151,11 @@ TEST_F(IssueCreateTest, HistoryFollowersAndTheOwnersUpdate) {
       {kAna, {kAna}, {}},
       {kBen, {kAna, kBen}, {"u-ben {\"kind\":\"assigned\"}"}},
   };
-  store().set_via("assistant");
+  Store assistant = store().with_via("assistant");
   for (const Case& c : cases) {
     auto n = new_issue("owned");
     n.assignee_id = c.owner;
-    Issue issue = file(n);
+    Issue issue = assistant.create_issue(n).value();
     EXPECT_EQ(issue.via, "assistant");
     EXPECT_EQ(store().load_followers(issue.id).value(), c.followers);
     EXPECT_EQ(updates(issue.id), c.updates);
@@ -226,6 +264,64 @@ TEST_F(IssueCreateTest, ASuggestedTagReusesTheWorkspacesTagOfThatName) {
   EXPECT_EQ(store().load_issue_label_ids(tagged.id).value().size(), 1u);
   EXPECT_TRUE(apply_suggested_tag(store(), tagged, SuggestedTag::Bug));
   EXPECT_EQ(store().load_issue_label_ids(tagged.id).value().size(), 1u);
+}
+
+TEST_F(IssueCreateTest, ATagClassWithoutARowIsRefused) {
+  Issue issue = file("untagged");
+  auto s = apply_suggested_tag(store(), issue, static_cast<SuggestedTag>(9));
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().kind(), ErrorKind::Invalid);
+  EXPECT_EQ(s.error().message(), "There is no tag for that kind of task.");
+  EXPECT_TRUE(store().load_issue_label_ids(issue.id).value().empty());
+  EXPECT_EQ(query_integer("SELECT count(*) FROM labels"), 0);
+}
+
+// A tag another writer puts on the task while the suggested tag is made
+// stays: the suggested tag is added, never put in place of the task's tags.
+TEST_F(IssueCreateTest, ASuggestedTagKeepsATagAddedMeanwhile) {
+  Issue issue = file("crash on save");
+  exec("INSERT INTO labels (id, workspace_id, name, color) VALUES ('l-other', 'w1', 'Customer', '#000');"
+       "CREATE TEMP TRIGGER meanwhile AFTER INSERT ON labels WHEN NEW.id <> 'l-other' BEGIN "
+       "INSERT INTO issue_labels (issue_id, label_id) VALUES ('" + issue.id + "', 'l-other'); END");
+  ASSERT_TRUE(apply_suggested_tag(store(), issue, SuggestedTag::Bug));
+  EXPECT_EQ(label_names(issue.id), std::vector<std::string>({"Bug", "Customer"}));
+  auto bug = texts("SELECT id FROM labels WHERE name = 'Bug'");
+  ASSERT_EQ(bug.size(), 1u);
+  auto journalled = journal("issues", issue.id).back().fields["labelIds"];
+  std::vector<std::string> ids = journalled.get<std::vector<std::string>>();
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, std::vector<std::string>({bug[0], "l-other"}));
+}
+
+// Two callers with their own origins filing and editing at once: every task
+// and every row of its history carries the origin of the handle that wrote it.
+TEST_F(IssueCreateTest, EachHandleStampsItsOwnOriginUnderConcurrentWrites) {
+  const std::string origins[] = {"app", "assistant"};
+  constexpr int kTasksEach = 15;
+  std::vector<std::thread> writers;
+  for (const std::string& origin : origins) {
+    writers.emplace_back([this, handle = store().with_via(origin), origin] {
+      for (int n = 0; n < kTasksEach; ++n) {
+        auto issue = handle.create_issue(new_issue(origin));
+        ASSERT_TRUE(issue);
+        IssuePatch patch;
+        patch.title = origin + " " + std::to_string(n);
+        ASSERT_TRUE(handle.update_issue(issue->id, kAna, patch));
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+
+  for (const std::string& origin : origins) {
+    const std::string written_by = "(SELECT id FROM issues WHERE title LIKE '" + origin + " %')";
+    EXPECT_EQ(query_integer("SELECT count(*) FROM issues WHERE id IN " + written_by + " AND via = '" + origin + "'"),
+              kTasksEach);
+    EXPECT_EQ(query_integer("SELECT count(*) FROM activities WHERE issue_id IN " + written_by + " AND via = '" +
+                            origin + "'"),
+              2 * kTasksEach);
+  }
+  EXPECT_EQ(query_integer("SELECT count(*) FROM issues"), 2 * kTasksEach);
+  EXPECT_EQ(query_integer("SELECT count(*) FROM activities"), 4 * kTasksEach);
 }
 
 TEST_F(IssueCreateTest, TheAnswerShowsWhatTheRulesDid) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/issue.hpp"
 #include "core/store/migrations.hpp"
 #include "core/store/transaction.hpp"
 #include "core/store/temp_dir.hpp"
@@ -111,20 +112,20 @@ TEST_F(StoreTest, AFailedMigrationLeavesThePreviousVersionAndIsTriedAgain) {
   EXPECT_EQ(pragma(store, "user_version"), kSchemaVersion);
 }
 
-TEST_F(StoreTest, ViaIsAppUntilSetAndSharedByCopies) {
+TEST_F(StoreTest, TheOriginBelongsToEachHandleAndTheConnectionIsShared) {
   Store store = open();
-  Store copy = store;
-  EXPECT_EQ(current_via(store), "app");
-  set_via(store, "assistant");
-  EXPECT_EQ(current_via(copy), "assistant");
-}
-
-TEST_F(StoreTest, RuleRunFlagAdmitsOneRunAtATime) {
-  Store store = open();
-  EXPECT_TRUE(store.begin_rule_run());
-  EXPECT_FALSE(store.begin_rule_run());
-  store.end_rule_run();
-  EXPECT_TRUE(store.begin_rule_run());
+  Store assistant = store.with_via("assistant");
+  Store copy = assistant;
+  EXPECT_EQ(store.via(), "app");
+  EXPECT_EQ(assistant.via(), "assistant");
+  EXPECT_EQ(copy.via(), "assistant");
+  EXPECT_EQ(copy.with_via("app").via(), "app");
+  EXPECT_EQ(assistant.via(), "assistant");
+  // One connection behind every handle: a write not yet committed through one
+  // is seen through the others.
+  ASSERT_TRUE(assistant.lock()->conn().execute_batch("BEGIN; INSERT INTO settings (key, value) VALUES ('k', 'v')"));
+  EXPECT_EQ(store.lock()->conn().query_integer("SELECT count(*) FROM settings WHERE key = 'k'").value(), 1);
+  ASSERT_TRUE(copy.lock()->conn().execute_batch("ROLLBACK"));
 }
 
 TEST_F(StoreTest, DataVersionMovesOnlyForOtherConnectionsCommits) {
@@ -141,6 +142,9 @@ TEST_F(StoreTest, DataVersionMovesOnlyForOtherConnectionsCommits) {
 
 TEST_F(StoreTest, AnOperationEndingAbnormallyPoisonsTheStoreAndFreesTheFile) {
   Store store = open();
+  // A write that fails as a value poisons nothing.
+  ASSERT_EQ(store.create_label("no-workspace", "Bug", "#000").error().kind(), ErrorKind::Db);
+  ASSERT_TRUE(store.lock());
   try {
     auto lock = store.lock();
     ASSERT_TRUE(lock);
@@ -152,7 +156,7 @@ TEST_F(StoreTest, AnOperationEndingAbnormallyPoisonsTheStoreAndFreesTheFile) {
     throw std::runtime_error("unexpected failure");
   } catch (const std::runtime_error&) {
   }
-  for (auto r : {store.lock().error(), lock_store(store).error()}) {
+  for (auto r : {store.lock().error(), store.with_via("assistant").lock().error()}) {
     EXPECT_EQ(r.kind(), ErrorKind::Conflict);
     EXPECT_EQ(r.display(), "the database lock was poisoned by a failed write");
   }

@@ -1,0 +1,140 @@
+// Repeating work: recurrences journalled under "recurrences", and the sweep
+// that files their due tasks. A run files its task and moves the schedule in
+// one transaction, journalled, so no occurrence is filed twice: not after a
+// crash between the two, and not by another device once the change is synced.
+#include "core/store/recurrences.hpp"
+
+#include "core/base/try.hpp"
+#include "core/model/plan_rules.hpp"
+#include "core/model/planning.hpp"
+#include "core/model/workspace.hpp"
+#include "core/store/current_time.hpp"
+#include "core/store/journalled_delete.hpp"
+#include "core/store/query.hpp"
+#include "core/store/row_journal.hpp"
+#include "core/store/row_mappers.hpp"
+#include "core/store/templates.hpp"
+#include "core/util/random.hpp"
+
+namespace wenlo {
+
+namespace {
+
+constexpr std::string_view kRecurrenceEntity = "recurrences";
+
+constexpr JournalledDelete kRecurrenceDelete{kRecurrenceEntity, "recurrence",
+                                             "SELECT workspace_id FROM recurrences WHERE id = ?1",
+                                             "DELETE FROM recurrences WHERE id = ?1"};
+
+Result<std::optional<Recurrence>> find_recurrence(sqlite::Connection& conn, std::string_view id) {
+  return query_first(conn, "SELECT * FROM recurrences WHERE id = ?1", row_to_recurrence, id);
+}
+
+Result<Recurrence> query_recurrence_by_id(sqlite::Connection& conn, std::string_view id) {
+  return require_row(find_recurrence(conn, id), not_found_error("recurrence", id));
+}
+
+Status insert_recurrence(sqlite::Connection& conn, const Recurrence& r) {
+  return run_sql(conn,
+                 "INSERT INTO recurrences (id, workspace_id, team_id, template_id, cadence, interval, next_run_at, "
+                 "last_run_at, enabled, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+                 r.id, r.workspace_id, r.team_id, r.template_id, json::word_of(r.cadence), r.interval, r.next_run_at,
+                 r.last_run_at, r.enabled, r.created_at);
+}
+
+// Moves a due recurrence on to `next`, journalled, unless it is no longer
+// the one the sweep read (another writer ran or changed it meanwhile): then
+// `stale` is set and the failure rolls the task back.
+Status advance_schedule(sqlite::Connection& conn, const Recurrence& due, Timestamp next, Timestamp now, bool& stale) {
+  auto current = TRY(find_recurrence(conn, due.id));
+  if (!current || !current->enabled || current->next_run_at != due.next_run_at) {
+    stale = true;
+    return fail(conflict_error("the recurrence changed while it was being run"));
+  }
+  Recurrence after = *current;
+  after.next_run_at = next;
+  after.last_run_at = now;
+  TRY(run_sql(conn, "UPDATE recurrences SET next_run_at = ?2, last_run_at = ?3 WHERE id = ?1", due.id, next, now));
+  return journal_update(conn, current->workspace_id, kRecurrenceEntity, due.id, recurrence_to_json_value(*current),
+                        recurrence_to_json_value(after));
+}
+
+// One run of the sweep, added to `runs` unless the recurrence was no longer due.
+Status run_recurrence(const Store& store, const Recurrence& due, Timestamp now, std::string_view actor_id,
+                      std::vector<RecurrenceRun>& runs) {
+  Timestamp next = TRY(next_run_after(due.next_run_at, due.cadence, due.interval, now));
+  bool stale = false;
+  auto issue = file_from_template(
+      store, due.template_id, due.team_id, actor_id,
+      [&](sqlite::Connection& conn, const Issue&) { return advance_schedule(conn, due, next, now, stale); });
+  if (stale) return {};
+  if (!issue) return fail(issue.error());
+  runs.push_back(RecurrenceRun{due.id, issue->id, next});
+  return {};
+}
+
+}  // namespace
+
+Result<Recurrence> Store::create_recurrence(std::string_view workspace_id, std::string_view team_id,
+                                            std::string_view template_id, Cadence cadence, std::int64_t interval,
+                                            Timestamp first_run) const {
+  if (interval <= 0) return fail(invalid_error("An interval has to be at least 1."));
+  // A schedule that cannot take one step would fail at every run.
+  TRY(advance_by_cadence(first_run, cadence, interval));
+  Recurrence r;
+  r.id = new_uuid_v4();
+  r.workspace_id = workspace_id;
+  r.team_id = team_id;
+  r.template_id = template_id;
+  r.cadence = cadence;
+  r.interval = interval;
+  r.next_run_at = first_run;
+  r.enabled = true;
+  r.created_at = current_time();
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Recurrence> {
+    TRY(insert_recurrence(conn, r));
+    TRY(journal_insert(conn, r.workspace_id, kRecurrenceEntity, r.id, recurrence_to_json_value(r)));
+    return r;
+  });
+}
+
+Result<Recurrence> Store::set_recurrence_enabled(std::string_view id, bool enabled) const {
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Recurrence> {
+    Recurrence before = TRY(query_recurrence_by_id(conn, id));
+    auto changed = TRY(execute(conn, "UPDATE recurrences SET enabled = ?2 WHERE id = ?1", id, enabled));
+    if (changed == 0) return fail(not_found_error("recurrence", id));
+    Recurrence after = TRY(query_recurrence_by_id(conn, id));
+    TRY(journal_update(conn, after.workspace_id, kRecurrenceEntity, id, recurrence_to_json_value(before),
+                       recurrence_to_json_value(after)));
+    return after;
+  });
+}
+
+Status Store::delete_recurrence(std::string_view id) const {
+  return in_transaction(*this,
+                        [&](sqlite::Connection& conn) { return delete_journalled(conn, kRecurrenceDelete, id); });
+}
+
+Result<std::vector<Recurrence>> Store::load_recurrences(std::string_view workspace_id) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn, "SELECT * FROM recurrences WHERE workspace_id = ?1 ORDER BY next_run_at", row_to_recurrence,
+                     workspace_id);
+  });
+}
+
+Result<std::vector<RecurrenceRun>> Store::run_due_recurrences(Timestamp now, const User& actor) const {
+  // The whole list is read before the first task is filed.
+  auto due = TRY(with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn, "SELECT * FROM recurrences WHERE enabled = 1 AND next_run_at <= ?1 ORDER BY next_run_at",
+                     row_to_recurrence, now);
+  }));
+  std::vector<RecurrenceRun> runs;
+  for (const Recurrence& r : due) {
+    if (run_recurrence(*this, r, now, actor.id, runs)) continue;
+    // Its schedule stays where it was, so switching it on again files the missed task.
+    TRY(set_recurrence_enabled(r.id, false));
+  }
+  return runs;
+}
+
+}  // namespace wenlo

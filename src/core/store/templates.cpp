@@ -1,0 +1,120 @@
+// Templates: saved shapes of a task, journalled under "templates", and
+// filing a task from one.
+#include "core/store/templates.hpp"
+
+#include <sqlite3.h>
+
+#include "core/base/try.hpp"
+#include "core/model/plan_rules.hpp"
+#include "core/model/planning.hpp"
+#include "core/position/order_key.hpp"
+#include "core/store/current_time.hpp"
+#include "core/store/issue_changes.hpp"
+#include "core/store/journalled_delete.hpp"
+#include "core/store/labels_links.hpp"
+#include "core/store/query.hpp"
+#include "core/store/row_journal.hpp"
+#include "core/store/row_mappers.hpp"
+#include "core/util/random.hpp"
+#include "core/util/unicode.hpp"
+
+namespace wenlo {
+
+namespace {
+
+constexpr std::string_view kTemplateEntity = "templates";
+
+constexpr JournalledDelete kTemplateDelete{kTemplateEntity, "template", "SELECT workspace_id FROM templates WHERE id = ?1",
+                                           "DELETE FROM templates WHERE id = ?1"};
+
+// Any constraint of the insert (the name taken, also a workspace or team
+// that is not stored) reads as the name clash.
+CoreError template_name_conflict(CoreError error, std::string_view name) {
+  if (error.kind() != ErrorKind::Db || (error.db_error().code & 0xff) != SQLITE_CONSTRAINT) return error;
+  std::string message = "There's already a template called \"";
+  message += name;
+  message += "\".";
+  return conflict_error(message);
+}
+
+Status insert_template(sqlite::Connection& conn, const Template& t, const std::string& payload) {
+  auto inserted = run_sql(conn,
+                          "INSERT INTO templates (id, workspace_id, team_id, name, payload, position, created_at, "
+                          "updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+                          t.id, t.workspace_id, t.team_id, t.name, payload, t.position, t.created_at, t.updated_at);
+  if (!inserted) return fail(template_name_conflict(std::move(inserted.error()), t.name));
+  return {};
+}
+
+Result<Template> query_template_by_id(sqlite::Connection& conn, std::string_view id) {
+  return require_row(query_first(conn, "SELECT * FROM templates WHERE id = ?1", row_to_template, id),
+                     not_found_error("template", id));
+}
+
+}  // namespace
+
+Result<Issue> file_from_template(const Store& store, std::string_view template_id, std::string_view team_id,
+                                 std::string_view creator_id, const NewIssueStep& also) {
+  Template t =
+      TRY(with_connection(store, [&](sqlite::Connection& conn) { return query_template_by_id(conn, template_id); }));
+  NewIssue n;
+  n.workspace_id = t.workspace_id;
+  n.team_id = team_id;
+  n.title = t.payload.title;
+  n.description = t.payload.description;
+  n.priority = t.payload.priority;
+  n.estimate = t.payload.estimate;
+  n.creator_id = creator_id;
+  if (t.payload.due_in_days) n.due_date = TRY(due_after_days(current_time(), *t.payload.due_in_days));
+  // The tags go in the task's own transaction: a tag that is gone files no task.
+  return create_issue_with(store, n, [&](sqlite::Connection& conn, const Issue& issue) -> Status {
+    if (!t.payload.label_ids.empty()) TRY(write_issue_labels(conn, issue.id, t.payload.label_ids));
+    if (also) return also(conn, issue);
+    return {};
+  });
+}
+
+Result<Template> Store::create_template(std::string_view workspace_id, std::optional<std::string_view> team_id,
+                                        std::string_view name, const IssueTemplate& payload) const {
+  std::string trimmed(trim_white_space(name));
+  if (trimmed.empty()) return fail(invalid_error("A template needs a name."));
+  if (trim_white_space(payload.title).empty()) return fail(invalid_error("A template needs a title to fill in."));
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Template> {
+    auto last = TRY(query_first(conn, "SELECT MAX(position) FROM templates WHERE workspace_id = ?1",
+                                optional_text_column, workspace_id));
+    Template t;
+    t.id = new_uuid_v4();
+    t.workspace_id = workspace_id;
+    if (team_id) t.team_id = std::string(*team_id);
+    t.name = trimmed;
+    t.payload = payload;
+    t.position = TRY(order_key_between(last.value_or(std::nullopt), std::nullopt));
+    t.created_at = current_time();
+    t.updated_at = t.created_at;
+    const std::string payload_text = issue_template_to_json(payload);
+    TRY(insert_template(conn, t, payload_text));
+    // The payload travels as the column's text.
+    json::Value journalled = template_to_json_value(t);
+    journalled["payload"] = payload_text;
+    TRY(journal_insert(conn, t.workspace_id, kTemplateEntity, t.id, journalled));
+    return t;
+  });
+}
+
+Status Store::delete_template(std::string_view id) const {
+  return in_transaction(*this, [&](sqlite::Connection& conn) { return delete_journalled(conn, kTemplateDelete, id); });
+}
+
+Result<std::vector<Template>> Store::load_templates(std::string_view workspace_id) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn, "SELECT * FROM templates WHERE workspace_id = ?1 ORDER BY position, id", row_to_template,
+                     workspace_id);
+  });
+}
+
+Result<Issue> Store::create_issue_from_template(std::string_view template_id, std::string_view team_id,
+                                                std::string_view creator_id) const {
+  return file_from_template(*this, template_id, team_id, creator_id, nullptr);
+}
+
+}  // namespace wenlo

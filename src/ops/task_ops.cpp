@@ -1,0 +1,139 @@
+#include "ops/task_ops.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/base/try.hpp"
+#include "core/model/enums.hpp"
+#include "core/model/workspace.hpp"
+#include "core/store/issue_changes.hpp"
+#include "core/store/labels_links.hpp"
+#include "ops/optional_text.hpp"
+
+namespace wenlo {
+
+namespace {
+
+// None when no word was sent; a word that is no priority fails.
+Result<std::optional<Priority>> parse_optional_priority(const std::optional<std::string>& word) {
+  if (!word) return std::optional<Priority>();
+  return TRY(parse_priority(*word));
+}
+
+// A task is filed only into a team of the workspace it names; the store
+// checks that its column belongs to the team.
+Status require_team_in_workspace(const Store& store, std::string_view team_id, std::string_view workspace_id) {
+  Team team = TRY(store.load_team(team_id));
+  if (team.workspace_id != workspace_id) return fail(not_found_error("team", team_id));
+  return {};
+}
+
+// The labels of `all` whose ids are among `ids`, in the order of `all`.
+std::vector<Label> labels_among(const std::vector<Label>& all, const std::vector<std::string>& ids) {
+  std::vector<Label> out;
+  std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+               [&](const Label& l) { return std::find(ids.begin(), ids.end(), l.id) != ids.end(); });
+  return out;
+}
+
+Progress subtask_progress(const std::vector<Issue>& subtasks, const std::vector<WorkflowState>& team_columns) {
+  Progress p;
+  p.total = subtasks.size();
+  for (const Issue& sub : subtasks) {
+    auto column = std::find_if(team_columns.begin(), team_columns.end(),
+                               [&](const WorkflowState& c) { return c.id == sub.state_id; });
+    if (column != team_columns.end() && is_finished(column->kind)) ++p.done;
+  }
+  return p;
+}
+
+std::vector<RelationView> relation_views(std::vector<RelatedIssue> related) {
+  std::vector<RelationView> out;
+  out.reserve(related.size());
+  for (RelatedIssue& r : related) out.push_back(RelationView{std::move(r.issue), r.kind, r.inbound});
+  return out;
+}
+
+}  // namespace
+
+Result<CreatedIssue> create_issue_with_tags(OpsContext& ctx, const CreateIssueArgs& args) {
+  auto priority = TRY(parse_optional_priority(args.priority));
+  TRY(require_team_in_workspace(ctx.store, args.team_id, args.workspace_id));
+  auto user_id = TRY(acting_user_id(ctx));
+  NewIssue input;
+  input.workspace_id = args.workspace_id;
+  input.team_id = args.team_id;
+  input.title = args.title;
+  input.description = args.description;
+  input.creator_id = user_id;
+  input.state_id = args.state_id;
+  input.assignee_id = args.assignee_id ? *args.assignee_id : user_id;
+  input.parent_id = args.parent_id;
+  input.priority = priority.value_or(Priority::None);
+  Issue issue = TRY(ctx.store.create_issue(input));
+  auto label_ids = TRY(ctx.store.load_issue_label_ids(issue.id));
+  auto labels = TRY(ctx.store.load_labels(issue.workspace_id));
+  return CreatedIssue{std::move(issue), labels_among(labels, label_ids)};
+}
+
+Result<Issue> apply_issue_changes(OpsContext& ctx, const UpdateIssueArgs& args) {
+  auto priority = TRY(parse_optional_priority(args.priority));
+  auto user_id = TRY(acting_user_id(ctx));
+  IssuePatch patch;
+  patch.title = args.title;
+  patch.description = args.description;
+  patch.state_id = args.state_id;
+  patch.priority = priority;
+  patch.assignee_id = args.assignee_id;
+  patch.archived = args.archived;
+  return ctx.store.update_issue(args.id, user_id, patch);
+}
+
+Result<Issue> place_issue(OpsContext& ctx, const MoveIssueArgs& args) {
+  auto user_id = TRY(acting_user_id(ctx));
+  // The store names its neighbours by where they stand: first the task the
+  // moved one follows (the lower bound), then the one it goes ahead of.
+  return ctx.store.move_issue(args.id, user_id, args.state_id, view_of(args.after), view_of(args.before));
+}
+
+Result<IssueDetail> load_issue_detail(OpsContext& ctx, std::string_view issue_id) {
+  const Store& store = ctx.store;
+  IssueDetail d;
+  d.issue = TRY(store.load_issue(issue_id));
+  d.sub_issues = TRY(store.load_subtasks(issue_id));
+  d.progress = subtask_progress(d.sub_issues, TRY(store.load_columns(d.issue.team_id)));
+  d.all_labels = TRY(store.load_labels(d.issue.workspace_id));
+  auto tagged = TRY(store.load_workspace_issue_labels(d.issue.workspace_id));
+  if (auto own = tagged.find(d.issue.id); own != tagged.end()) d.labels = labels_among(d.all_labels, own->second);
+  auto user_id = TRY(acting_user_id(ctx));
+  auto followers = TRY(store.load_followers(issue_id));
+  d.following = std::find(followers.begin(), followers.end(), user_id) != followers.end();
+  d.comments = TRY(store.load_issue_comments(issue_id));
+  d.activity = TRY(store.load_issue_activities(issue_id));
+  d.relations = relation_views(TRY(store.load_issue_relations(issue_id)));
+  return d;
+}
+
+std::vector<std::string> filter_existing_issue_ids(OpsContext& ctx, const std::vector<std::string>& ids) {
+  std::vector<std::string> out;
+  std::copy_if(ids.begin(), ids.end(), std::back_inserter(out),
+               [&](const std::string& id) { return ctx.store.load_issue(id).has_value(); });
+  return out;
+}
+
+Status replace_issue_labels(OpsContext& ctx, std::string_view issue_id, const std::vector<std::string>& label_ids) {
+  return ctx.store.set_issue_labels(issue_id, label_ids);
+}
+
+Status add_issue_link(OpsContext& ctx, std::string_view from_id, std::string_view to_id, std::string_view kind) {
+  auto relation = TRY(parse_relation_kind(kind));
+  TRY(ctx.store.relate_issues(from_id, to_id, relation));
+  return {};
+}
+
+Status remove_issue_link(OpsContext& ctx, std::string_view from_id, std::string_view to_id, std::string_view kind) {
+  auto relation = TRY(parse_relation_kind(kind));
+  return ctx.store.unrelate_issues(from_id, to_id, relation);
+}
+
+}  // namespace wenlo
