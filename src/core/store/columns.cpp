@@ -24,8 +24,8 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "workflow_states";
-constexpr const char* kNeedsName = "A column needs a name.";
+constexpr std::string_view kColumnEntity = "workflow_states";
+constexpr const char* kColumnNeedsName = "A column needs a name.";
 
 struct DefaultColumn {
   StateKind kind;
@@ -160,7 +160,7 @@ Result<std::vector<WorkflowState>> Store::load_columns(std::string_view team_id)
 
 Result<WorkflowState> Store::create_column(const NewBoardColumn& column) const {
   std::string name(trim_white_space(column.name));
-  if (name.empty()) return fail(invalid_error(kNeedsName));
+  if (name.empty()) return fail(invalid_error(kColumnNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<WorkflowState> {
     auto workspace_id = TRY(require_team_workspace(conn, column.team_id));
     auto taken =
@@ -171,7 +171,7 @@ Result<WorkflowState> Store::create_column(const NewBoardColumn& column) const {
 
     WorkflowState c{new_uuid_v4(), column.team_id, name, column.kind, column.color, std::move(position), column.icon};
     TRY(insert_column(conn, c));
-    TRY(journal_insert(conn, workspace_id, kEntity, c.id, json::to_value(c)));
+    TRY(journal_insert(conn, workspace_id, kColumnEntity, c.id, json::to_value(c)));
     return c;
   });
 }
@@ -186,7 +186,7 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
 
     if (name) {
       std::string trimmed(trim_white_space(*name));
-      if (trimmed.empty()) return fail(invalid_error(kNeedsName));
+      if (trimmed.empty()) return fail(invalid_error(kColumnNeedsName));
       auto taken = TRY(state_name_taken(conn, before->team_id, trimmed, id));
       if (taken) return fail(name_taken_error(trimmed));
       TRY(run_sql(conn, "UPDATE workflow_states SET name = ?2 WHERE id = ?1", id, trimmed));
@@ -210,7 +210,7 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
     auto after = TRY(find_workflow_state(conn, id));
     if (!after) return fail(not_found_error("column", id));
     auto workspace_id = TRY(require_team_workspace(conn, after->team_id));
-    TRY(journal_update(conn, workspace_id, kEntity, id, json::to_value(*before),
+    TRY(journal_update(conn, workspace_id, kColumnEntity, id, json::to_value(*before),
                        json::to_value(*after)));
     return std::move(*after);
   });
@@ -227,7 +227,7 @@ Result<WorkflowState> Store::move_column(std::string_view id, std::optional<std:
     column->position = TRY(order_key_between(lower, upper));
     TRY(run_sql(conn, "UPDATE workflow_states SET position = ?2 WHERE id = ?1", id, column->position));
     auto workspace_id = TRY(require_team_workspace(conn, column->team_id));
-    TRY(journal_field(conn, workspace_id, kEntity, id, "position", json::Value(column->position)));
+    TRY(journal_field(conn, workspace_id, kColumnEntity, id, "position", json::Value(column->position)));
     return std::move(*column);
   });
 }
@@ -253,7 +253,7 @@ Status Store::delete_column(std::string_view id, std::optional<std::string_view>
     }
 
     auto workspace_id = TRY(require_team_workspace(conn, c.team_id));
-    TRY(record_delete_op(conn, workspace_id, kEntity, id));
+    TRY(record_delete_op(conn, workspace_id, kColumnEntity, id));
     return run_sql(conn, "DELETE FROM workflow_states WHERE id = ?1", id);
   });
 }

@@ -19,7 +19,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "comments";
+constexpr std::string_view kCommentEntity = "comments";
 
 // The body emptied and the deletion time set, against both as null.
 Status journal_tombstone(sqlite::Connection& conn, std::string_view workspace_id, std::string_view id,
@@ -30,7 +30,7 @@ Status journal_tombstone(sqlite::Connection& conn, std::string_view workspace_id
   json::Value after = json::Value::object();
   after["body"] = "";
   after["deletedAt"] = json::to_value(deleted_at);
-  return journal_update(conn, workspace_id, kEntity, id, before, after);
+  return journal_update(conn, workspace_id, kCommentEntity, id, before, after);
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
     TRY(record_notifications(conn, *this, workspace, issue_id, author_id, followers,
                              update::Commented{comment_excerpt(body)}));
     TRY(subscribe_to_issue(conn, *this, issue_id, author_id));
-    TRY(journal_insert(conn, workspace, kEntity, c.id, json::to_value(c)));
+    TRY(journal_insert(conn, workspace, kCommentEntity, c.id, json::to_value(c)));
     return c;
   });
 }

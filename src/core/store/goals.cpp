@@ -25,7 +25,7 @@ namespace wenlo {
 namespace {
 
 constexpr std::string_view kInitiatives = "initiatives";
-constexpr std::string_view kNeedsName = "A goal needs a name.";
+constexpr std::string_view kGoalNeedsName = "A goal needs a name.";
 
 Result<std::string> require_goal_workspace(sqlite::Connection& conn, std::string_view id) {
   return require_row(query_first(conn, "SELECT workspace_id FROM initiatives WHERE id = ?1", text_column, id),
@@ -51,7 +51,7 @@ Result<Initiative> query_initiative_by_id(sqlite::Connection& conn, std::string_
 }
 
 Result<Initiative> Store::create_initiative(std::string_view workspace_id, std::string_view name) const {
-  std::string trimmed = TRY(required_name(name, kNeedsName));
+  std::string trimmed = TRY(required_name(name, kGoalNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Initiative> {
     // Archived goals keep their place, so a new one still sorts after them.
     std::string position = TRY(position_after_last(
@@ -70,7 +70,7 @@ Result<Initiative> Store::create_initiative(std::string_view workspace_id, std::
 }
 
 Result<Initiative> Store::rename_initiative(std::string_view id, std::string_view name) const {
-  std::string trimmed = TRY(required_name(name, kNeedsName));
+  std::string trimmed = TRY(required_name(name, kGoalNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Initiative> {
     Initiative before = TRY(query_initiative_by_id(conn, id));
     if (TRY(execute(conn, "UPDATE initiatives SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed,

@@ -21,7 +21,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "issues";
+constexpr std::string_view kIssueEntity = "issues";
 
 template <class T>
 std::optional<T> patched_value(const json::Patch<T>& p) {
@@ -135,7 +135,7 @@ Status journal_patch(sqlite::Connection& conn, const Issue& before, const Issue&
   auto at = TRY(next_hlc(conn));
   auto fields = diff_fields(json::to_value(before), json::to_value(after), at);
   if (description_update) fields.push_back(FieldOp{"descriptionUpdate", base64_encode(*description_update), at});
-  return record_sync_op(conn, after.workspace_id, kEntity, after.id, OpKind::Update, std::move(fields), at);
+  return record_sync_op(conn, after.workspace_id, kIssueEntity, after.id, OpKind::Update, std::move(fields), at);
 }
 
 // The key after the column's last other open task, or between the neighbours.
@@ -264,7 +264,7 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
       TRY(record_notifications(conn, store, after.workspace_id, id, actor_id, followers,
                                move_update(kind, before, after, reread.names)));
     }
-    TRY(journal_update(conn, after.workspace_id, kEntity, id, json::to_value(before), json::to_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kIssueEntity, id, json::to_value(before), json::to_value(after)));
     TaskChange change{std::move(after), std::nullopt};
     if (column_changed) change.event.emplace(trigger::MovedTo{std::string(state_id)});
     return change;
@@ -292,7 +292,7 @@ Result<Issue> Store::move_issue(std::string_view id, std::string_view actor_id, 
 Status Store::delete_issue(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
     auto workspace = TRY(require_issue_workspace(conn, id));
-    TRY(record_delete_op(conn, workspace, kEntity, id));
+    TRY(record_delete_op(conn, workspace, kIssueEntity, id));
     return run_sql(conn, "DELETE FROM issues WHERE id = ?1", id);
   });
 }

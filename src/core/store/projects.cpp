@@ -24,7 +24,7 @@ namespace wenlo {
 namespace {
 
 constexpr std::string_view kProjects = "projects";
-constexpr std::string_view kNeedsName = "A project needs a name.";
+constexpr std::string_view kProjectNeedsName = "A project needs a name.";
 
 Result<Project> require_project(sqlite::Connection& conn, std::string_view id) {
   return require_row(find_project(conn, id), not_found_error("project", id));
@@ -62,7 +62,7 @@ std::optional<std::string> project_name(sqlite::Connection& conn, const std::opt
 }
 
 Result<Project> Store::create_project(const NewProject& args) const {
-  std::string name = TRY(required_name(args.name, kNeedsName));
+  std::string name = TRY(required_name(args.name, kProjectNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Project> {
     // Archived projects keep their place, so a new one still sorts after them.
     std::string position = TRY(position_after_last(
@@ -96,7 +96,7 @@ Result<Project> Store::create_project(const NewProject& args) const {
 }
 
 Result<Project> Store::rename_project(std::string_view id, std::string_view name) const {
-  std::string trimmed = TRY(required_name(name, kNeedsName));
+  std::string trimmed = TRY(required_name(name, kProjectNeedsName));
   return change_project(*this, id, "UPDATE projects SET name = ?2, updated_at = ?3 WHERE id = ?1", trimmed);
 }
 

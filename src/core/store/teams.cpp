@@ -24,7 +24,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "teams";
+constexpr std::string_view kTeamEntity = "teams";
 
 Result<Workspace> insert_workspace(const Store& store, Workspace w) {
   return with_connection(store, [&](sqlite::Connection& conn) -> Result<Workspace> {
@@ -88,7 +88,7 @@ Result<Team> Store::create_team(std::string_view workspace_id, std::string_view 
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
     TRY(insert_row(conn, team));
-    TRY(journal_insert(conn, team.workspace_id, kEntity, team.id, json::to_value(team)));
+    TRY(journal_insert(conn, team.workspace_id, kTeamEntity, team.id, json::to_value(team)));
     auto columns = TRY(insert_default_columns(conn, team));
     for (const WorkflowState& c : columns) {
       TRY(journal_insert(conn, team.workspace_id, "workflow_states", c.id, json::to_value(c)));
@@ -106,7 +106,7 @@ Result<Team> Store::rename_team(std::string_view id, std::string_view name) cons
         TRY(execute(conn, "UPDATE teams SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, now()));
     if (n == 0) return fail(not_found_error("team", id));
     auto after = TRY(query_team_by_id(conn, id));
-    TRY(journal_update(conn, after.workspace_id, kEntity, id, json::to_value(before), json::to_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kTeamEntity, id, json::to_value(before), json::to_value(after)));
     return after;
   });
 }
@@ -115,7 +115,7 @@ Status Store::delete_team(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
     auto workspace_id = TRY(query_team_workspace(conn, id));
     if (!workspace_id) return {};
-    TRY(record_delete_op(conn, *workspace_id, kEntity, id));
+    TRY(record_delete_op(conn, *workspace_id, kTeamEntity, id));
     // Columns, tasks and all that hangs on them go by the schema's cascades.
     return run_sql(conn, "DELETE FROM teams WHERE id = ?1", id);
   });

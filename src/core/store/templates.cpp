@@ -26,9 +26,9 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "templates";
+constexpr std::string_view kTemplateEntity = "templates";
 
-constexpr JournalledDelete kTemplateDelete{kEntity, "template", "SELECT workspace_id FROM templates WHERE id = ?1",
+constexpr JournalledDelete kTemplateDelete{kTemplateEntity, "template", "SELECT workspace_id FROM templates WHERE id = ?1",
                                            "DELETE FROM templates WHERE id = ?1"};
 
 // Any constraint of the insert (the name taken, also a workspace or team
@@ -97,7 +97,7 @@ Result<Template> Store::create_template(std::string_view workspace_id, std::opti
     // The payload travels as the column's text.
     json::Value journalled = json::to_value(t);
     journalled["payload"] = payload_text;
-    TRY(journal_insert(conn, t.workspace_id, kEntity, t.id, journalled));
+    TRY(journal_insert(conn, t.workspace_id, kTemplateEntity, t.id, journalled));
     return t;
   });
 }

@@ -19,7 +19,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "time_entries";
+constexpr std::string_view kTimeEntryEntity = "time_entries";
 constexpr std::int64_t kMaxLoggedMinutes = 1'440;
 constexpr const char* kHowLong = "How long did it take?";
 
@@ -122,7 +122,7 @@ Status Store::delete_time_entry(std::string_view id) const {
     TRY(run_sql(conn, "DELETE FROM time_entries WHERE id = ?1", id));
     // An entry not stored deletes nothing and journals nothing.
     if (!workspace_id) return {};
-    return record_delete_op(conn, *workspace_id, kEntity, id);
+    return record_delete_op(conn, *workspace_id, kTimeEntryEntity, id);
   });
 }
 

@@ -23,7 +23,7 @@ namespace wenlo {
 namespace {
 
 constexpr std::string_view kViews = "views";
-constexpr std::string_view kNeedsName = "A view needs a name.";
+constexpr std::string_view kViewNeedsName = "A view needs a name.";
 
 Result<std::optional<View>> find_view(sqlite::Connection& conn, std::string_view id) {
   return query_first(conn, "SELECT * FROM views WHERE id = ?1", row_to_view, id);
@@ -43,7 +43,7 @@ Result<View> query_view_by_id(sqlite::Connection& conn, std::string_view id) {
 
 Result<View> Store::create_view(std::string_view workspace_id, std::string_view owner_id, std::string_view name,
                                 const ViewSpec& spec, std::optional<std::string_view> team_id, bool shared) const {
-  std::string trimmed = TRY(required_name(name, kNeedsName));
+  std::string trimmed = TRY(required_name(name, kViewNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<View> {
     // After the workspace's last view, whatever its team.
     std::string position = TRY(position_after_last(
@@ -78,7 +78,7 @@ Result<View> Store::update_view(std::string_view id, std::optional<std::string_v
     View before = TRY(require_row(find_view(conn, id), not_found_error("view", id)));
     // A blank name is refused only once the view is known to exist.
     if (name) {
-      std::string trimmed = TRY(required_name(*name, kNeedsName));
+      std::string trimmed = TRY(required_name(*name, kViewNeedsName));
       TRY(run_sql(conn, "UPDATE views SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, now()));
     }
     if (spec)

@@ -14,18 +14,18 @@ constexpr const char* kBare =
 constexpr const char* kFull =
     R"({"id":"s1","workspaceId":"w1","ownerId":"u1","kind":"issueRef","title":"Shopping","titleEdited":true,"content":"milk","boxes":"[]","theme":"dark","issueId":"i1","geometry":{"x":-40,"y":-10,"width":300,"height":200},"pinned":true,"dismissed":true,"createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T10:00:00Z"})";
 
-struct Case {
+struct ValueCase {
   const char* input;
   const char* expected;  // read from a parsed value, as the command layer does
 };
 
 template <class T, std::size_t N>
-void run_cases(const Case (&cases)[N]) {
+void run_cases(const ValueCase (&cases)[N]) {
   for (const auto& c : cases) EXPECT_EQ(sample::via_value<T>(c.input), c.expected) << c.input;
 }
 
 TEST(StickyRead, RequiredDefaultedAndRefused) {
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {kFull, kFull},
       {R"({"id":"s1","workspaceId":"w1","ownerId":"u1","kind":"note","title":"Shopping","titleEdited":false,"content":"milk","theme":"yellow","pinned":false,"dismissed":false,"createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01 10:00:00z","extra":[1]})",
        kBare},
@@ -55,7 +55,7 @@ TEST(StickyRead, RequiredDefaultedAndRefused) {
 }
 
 TEST(StickyRead, GeometryFormsAndRanges) {
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {"[10,20,300,200]", R"({"x":10,"y":20,"width":300,"height":200})"},
       {R"({"height":200,"width":300,"y":-10,"x":-40,"z":0})", R"({"x":-40,"y":-10,"width":300,"height":200})"},
       {"[-2147483648,2147483647,0,4294967295]", R"({"x":-2147483648,"y":2147483647,"width":0,"height":4294967295})"},
