@@ -247,17 +247,10 @@ void BM_FileTaskTeamSizeRatio(benchmark::State& state) {
 BENCHMARK(BM_FileTaskTeamSizeRatio)->Iterations(kFilingSteps)->Unit(benchmark::kMicrosecond);
 
 // Every column of every row as text: the least a read of the rows can do.
-std::size_t bare_select(const Store& store, const std::string& team_id) {
-  auto lock = store.lock().value();
-  auto st = lock.conn()
-                .prepare_cached("SELECT * FROM issues WHERE team_id = ?1 AND archived_at IS NULL ORDER BY position, id")
-                .value();
-  (void)st.bind(1, team_id);
+std::size_t read_rows_as_text(sqlite::Statement& st) {
   std::size_t rows = 0;
   std::vector<std::string> values;
-  for (;;) {
-    auto row = st.next().value();
-    if (!row) break;
+  while (auto row = st.next().value()) {
     values.clear();
     for (int i = 0; i < row->column_count(); ++i) {
       auto* text = sqlite3_column_text(st.handle(), i);
@@ -268,6 +261,15 @@ std::size_t bare_select(const Store& store, const std::string& team_id) {
     ++rows;
   }
   return rows;
+}
+
+std::size_t bare_select(const Store& store, const std::string& team_id) {
+  auto lock = store.lock().value();
+  auto st = lock.conn()
+                .prepare_cached("SELECT * FROM issues WHERE team_id = ?1 AND archived_at IS NULL ORDER BY position, id")
+                .value();
+  (void)st.bind(1, team_id);
+  return read_rows_as_text(st);
 }
 
 // A team's 10,000 tasks through load_team_issues next to a bare SELECT * of
@@ -362,7 +364,6 @@ void add_comments(const Store& store, const Board& b) {
 std::size_t bare_corpus_select(const Store& store, const std::string& workspace_id) {
   auto lock = store.lock().value();
   std::size_t rows = 0;
-  std::vector<std::string> values;
   for (const char* sql : {"SELECT i.id, t.key, i.number, i.title, i.description, i.updated_at FROM issues i "
                           "JOIN teams t ON t.id = i.team_id WHERE i.workspace_id = ?1",
                           "SELECT c.id, u.display_name, c.body, c.issue_id, c.created_at FROM comments c "
@@ -370,16 +371,7 @@ std::size_t bare_corpus_select(const Store& store, const std::string& workspace_
                           "WHERE i.workspace_id = ?1 AND c.deleted_at IS NULL"}) {
     auto st = lock.conn().prepare_cached(sql).value();
     (void)st.bind(1, workspace_id);
-    while (auto row = st.next().value()) {
-      values.clear();
-      for (int i = 0; i < row->column_count(); ++i) {
-        auto* text = sqlite3_column_text(st.handle(), i);
-        values.emplace_back(text ? reinterpret_cast<const char*>(text) : "",
-                            static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), i)));
-      }
-      benchmark::DoNotOptimize(values.data());
-      ++rows;
-    }
+    rows += read_rows_as_text(st);
   }
   return rows;
 }
