@@ -42,7 +42,7 @@ std::string_view path_of(std::string_view target) { return target.substr(0, targ
 Response respond(const Request& req, http::status status, std::string_view type, std::string body) {
   Response res{status, req.version()};
   res.set(http::field::server, "wenlo-webhost");
-  res.set(http::field::content_security_policy, web::kContentSecurityPolicy);
+  res.set("Content-Security-Policy", web::kContentSecurityPolicy);
   res.set(http::field::cache_control, "no-store");
   res.set("X-Content-Type-Options", "nosniff");
   res.set("Referrer-Policy", "no-referrer");

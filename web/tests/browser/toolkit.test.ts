@@ -40,7 +40,7 @@ async function kitPage(name: string, body: (page: Page) => Promise<void>, option
 }
 
 const ask = (page: Page, script: string) =>
-  page.evaluate(`window.kit.${script}.then((a) => window.answers.push(a === undefined ? "undefined" : a))`);
+  page.evaluate(`void window.kit.${script}.then((a) => window.answers.push(a === undefined ? "undefined" : a))`);
 const answers = (page: Page) => page.evaluate(() => (window as unknown as { answers: unknown[] }).answers);
 const settle = (page: Page) => page.clock.runFor(300);
 
@@ -99,6 +99,7 @@ describe("question dialogs", () => {
       await name.pressSequentially("Platform");
       assert.equal(await key.inputValue(), "PLA");
       await key.fill("PLT");
+      await name.press("End");
       await name.pressSequentially(" team");
       assert.equal(await key.inputValue(), "PLT");
       assert.equal(await page.locator(".ask-confirm").textContent(), "Create");
