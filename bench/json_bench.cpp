@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/json_bench_data.hpp"
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
 #include "core/model/sync.hpp"
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/base/clock.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/position/order_key.hpp"
 #include "core/sqlite/transaction.hpp"

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/model/workspace.hpp"
@@ -13,10 +14,7 @@
 
 namespace wenlo {
 
-// Where "now" comes from: the system clock, unless a test or a run fixed
-// at one instant sets another.
-using Clock = std::function<Timestamp()>;
-
+// The system clock, the default of every context.
 Timestamp system_now();
 
 struct OpsContext {

@@ -8,7 +8,7 @@
 #include <deque>
 #include <iostream>
 
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "webhost/frontend_log.hpp"
 #include "web_assets/web_assets.hpp"
 
@@ -70,6 +70,14 @@ std::string with_bridge(std::string html) {
   auto at = html.find("<head>");
   if (at != std::string::npos) html.insert(at + 6, "<script src=\"/__shell/bridge.js\"></script>");
   return html;
+}
+
+std::string frontend_error_line_of(const std::string& args) {
+  auto value = json::parse(args);
+  auto text = [&](const char* key) {
+    return value && value->is_object() && (*value)[key].is_string() ? (*value)[key].get<std::string>() : std::string();
+  };
+  return frontend_error_line(text("context"), text("message"));
 }
 
 std::string event_json(std::string_view event, const json::Value& payload) {
@@ -208,6 +216,11 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       });
     };
     if (armed.failure) return reply(std::move(*armed.failure));
+    // Until the command layer serves the front-end's reports, the host logs them.
+    if (command == "log_js_error" && !server_.commands().registry().find(command)) {
+      std::cerr << frontend_error_line_of(args) << "\n";
+      return reply(commands::Answer::value("null"));
+    }
     auto run = [self = shared_from_this(), command, args, reply]() mutable {
       if (!self->server_.commands().dispatch({command, args, reply}))
         reply(commands::Answer::shell_text(commands::command_not_found_text(command)));
@@ -218,12 +231,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   }
 
   // The host keeps each report for the tests, escaped and capped as it logs it.
-  void note_frontend_error(const std::string& args) {
-    auto value = json::parse(args);
-    if (!value || !value->is_object()) return;
-    auto text = [&](const char* key) { return (*value)[key].is_string() ? (*value)[key].get<std::string>() : std::string(); };
-    server_.hooks().record_frontend_error(frontend_error_line(text("context"), text("message")));
-  }
+  void note_frontend_error(const std::string& args) { server_.hooks().record_frontend_error(frontend_error_line_of(args)); }
 
   Response test_endpoint(const Request& req, std::string_view path) {
     TestHooks& hooks = server_.hooks();

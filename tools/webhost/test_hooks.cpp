@@ -1,6 +1,6 @@
 #include "webhost/test_hooks.hpp"
 
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 
 namespace wenlo::webhost {
 

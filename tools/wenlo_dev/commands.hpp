@@ -27,5 +27,7 @@ int run_order_key(const Args& args);
 int run_text(const Args& args);
 int run_classify(const Args& args);
 int run_note(const Args& args);
+int run_call(const Args& args);
+int run_commands(const Args& args);
 
 }  // namespace wenlo_dev

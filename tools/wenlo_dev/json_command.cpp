@@ -8,7 +8,7 @@ namespace wenlo_dev {
 
 namespace {
 
-constexpr const char* kUsage = "json read|read-value <Type> <json-text>";
+constexpr const char* kJsonUsage = "json read|read-value <Type> <json-text>";
 
 const JsonType* find_type(std::string_view name) {
   for (auto group : {entity_json_types(), journal_json_types(), message_json_types()}) {
@@ -21,7 +21,7 @@ const JsonType* find_type(std::string_view name) {
 }  // namespace
 
 int run_json(const Args& args) {
-  if (args.size() != 3 || (args[0] != "read" && args[0] != "read-value")) return usage_error(kUsage);
+  if (args.size() != 3 || (args[0] != "read" && args[0] != "read-value")) return usage_error(kJsonUsage);
   const JsonType* type = find_type(args[1]);
   if (!type) return fail_with("unknown type " + args[1]);
   bool ok = false;

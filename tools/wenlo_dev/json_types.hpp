@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 
 namespace wenlo_dev {
 

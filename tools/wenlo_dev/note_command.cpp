@@ -1,7 +1,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
 #include "core/notes/note_file.hpp"
 #include "wenlo_dev/commands.hpp"
 

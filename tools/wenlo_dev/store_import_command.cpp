@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
 #include "core/messages/results_tools.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/store.hpp"

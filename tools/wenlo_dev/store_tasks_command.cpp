@@ -6,7 +6,8 @@
 #include <string>
 
 #include "core/base/clock.hpp"
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/issue_changes.hpp"
@@ -23,7 +24,7 @@ Result<std::string> acting_user(const wenlo::Store& store) {
   auto id = wenlo::read_setting(store, wenlo::setting::kLocalUserId);
   if (!id) return wenlo::fail(id.error());
   if (*id && store.load_user(**id)) return **id;
-  wenlo::User you{wenlo::new_uuid_v4(), "", "You", std::nullopt, wenlo::current_time()};
+  wenlo::User you{wenlo::new_uuid_v4(), "", "You", std::nullopt, store.now()};
   if (auto s = store.upsert_user(you); !s) return wenlo::fail(s.error());
   if (auto s = wenlo::write_setting(store, wenlo::setting::kLocalUserId, you.id); !s) return wenlo::fail(s.error());
   return you.id;
@@ -120,7 +121,7 @@ Result<wenlo::IssuePatch> read_patch(std::string_view text) {
 
 int answer(const Result<wenlo::Issue>& issue) {
   if (!issue) return fail_with(issue.error().display());
-  print_line(wenlo::issue_to_json(*issue));
+  print_line(wenlo::json::to_text(*issue));
   return 0;
 }
 

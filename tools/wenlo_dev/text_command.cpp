@@ -9,7 +9,7 @@
 namespace wenlo_dev {
 namespace {
 
-constexpr const char* kUsage = "text seed <text> | apply <state-b64|-> <update-b64>... | set <state-b64|-> <new text>";
+constexpr const char* kTextUsage = "text seed <text> | apply <state-b64|-> <update-b64>... | set <state-b64|-> <new text>";
 
 // "-" stands for no stored state.
 std::optional<wenlo::TextBytes> bytes_arg(std::string_view arg) {
@@ -24,13 +24,13 @@ wenlo::Result<wenlo::TextDocument> load_arg(std::string_view arg) {
 }
 
 int seed(const Args& args) {
-  if (args.size() != 2) return usage_error(kUsage);
+  if (args.size() != 2) return usage_error(kTextUsage);
   print_line(wenlo::base64_encode(wenlo::encode_document(wenlo::document_from_text(args[1]))));
   return 0;
 }
 
 int apply(const Args& args) {
-  if (args.size() < 3) return usage_error(kUsage);
+  if (args.size() < 3) return usage_error(kTextUsage);
   auto document = load_arg(args[1]);
   if (!document) return fail_with(document.error().display());
   for (std::size_t i = 2; i < args.size(); ++i) {
@@ -44,7 +44,7 @@ int apply(const Args& args) {
 
 // Prints the update (an empty line when the text was already that) and the new state.
 int set(const Args& args) {
-  if (args.size() != 3) return usage_error(kUsage);
+  if (args.size() != 3) return usage_error(kTextUsage);
   auto document = load_arg(args[1]);
   if (!document) return fail_with(document.error().display());
   const auto update = wenlo::set_document_text(*document, args[2]);
@@ -56,11 +56,11 @@ int set(const Args& args) {
 }  // namespace
 
 int run_text(const Args& args) {
-  if (args.empty()) return usage_error(kUsage);
+  if (args.empty()) return usage_error(kTextUsage);
   if (args[0] == "seed") return seed(args);
   if (args[0] == "apply") return apply(args);
   if (args[0] == "set") return set(args);
-  return usage_error(kUsage);
+  return usage_error(kTextUsage);
 }
 
 }  // namespace wenlo_dev

@@ -16,4 +16,8 @@ Timestamp current_time() {
   return Timestamp::from_parts(seconds, static_cast<std::uint32_t>(rest * 1000));
 }
 
+Clock fixed_clock(Timestamp at) {
+  return [at] { return at; };
+}
+
 }  // namespace wenlo

@@ -15,8 +15,7 @@
 #include <utility>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
+#include "core/json/boxed_value.hpp"
 #include "core/json/codec.hpp"
 #include "core/json/error_text.hpp"
 #include "core/json/field.hpp"
@@ -86,8 +85,8 @@ bool read_map(R& r, typename R::RecordState& st, O& out, const Tuple& fields, st
   constexpr std::size_t N = sizeof...(Is);
   const bool flattening = has_flatten(fields, std::index_sequence<Is...>{});
   bool seen[N + 1] = {};
-  Value held;  // members the record does not know, for its flattened parts
-  if (flattening) held = Value::object();
+  BoxedValue held;  // members the record does not know, for its flattened parts
+  if (flattening) held = BoxedValue::empty_object();
   std::string_view key;
   for (;;) {
     int k = r.map_next_key(st, key);
@@ -101,9 +100,7 @@ bool read_map(R& r, typename R::RecordState& st, O& out, const Tuple& fields, st
         continue;
       }
       std::string name(key);
-      Value v;
-      if (!r.map_value(st) || !r.read_value(v, true)) return false;
-      append_member(held, std::move(name), std::move(v));
+      if (!r.map_value(st) || !r.read_value(add_member(*held, std::move(name)), true)) return false;
       continue;
     }
     if (seen[idx]) return r.fail(duplicate_field(key));
@@ -124,7 +121,7 @@ bool read_map(R& r, typename R::RecordState& st, O& out, const Tuple& fields, st
     using M = typename std::remove_cvref_t<decltype(f)>::Member;
     if (f.rule != Rule::Flatten) return true;
     if constexpr (Described<M>) {
-      ValueReader sub(held, true);
+      ValueReader sub(*held, true);
       if (!Traits<M>::read(sub, out.*(f.member))) return r.fail(sub.error().message);
     }
     return true;
@@ -233,10 +230,10 @@ struct TaggedCodec {
   static bool read(R& r, T& out) {
     static const std::string expected = "internally tagged enum " + std::string(Def::name);
     std::size_t index = 0;
-    Value rest;
-    if (!r.read_tagged(Def::tag, kWords, expected, index, rest)) return false;
-    ValueReader sub(rest, true);
-    if (!read_variant(sub, rest, index, out, std::make_index_sequence<N>{}))
+    BoxedValue rest;
+    if (!r.read_tagged(Def::tag, kWords, expected, index, *rest)) return false;
+    ValueReader sub(*rest, true);
+    if (!read_variant(sub, *rest, index, out, std::make_index_sequence<N>{}))
       return r.fail_without_position(sub.error());
     return true;
   }
@@ -257,7 +254,7 @@ struct TaggedCodec {
     A a{};
     if constexpr (std::tuple_size_v<decltype(def.fields)> == 0) {
       // A variant without fields ignores other members but takes no elements.
-      if (rest.is_array() && !rest.empty()) return sub.fail(invalid_length(rest.size(), "0 elements in sequence"));
+      if (const std::size_t n = element_count(rest); n > 0) return sub.fail(invalid_length(n, "0 elements in sequence"));
     } else {
       std::string what = "struct variant " + std::string(Def::name) + "::" + std::string(def.type_name);
       if (!detail::read_record(sub, a, def.fields, what)) return false;

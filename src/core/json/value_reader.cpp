@@ -27,6 +27,13 @@ void append_member(Value& object, std::string key, Value v) {
   static_cast<Value::object_t::Container&>(members).emplace_back(std::move(key), std::move(v));
 }
 
+Value& add_member(Value& object, std::string key) {
+  append_member(object, std::move(key), nullptr);
+  return object.back();
+}
+
+std::size_t element_count(const Value& v) { return v.is_array() ? v.size() : 0; }
+
 bool ValueReader::fail(std::string message) {
   if (!failed_) {
     failed_ = true;

@@ -78,6 +78,11 @@ class ValueReader {
 // Adds a member to an object even when the key is there already: held-back
 // members keep repeated keys so the record reading them can refuse them.
 void append_member(Value& object, std::string key, Value v);
+// The same with a null member, for the caller to read a value into.
+Value& add_member(Value& object, std::string key);
+
+// How many elements held-back members are when they came as an array, else 0.
+std::size_t element_count(const Value& v);
 
 // What a value is, for the failure texts.
 Unexpected unexpected_of(const Value& v);

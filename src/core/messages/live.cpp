@@ -1,7 +1,7 @@
 #include "core/messages/live.hpp"
 
-#include "core/json/json.hpp"
 #include "core/json/record.hpp"
+#include "core/json/text.hpp"
 
 using namespace wenlo;
 using json::field;

@@ -1,7 +1,8 @@
 #include "core/messages/service.hpp"
 
-#include "core/json/json.hpp"
 #include "core/json/record.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/util/unicode.hpp"
 
 using namespace wenlo;

@@ -1,6 +1,5 @@
 #include "core/model/activity.hpp"
 
-#include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/model/activity_fields.hpp"
 
@@ -66,31 +65,3 @@ WENLO_JSON_DEFINE_TAGGED(wenlo::UpdateKind)
 WENLO_JSON_DEFINE_RECORD(wenlo::Activity)
 
 WENLO_JSON_DEFINE_RECORD(wenlo::Notification)
-
-namespace wenlo {
-
-std::string activity_kind_to_json(const ActivityKind& kind) { return json::to_text(kind); }
-
-std::string update_kind_to_json(const UpdateKind& kind) { return json::to_text(kind); }
-
-std::expected<ActivityKind, JsonError> activity_kind_from_json(std::string_view text) {
-  return json::from_text<ActivityKind>(text);
-}
-
-std::expected<UpdateKind, JsonError> update_kind_from_json(std::string_view text) {
-  return json::from_text<UpdateKind>(text);
-}
-
-void activity_kind_members_to_json(json::TextWriter& w, const ActivityKind& kind) {
-  json::Traits<ActivityKind>::write_fields(w, kind);
-}
-
-void update_kind_members_to_json(json::TextWriter& w, const UpdateKind& kind) {
-  json::Traits<UpdateKind>::write_fields(w, kind);
-}
-
-std::string activity_to_json(const Activity& activity) { return json::to_text(activity); }
-
-std::string notification_to_json(const Notification& notification) { return json::to_text(notification); }
-
-}  // namespace wenlo

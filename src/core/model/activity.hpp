@@ -5,10 +5,8 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 
 #include "core/base/core_error.hpp"
@@ -131,20 +129,6 @@ struct Notification {
   Timestamp created_at;
   std::optional<Timestamp> read_at;  // absent while unread
 };
-
-// The payload texts of the activities and notifications tables.
-std::string activity_kind_to_json(const ActivityKind& kind);
-std::string update_kind_to_json(const UpdateKind& kind);
-std::expected<ActivityKind, JsonError> activity_kind_from_json(std::string_view text);
-std::expected<UpdateKind, JsonError> update_kind_from_json(std::string_view text);
-
-// "kind" and the variant's members, into an object being written.
-void activity_kind_members_to_json(json::TextWriter& w, const ActivityKind& kind);
-void update_kind_members_to_json(json::TextWriter& w, const UpdateKind& kind);
-
-// The records with their kind flattened in, for the front-end.
-std::string activity_to_json(const Activity& activity);
-std::string notification_to_json(const Notification& notification);
 
 }  // namespace wenlo
 

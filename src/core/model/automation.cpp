@@ -1,6 +1,5 @@
 #include "core/model/automation.hpp"
 
-#include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/model/automation_fields.hpp"
 
@@ -54,34 +53,3 @@ struct wenlo::json::TaggedDef<Action> {
 WENLO_JSON_DEFINE_TAGGED(wenlo::Action)
 
 WENLO_JSON_DEFINE_RECORD(wenlo::Automation)
-
-namespace wenlo {
-
-std::string trigger_to_json(const Trigger& trigger) { return json::to_text(trigger); }
-std::string condition_to_json(const Condition& condition) { return json::to_text(condition); }
-std::string action_to_json(const Action& action) { return json::to_text(action); }
-std::string conditions_to_json(const std::vector<Condition>& conditions) { return json::to_text(conditions); }
-std::string actions_to_json(const std::vector<Action>& actions) { return json::to_text(actions); }
-std::string automation_to_json(const Automation& automation) { return json::to_text(automation); }
-
-std::expected<Trigger, JsonError> trigger_from_json_value(const json::Value& value) {
-  return json::from_value<Trigger>(value);
-}
-
-std::expected<Condition, JsonError> condition_from_json_value(const json::Value& value) {
-  return json::from_value<Condition>(value);
-}
-
-std::expected<Action, JsonError> action_from_json_value(const json::Value& value) {
-  return json::from_value<Action>(value);
-}
-
-std::expected<std::vector<Condition>, JsonError> conditions_from_json_value(const json::Value& value) {
-  return json::from_value<std::vector<Condition>>(value);
-}
-
-std::expected<std::vector<Action>, JsonError> actions_from_json_value(const json::Value& value) {
-  return json::from_value<std::vector<Action>>(value);
-}
-
-}  // namespace wenlo

@@ -3,14 +3,12 @@
 // as data: the trigger, conditions and actions are JSON texts in their row.
 #pragma once
 
-#include <expected>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "core/base/core_error.hpp"
 #include "core/json/traits.hpp"
-#include "core/json/value.hpp"
 #include "core/model/enums.hpp"
 
 namespace wenlo {
@@ -97,22 +95,6 @@ struct Automation {
   std::vector<Condition> conditions;  // all must hold; may be empty
   std::vector<Action> then;           // in order of execution
 };
-
-std::string trigger_to_json(const Trigger& trigger);
-std::string condition_to_json(const Condition& condition);
-std::string action_to_json(const Action& action);
-// The conditions and actions columns: a JSON array, "[]" when empty.
-std::string conditions_to_json(const std::vector<Condition>& conditions);
-std::string actions_to_json(const std::vector<Action>& actions);
-std::string automation_to_json(const Automation& automation);
-
-// From values parsed beforehand, where a repeated key kept its last value.
-std::expected<Trigger, JsonError> trigger_from_json_value(const json::Value& value);
-std::expected<Condition, JsonError> condition_from_json_value(const json::Value& value);
-std::expected<Action, JsonError> action_from_json_value(const json::Value& value);
-// The first element that fails fails the whole list.
-std::expected<std::vector<Condition>, JsonError> conditions_from_json_value(const json::Value& value);
-std::expected<std::vector<Action>, JsonError> actions_from_json_value(const json::Value& value);
 
 }  // namespace wenlo
 

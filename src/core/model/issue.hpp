@@ -8,7 +8,6 @@
 
 #include "core/base/timestamp.hpp"
 #include "core/json/traits.hpp"
-#include "core/json/value.hpp"
 #include "core/model/enums.hpp"
 
 namespace wenlo {
@@ -80,16 +79,6 @@ struct TimeEntry {
   std::optional<Timestamp> ended_at;  // absent while the timer runs
   std::string note;
 };
-
-std::string issue_to_json(const Issue& v);
-json::Value issue_to_json_value(const Issue& v);
-std::string label_to_json(const Label& v);
-json::Value label_to_json_value(const Label& v);
-std::string comment_to_json(const Comment& v);
-json::Value comment_to_json_value(const Comment& v);
-std::string attachment_to_json(const Attachment& v);
-json::Value attachment_to_json_value(const Attachment& v);
-json::Value time_entry_to_json_value(const TimeEntry& v);
 
 }  // namespace wenlo
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,7 +11,6 @@
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/json/traits.hpp"
-#include "core/json/value.hpp"
 #include "core/model/enums.hpp"
 
 namespace wenlo {
@@ -137,32 +135,8 @@ struct CycleCompletion {
   std::optional<std::string> next_cycle;
 };
 
-json::Value project_to_json_value(const Project& v);
-json::Value milestone_to_json_value(const Milestone& v);
-json::Value cycle_to_json_value(const Cycle& v);
-std::string initiative_to_json(const Initiative& v);
-json::Value initiative_to_json_value(const Initiative& v);
-std::string template_to_json(const Template& v);
-json::Value template_to_json_value(const Template& v);
-std::string issue_template_to_json(const IssueTemplate& v);
-json::Value issue_template_to_json_value(const IssueTemplate& v);
-std::string recurrence_to_json(const Recurrence& v);
-json::Value recurrence_to_json_value(const Recurrence& v);
-
 // A cycle's name, else "Cycle " and its number.
 std::string cycle_display_name(const Cycle& cycle);
-
-// The record's members written into an enclosing object (the summaries).
-void project_keys_to_json(json::TextWriter& w, const Project& v);
-void milestone_keys_to_json(json::TextWriter& w, const Milestone& v);
-void cycle_keys_to_json(json::TextWriter& w, const Cycle& v);
-void initiative_keys_to_json(json::TextWriter& w, const Initiative& v);
-
-// The payload column's text, and the payload argument of a command as a
-// parsed object or array; only the title is required.
-std::expected<IssueTemplate, JsonError> issue_template_from_json(std::string_view text);
-std::expected<IssueTemplate, JsonError> issue_template_from_json_value(const json::Value& object);
-std::expected<IssueTemplate, JsonError> issue_template_from_json_array(const json::Value& array);
 
 }  // namespace wenlo
 

@@ -1,6 +1,5 @@
 #include "core/model/sticky.hpp"
 
-#include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/model/sticky_fields.hpp"
 
@@ -24,27 +23,3 @@ struct wenlo::json::RecordDef<StickyTheme> {
       field("accent", &StickyTheme::accent));
 };
 WENLO_JSON_DEFINE_RECORD(StickyTheme)
-
-namespace wenlo {
-
-std::string sticky_to_json(const Sticky& v) { return json::to_text(v); }
-std::string sticky_geometry_to_json(const StickyGeometry& v) { return json::to_text(v); }
-std::string note_image_to_json(const NoteImage& v) { return json::to_text(v); }
-std::string sticky_theme_to_json(const StickyTheme& v) { return json::to_text(v); }
-
-// The value readers take either shape; both names serve the callers that
-// tell the object and array forms apart.
-std::expected<Sticky, JsonError> sticky_from_json_value(const json::Value& object) {
-  return json::from_value<Sticky>(object);
-}
-std::expected<Sticky, JsonError> sticky_from_json_array(const json::Value& array) {
-  return json::from_value<Sticky>(array);
-}
-std::expected<StickyGeometry, JsonError> sticky_geometry_from_json_value(const json::Value& object) {
-  return json::from_value<StickyGeometry>(object);
-}
-std::expected<StickyGeometry, JsonError> sticky_geometry_from_json_array(const json::Value& array) {
-  return json::from_value<StickyGeometry>(array);
-}
-
-}  // namespace wenlo

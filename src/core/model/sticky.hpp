@@ -3,14 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/json/traits.hpp"
-#include "core/json/value.hpp"
 #include "core/model/enums.hpp"
 
 namespace wenlo {
@@ -64,15 +62,6 @@ struct StickyTheme {
   std::string muted;
   std::string accent;
 };
-
-std::string sticky_to_json(const Sticky& v);
-std::expected<Sticky, JsonError> sticky_from_json_value(const json::Value& object);
-std::expected<Sticky, JsonError> sticky_from_json_array(const json::Value& array);
-std::string sticky_geometry_to_json(const StickyGeometry& v);
-std::expected<StickyGeometry, JsonError> sticky_geometry_from_json_value(const json::Value& object);
-std::expected<StickyGeometry, JsonError> sticky_geometry_from_json_array(const json::Value& array);
-std::string note_image_to_json(const NoteImage& v);
-std::string sticky_theme_to_json(const StickyTheme& v);
 
 }  // namespace wenlo
 

@@ -1,6 +1,5 @@
 #include "core/model/sync.hpp"
 
-#include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/model/enums.hpp"
 #include "core/model/sync_fields.hpp"
@@ -55,48 +54,6 @@ WENLO_JSON_DEFINE_RECORD(wenlo::WrappedKey)
 
 namespace wenlo {
 
-namespace {
-
-std::string_view as_text(std::span<const std::uint8_t> bytes) {
-  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-}  // namespace
-
 Result<OpKind> parse_op_kind(std::string_view text) { return parse_word<OpKind>(text); }
-
-std::string sync_op_to_json(const SyncOp& op) { return json::to_text(op); }
-
-std::expected<SyncOp, JsonError> sync_op_from_json(std::string_view text) { return json::from_text<SyncOp>(text); }
-
-std::expected<SyncOp, JsonError> sync_op_from_json(std::span<const std::uint8_t> bytes) {
-  return sync_op_from_json(as_text(bytes));
-}
-
-std::expected<std::vector<SyncOp>, JsonError> sync_ops_from_json(std::string_view text) {
-  return json::from_text<std::vector<SyncOp>>(text);
-}
-
-std::string field_op_to_json(const FieldOp& op) { return json::to_text(op); }
-
-std::string field_ops_to_json(const std::vector<FieldOp>& ops) { return json::to_text(ops); }
-
-std::expected<std::vector<FieldOp>, JsonError> field_ops_from_json(std::string_view text) {
-  return json::from_text<std::vector<FieldOp>>(text);
-}
-
-std::string contents_to_json(const Contents& contents) { return json::to_text(contents); }
-
-std::expected<Contents, JsonError> contents_from_json(std::string_view text) { return json::from_text<Contents>(text); }
-
-std::expected<Contents, JsonError> contents_from_json(std::span<const std::uint8_t> bytes) {
-  return contents_from_json(as_text(bytes));
-}
-
-std::string wrapped_key_to_json(const WrappedKey& key) { return json::to_text(key); }
-
-std::expected<WrappedKey, JsonError> wrapped_key_from_json(std::string_view text) {
-  return json::from_text<WrappedKey>(text);
-}
 
 }  // namespace wenlo

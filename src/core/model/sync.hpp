@@ -5,18 +5,14 @@
 
 #include <compare>
 #include <cstdint>
-#include <expected>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "core/base/core_error.hpp"
+#include "core/json/boxed_value.hpp"
 #include "core/json/traits.hpp"
-#include "core/json/value.hpp"
 
 namespace wenlo {
 
@@ -34,9 +30,10 @@ struct Hlc {
 };
 
 // One field set by an op; `value` may be null, which is a value of its own.
+// A journal row keeps its op's fields as a JSON array of these.
 struct FieldOp {
   std::string field;
-  json::Value value;
+  json::BoxedValue value;
   Hlc at;
 
   friend bool operator==(const FieldOp&, const FieldOp&) = default;
@@ -86,24 +83,6 @@ struct WrappedKey {
 
 // The word of an OpKind parsed exactly, else Invalid "<text> is not a valid OpKind".
 Result<OpKind> parse_op_kind(std::string_view text);
-
-std::string sync_op_to_json(const SyncOp& op);
-std::expected<SyncOp, JsonError> sync_op_from_json(std::string_view text);
-std::expected<SyncOp, JsonError> sync_op_from_json(std::span<const std::uint8_t> bytes);
-// A pull answer: a bare JSON array of ops.
-std::expected<std::vector<SyncOp>, JsonError> sync_ops_from_json(std::string_view text);
-
-std::string field_op_to_json(const FieldOp& op);
-// A journal row's payload: a JSON array of field ops.
-std::string field_ops_to_json(const std::vector<FieldOp>& ops);
-std::expected<std::vector<FieldOp>, JsonError> field_ops_from_json(std::string_view text);
-
-std::string contents_to_json(const Contents& contents);
-std::expected<Contents, JsonError> contents_from_json(std::string_view text);
-std::expected<Contents, JsonError> contents_from_json(std::span<const std::uint8_t> bytes);
-
-std::string wrapped_key_to_json(const WrappedKey& key);
-std::expected<WrappedKey, JsonError> wrapped_key_from_json(std::string_view text);
 
 }  // namespace wenlo
 

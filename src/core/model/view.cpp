@@ -1,6 +1,5 @@
 #include "core/model/view.hpp"
 
-#include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/model/view_fields.hpp"
 
@@ -48,36 +47,3 @@ struct wenlo::json::RecordDef<ViewSpec> {
 WENLO_JSON_DEFINE_RECORD(wenlo::ViewSpec)
 
 WENLO_JSON_DEFINE_RECORD(wenlo::View)
-
-namespace wenlo {
-
-std::string view_to_json(const View& view) { return json::to_text(view); }
-
-json::Value view_to_json_value(const View& view) { return json::to_value(view); }
-
-std::string view_spec_to_json(const ViewSpec& spec) { return json::to_text(spec); }
-
-std::expected<ViewSpec, JsonError> view_spec_from_json(std::string_view text) {
-  return json::from_text<ViewSpec>(text);
-}
-
-// One reader serves both shapes; the record reader tells them apart.
-std::expected<ViewSpec, JsonError> view_spec_from_json_value(const json::Value& value) {
-  return json::from_value<ViewSpec>(value);
-}
-
-std::expected<ViewSpec, JsonError> view_spec_from_json_array(const json::Value& value) {
-  return view_spec_from_json_value(value);
-}
-
-std::string filter_to_json(const Filter& filter) { return json::to_text(filter); }
-
-json::Value filter_to_json_value(const Filter& filter) { return json::to_value(filter); }
-
-std::expected<Filter, JsonError> filter_from_json(std::string_view text) { return json::from_text<Filter>(text); }
-
-std::expected<Filter, JsonError> filter_from_json_value(const json::Value& value) {
-  return json::from_value<Filter>(value);
-}
-
-}  // namespace wenlo

@@ -4,17 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/json/traits.hpp"
-#include "core/json/value.hpp"
 
 namespace wenlo {
 
@@ -104,22 +101,6 @@ struct View {
   Timestamp created_at;
   Timestamp updated_at;
 };
-
-std::string view_to_json(const View& view);
-json::Value view_to_json_value(const View& view);
-
-std::string view_spec_to_json(const ViewSpec& spec);
-// Text holding the object or the array form.
-std::expected<ViewSpec, JsonError> view_spec_from_json(std::string_view text);
-// A parsed argument: an object, or an array of the six values in order;
-// anything else fails naming "struct ViewSpec".
-std::expected<ViewSpec, JsonError> view_spec_from_json_value(const json::Value& value);
-std::expected<ViewSpec, JsonError> view_spec_from_json_array(const json::Value& value);
-
-std::string filter_to_json(const Filter& filter);
-json::Value filter_to_json_value(const Filter& filter);
-std::expected<Filter, JsonError> filter_from_json(std::string_view text);
-std::expected<Filter, JsonError> filter_from_json_value(const json::Value& value);
 
 }  // namespace wenlo
 

@@ -1,6 +1,5 @@
 #include "core/model/workspace.hpp"
 
-#include "core/json/json.hpp"
 #include "core/json/record.hpp"
 #include "core/model/workspace_fields.hpp"
 #include "core/util/unicode.hpp"
@@ -19,15 +18,6 @@ WENLO_JSON_DEFINE_RECORD(TeamMember)
 WENLO_JSON_DEFINE_RECORD(WorkflowState)
 
 namespace wenlo {
-
-std::string workspace_to_json(const Workspace& v) { return json::to_text(v); }
-std::string user_to_json(const User& v) { return json::to_text(v); }
-json::Value user_to_json_value(const User& v) { return json::to_value(v); }
-std::string team_to_json(const Team& v) { return json::to_text(v); }
-json::Value team_to_json_value(const Team& v) { return json::to_value(v); }
-std::string team_member_to_json(const TeamMember& v) { return json::to_text(v); }
-std::string workflow_state_to_json(const WorkflowState& v) { return json::to_text(v); }
-json::Value workflow_state_to_json_value(const WorkflowState& v) { return json::to_value(v); }
 
 Result<std::string> normalize_team_key(std::string_view typed) {
   // Length is measured in UTF-8 bytes of the upper-cased text, before the

@@ -10,7 +10,6 @@
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/json/traits.hpp"
-#include "core/json/value.hpp"
 #include "core/model/enums.hpp"
 
 namespace wenlo {
@@ -61,15 +60,6 @@ struct WorkflowState {
   std::string position;
   std::string icon;  // empty: the kind's own icon
 };
-
-std::string workspace_to_json(const Workspace& v);
-std::string user_to_json(const User& v);
-json::Value user_to_json_value(const User& v);
-std::string team_to_json(const Team& v);
-json::Value team_to_json_value(const Team& v);
-std::string team_member_to_json(const TeamMember& v);
-std::string workflow_state_to_json(const WorkflowState& v);
-json::Value workflow_state_to_json_value(const WorkflowState& v);
 
 // The key a new team keeps for what the user typed: trimmed, upper-cased,
 // 2 to 6 bytes of A-Z and 0-9 starting with a letter; else Invalid.

@@ -41,8 +41,11 @@ std::expected<std::string, GunzipFailure> gunzip(std::string_view data, std::siz
       z.avail_in = static_cast<uInt>(std::min<std::size_t>(input_left, UINT_MAX));
       input_left -= z.avail_in;
     }
-    // One byte more than allowed is room enough to tell that the data is too large.
-    const std::size_t room = std::min(kChunk, max_output + 1 - out.size());
+    // One byte more than allowed is room enough to tell that the data is too
+    // large. out.size() <= max_output here; adding the one after the
+    // subtraction keeps the largest cap from wrapping to no room at all.
+    const std::size_t left = max_output - out.size();
+    const std::size_t room = left < kChunk ? left + 1 : kChunk;
     const std::size_t used = out.size();
     out.resize(used + room);
     z.next_out = reinterpret_cast<Bytef*>(out.data() + used);

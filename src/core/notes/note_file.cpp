@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/notes/gzip.hpp"
 #include "core/notes/html_text.hpp"
 #include "core/util/unicode.hpp"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/base/try.hpp"
+
 namespace wenlo {
 namespace {
 
@@ -21,16 +23,15 @@ CoreError not_below(std::string_view a, std::string_view b) {
 // Increment and decrement are one walk with the roles of the end digits
 // swapped; `step` is +1 or -1.
 Result<std::optional<std::string>> step_integer_part(std::string_view integer_part, int step) {
-  if (auto ok = validate_integer_part(integer_part); !ok) return fail(ok.error());
+  TRY(validate_integer_part(integer_part));
   const char head = integer_part[0];
   std::string digits(integer_part.substr(1));
   const int stop_at = step > 0 ? kBase - 1 : 0;     // the digit that carries
   const char wrapped = step > 0 ? '0' : 'z';        // what a carrying digit becomes
   for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-    auto d = order_key_digit(*it);
-    if (!d) return fail(d.error());
-    if (*d != stop_at) {
-      *it = digit_char(*d + step);
+    const int d = TRY(order_key_digit(*it));
+    if (d != stop_at) {
+      *it = digit_char(d + step);
       return std::string(1, head) + digits;
     }
     *it = wrapped;
@@ -71,10 +72,9 @@ Result<std::size_t> integer_part_length(char head) {
 
 Result<std::string_view> order_key_integer_part(std::string_view key) {
   if (key.empty()) return fail(invalid_error("empty order key"));
-  auto n = integer_part_length(key[0]);
-  if (!n) return fail(n.error());
-  if (key.size() < *n) return fail(invalid_key(key));
-  return key.substr(0, *n);
+  const std::size_t n = TRY(integer_part_length(key[0]));
+  if (key.size() < n) return fail(invalid_key(key));
+  return key.substr(0, n);
 }
 
 Status validate_order_key(std::string_view key) {
@@ -83,17 +83,15 @@ Status validate_order_key(std::string_view key) {
     return fail(invalid_key(key));
   }
   if (key == kSmallestInteger) return fail(invalid_key(key));
-  auto integer_part = order_key_integer_part(key);
-  if (!integer_part) return fail(integer_part.error());
-  if (key.size() > integer_part->size() && key.back() == '0') return fail(invalid_key(key));
+  const std::string_view integer_part = TRY(order_key_integer_part(key));
+  if (key.size() > integer_part.size() && key.back() == '0') return fail(invalid_key(key));
   return {};
 }
 
 Status validate_integer_part(std::string_view integer_part) {
   if (integer_part.empty()) return fail(invalid_error("empty integer part"));
-  auto n = integer_part_length(integer_part[0]);
-  if (!n) return fail(n.error());
-  if (*n != integer_part.size()) {
+  const std::size_t n = TRY(integer_part_length(integer_part[0]));
+  if (n != integer_part.size()) {
     return fail(invalid_error("invalid integer part of order key: " + std::string(integer_part)));
   }
   return {};
@@ -130,17 +128,9 @@ Result<std::string> midpoint_fraction(std::string_view a, std::optional<std::str
     }
 
     int da = 0;
-    if (!a.empty()) {
-      auto d = order_key_digit(a[0]);
-      if (!d) return fail(d.error());
-      da = *d;
-    }
+    if (!a.empty()) da = TRY(order_key_digit(a[0]));
     int db = kBase;
-    if (b) {
-      auto d = order_key_digit((*b)[0]);
-      if (!d) return fail(d.error());
-      db = *d;
-    }
+    if (b) db = TRY(order_key_digit((*b)[0]));
     if (db - da > 1) {
       out.push_back(digit_char((da + db + 1) / 2));
       return out;
@@ -157,54 +147,45 @@ Result<std::string> midpoint_fraction(std::string_view a, std::optional<std::str
 
 Result<std::string> order_key_between(std::optional<std::string_view> lower, std::optional<std::string_view> upper) {
   if (lower) {
-    if (auto ok = validate_order_key(*lower); !ok) return fail(ok.error());
+    TRY(validate_order_key(*lower));
   }
 
   if (!lower) {
     if (!upper) return std::string("a0");
-    if (auto ok = validate_order_key(*upper); !ok) return fail(ok.error());
+    TRY(validate_order_key(*upper));
     const auto ib = *order_key_integer_part(*upper);
     const auto fb = upper->substr(ib.size());
     if (ib == kSmallestInteger) {
-      auto fraction = midpoint_fraction("", fb);
-      if (!fraction) return fail(fraction.error());
-      return std::string(ib) + *fraction;
+      return std::string(ib) + TRY(midpoint_fraction("", fb));
     }
     if (ib.size() < upper->size()) return std::string(ib);
-    auto before = decrement_integer_part(ib);
-    if (!before) return fail(before.error());
-    if (!*before) return fail(invalid_error("cannot order anything before this"));
-    return std::move(**before);
+    auto before = TRY(decrement_integer_part(ib));
+    if (!before) return fail(invalid_error("cannot order anything before this"));
+    return std::move(*before);
   }
 
   const auto ia = *order_key_integer_part(*lower);
   const auto fa = lower->substr(ia.size());
   auto after_ia = [&]() -> Result<std::string> {
-    auto fraction = midpoint_fraction(fa, std::nullopt);
-    if (!fraction) return fail(fraction.error());
-    return std::string(ia) + *fraction;
+    return std::string(ia) + TRY(midpoint_fraction(fa, std::nullopt));
   };
 
   if (!upper) {
-    auto next = increment_integer_part(ia);
-    if (!next) return fail(next.error());
-    if (!*next) return after_ia();  // the largest integer part: grow the fraction instead
-    return std::move(**next);
+    auto next = TRY(increment_integer_part(ia));
+    if (!next) return after_ia();  // the largest integer part: grow the fraction instead
+    return std::move(*next);
   }
 
-  if (auto ok = validate_order_key(*upper); !ok) return fail(ok.error());
+  TRY(validate_order_key(*upper));
   if (!(*lower < *upper)) return fail(not_below(*lower, *upper));
   const auto ib = *order_key_integer_part(*upper);
   const auto fb = upper->substr(ib.size());
   if (ia == ib) {
-    auto fraction = midpoint_fraction(fa, fb);
-    if (!fraction) return fail(fraction.error());
-    return std::string(ia) + *fraction;
+    return std::string(ia) + TRY(midpoint_fraction(fa, fb));
   }
-  auto next = increment_integer_part(ia);
-  if (!next) return fail(next.error());
-  if (!*next) return fail(invalid_error("cannot order anything after this"));
-  if (**next < *upper) return std::move(**next);
+  auto next = TRY(increment_integer_part(ia));
+  if (!next) return fail(invalid_error("cannot order anything after this"));
+  if (*next < *upper) return std::move(*next);
   return after_ia();
 }
 

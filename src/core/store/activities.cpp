@@ -4,6 +4,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/text.hpp"
 #include "core/model/activity_fields.hpp"
 #include "core/store/query.hpp"
 #include "core/store/record_rows.hpp"
@@ -20,17 +21,18 @@ constexpr int kNotificationPageSize = 200;
 
 // ---- routines inside the caller's transaction ----
 
-Status record_activity(sqlite::Connection& conn, std::string_view via, std::string_view issue_id,
-                       std::string_view actor_id, const ActivityKind& kind) {
-  Activity a{new_uuid_v4(), std::string(issue_id), std::string(actor_id), kind, current_time(), std::string(via)};
+Status record_activity(sqlite::Connection& conn, std::string_view via, const Timestamp& at,
+                       std::string_view issue_id, std::string_view actor_id, const ActivityKind& kind) {
+  Activity a{new_uuid_v4(), std::string(issue_id), std::string(actor_id), kind, at, std::string(via)};
   return insert_row(conn, a);
 }
 
-Status subscribe_to_issue(sqlite::Connection& conn, std::string_view issue_id, std::string_view user_id) {
+Status subscribe_to_issue(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
+                          std::string_view user_id) {
   return run_sql(conn,
                  "INSERT INTO subscriptions (issue_id, user_id, created_at) VALUES (?1, ?2, ?3) "
                  "ON CONFLICT DO NOTHING",
-                 issue_id, user_id, current_time());
+                 issue_id, user_id, store.now());
 }
 
 Result<std::vector<std::string>> issue_subscribers(sqlite::Connection& conn, std::string_view issue_id) {
@@ -38,11 +40,11 @@ Result<std::vector<std::string>> issue_subscribers(sqlite::Connection& conn, std
                    text_column, issue_id);
 }
 
-Status record_notifications(sqlite::Connection& conn, std::string_view workspace_id, std::string_view issue_id,
-                            std::string_view actor_id, const std::vector<std::string>& recipients,
-                            const UpdateKind& kind) {
-  std::string payload = update_kind_to_json(kind);
-  Timestamp now = current_time();
+Status record_notifications(sqlite::Connection& conn, const Store& store, std::string_view workspace_id,
+                            std::string_view issue_id, std::string_view actor_id,
+                            const std::vector<std::string>& recipients, const UpdateKind& kind) {
+  std::string payload = json::to_text(kind);
+  Timestamp now = store.now();
   std::unordered_set<std::string_view> handled;
   for (const std::string& recipient : recipients) {
     if (recipient == actor_id || !handled.insert(recipient).second) continue;
@@ -70,7 +72,7 @@ Result<std::vector<Activity>> activities_by_ids(const Store& store, const std::v
 // ---- store operations ----
 
 Status Store::follow_issue(std::string_view issue_id, std::string_view user_id) const {
-  return with_connection(*this, [&](sqlite::Connection& conn) { return subscribe_to_issue(conn, issue_id, user_id); });
+  return with_connection(*this, [&](sqlite::Connection& conn) { return subscribe_to_issue(conn, *this, issue_id, user_id); });
 }
 
 Status Store::unfollow_issue(std::string_view issue_id, std::string_view user_id) const {
@@ -110,7 +112,7 @@ Result<std::vector<Notification>> Store::load_notifications(std::string_view use
 Status Store::mark_notification_read(std::string_view id) const {
   return with_connection(*this, [&](sqlite::Connection& conn) {
     return run_sql(conn, "UPDATE notifications SET read_at = ?2 WHERE id = ?1 AND read_at IS NULL", id,
-                   current_time());
+                   now());
   });
 }
 
@@ -120,7 +122,7 @@ Result<std::int64_t> Store::mark_all_notifications_read(std::string_view user_id
     return execute(conn,
                    "UPDATE notifications SET read_at = ?3 WHERE user_id = ?1 AND workspace_id = ?2 "
                    "AND read_at IS NULL",
-                   user_id, workspace_id, current_time());
+                   user_id, workspace_id, now());
   });
 }
 

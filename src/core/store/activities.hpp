@@ -15,21 +15,23 @@
 namespace wenlo {
 
 // One history row, stamped with the operation's origin ("app" or "assistant"):
-// the origin its caller read once, so a task and its history always agree.
-Status record_activity(sqlite::Connection& conn, std::string_view via, std::string_view issue_id,
-                       std::string_view actor_id, const ActivityKind& kind);
+// the origin its caller read once, so a task and its history always agree;
+// `at` is the handle's time, read afresh for each row so rows keep their order.
+Status record_activity(sqlite::Connection& conn, std::string_view via, const Timestamp& at,
+                       std::string_view issue_id, std::string_view actor_id, const ActivityKind& kind);
 
 // Following twice keeps the first row and its time.
-Status subscribe_to_issue(sqlite::Connection& conn, std::string_view issue_id, std::string_view user_id);
+Status subscribe_to_issue(sqlite::Connection& conn, const Store& store, std::string_view issue_id,
+                          std::string_view user_id);
 
 // The followers' user ids, oldest follower first.
 Result<std::vector<std::string>> issue_subscribers(sqlite::Connection& conn, std::string_view issue_id);
 
 // One unread update per distinct recipient, all with one time; the actor is
 // never told of their own change.
-Status record_notifications(sqlite::Connection& conn, std::string_view workspace_id, std::string_view issue_id,
-                            std::string_view actor_id, const std::vector<std::string>& recipients,
-                            const UpdateKind& kind);
+Status record_notifications(sqlite::Connection& conn, const Store& store, std::string_view workspace_id,
+                            std::string_view issue_id, std::string_view actor_id,
+                            const std::vector<std::string>& recipients, const UpdateKind& kind);
 
 // The activities with these ids, newest first; unknown ids are left out.
 Result<std::vector<Activity>> activities_by_ids(const Store& store, const std::vector<std::string>& ids);

@@ -6,6 +6,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/issue_fields.hpp"
 #include "core/store/journalled_delete.hpp"
@@ -99,9 +100,9 @@ Result<Attachment> Store::add_attachment(std::string_view owner_kind, std::strin
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Attachment> {
     a.workspace_id = TRY(require_row(query_first(conn, owner->workspace_sql, text_column, owner_id),
                                      not_found_error("project or task", owner_id)));
-    a.created_at = rfc3339_stored_text(current_time());
+    a.created_at = rfc3339_stored_text(now());
     TRY(insert_row_with(conn, a, {"data"}, data));
-    json::Value journalled = attachment_to_json_value(a);
+    json::Value journalled = json::to_value(a);
     journalled["data"] = std::string(data);
     TRY(record_attachment_insert_op(conn, a.workspace_id, a.id, journalled));
     return a;

@@ -7,6 +7,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/workspace_fields.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/issue_queries.hpp"
@@ -23,8 +24,8 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "workflow_states";
-constexpr const char* kNeedsName = "A column needs a name.";
+constexpr std::string_view kColumnEntity = "workflow_states";
+constexpr const char* kColumnNeedsName = "A column needs a name.";
 
 struct DefaultColumn {
   StateKind kind;
@@ -79,11 +80,11 @@ Result<std::string> new_column_position(sqlite::Connection& conn, std::string_vi
 }
 
 // Every task of the column goes to `target`, each journalled with its new column.
-Status move_column_tasks(sqlite::Connection& conn, std::string_view from, std::string_view target) {
+Status move_column_tasks(sqlite::Connection& conn, std::string_view from, std::string_view target, Timestamp now) {
   auto tasks =
       TRY(query_all(conn, "SELECT id, workspace_id FROM issues WHERE state_id = ?1", row_to_string_pair, from));
   TRY(run_sql(conn, "UPDATE issues SET state_id = ?2, updated_at = ?3 WHERE state_id = ?1", from, target,
-              current_time()));
+              now));
   for (const auto& [issue_id, workspace_id] : tasks) {
     TRY(journal_field(conn, workspace_id, "issues", issue_id, "stateId", json::Value(std::string(target))));
   }
@@ -159,7 +160,7 @@ Result<std::vector<WorkflowState>> Store::load_columns(std::string_view team_id)
 
 Result<WorkflowState> Store::create_column(const NewBoardColumn& column) const {
   std::string name(trim_white_space(column.name));
-  if (name.empty()) return fail(invalid_error(kNeedsName));
+  if (name.empty()) return fail(invalid_error(kColumnNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<WorkflowState> {
     auto workspace_id = TRY(require_team_workspace(conn, column.team_id));
     auto taken =
@@ -170,7 +171,7 @@ Result<WorkflowState> Store::create_column(const NewBoardColumn& column) const {
 
     WorkflowState c{new_uuid_v4(), column.team_id, name, column.kind, column.color, std::move(position), column.icon};
     TRY(insert_column(conn, c));
-    TRY(journal_insert(conn, workspace_id, kEntity, c.id, workflow_state_to_json_value(c)));
+    TRY(journal_insert(conn, workspace_id, kColumnEntity, c.id, json::to_value(c)));
     return c;
   });
 }
@@ -185,7 +186,7 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
 
     if (name) {
       std::string trimmed(trim_white_space(*name));
-      if (trimmed.empty()) return fail(invalid_error(kNeedsName));
+      if (trimmed.empty()) return fail(invalid_error(kColumnNeedsName));
       auto taken = TRY(state_name_taken(conn, before->team_id, trimmed, id));
       if (taken) return fail(name_taken_error(trimmed));
       TRY(run_sql(conn, "UPDATE workflow_states SET name = ?2 WHERE id = ?1", id, trimmed));
@@ -209,8 +210,8 @@ Result<WorkflowState> Store::update_column(std::string_view id, std::optional<st
     auto after = TRY(find_workflow_state(conn, id));
     if (!after) return fail(not_found_error("column", id));
     auto workspace_id = TRY(require_team_workspace(conn, after->team_id));
-    TRY(journal_update(conn, workspace_id, kEntity, id, workflow_state_to_json_value(*before),
-                       workflow_state_to_json_value(*after)));
+    TRY(journal_update(conn, workspace_id, kColumnEntity, id, json::to_value(*before),
+                       json::to_value(*after)));
     return std::move(*after);
   });
 }
@@ -226,7 +227,7 @@ Result<WorkflowState> Store::move_column(std::string_view id, std::optional<std:
     column->position = TRY(order_key_between(lower, upper));
     TRY(run_sql(conn, "UPDATE workflow_states SET position = ?2 WHERE id = ?1", id, column->position));
     auto workspace_id = TRY(require_team_workspace(conn, column->team_id));
-    TRY(journal_field(conn, workspace_id, kEntity, id, "position", json::Value(column->position)));
+    TRY(journal_field(conn, workspace_id, kColumnEntity, id, "position", json::Value(column->position)));
     return std::move(*column);
   });
 }
@@ -248,11 +249,11 @@ Status Store::delete_column(std::string_view id, std::optional<std::string_view>
       if (target == id) return fail(invalid_error("A column cannot move its tasks to itself."));
       auto same_board = TRY(state_in_team_exists(conn, target, c.team_id));
       if (!same_board) return fail(invalid_error("Tasks can only move to a column on the same board."));
-      TRY(move_column_tasks(conn, id, target));
+      TRY(move_column_tasks(conn, id, target, now()));
     }
 
     auto workspace_id = TRY(require_team_workspace(conn, c.team_id));
-    TRY(record_delete_op(conn, workspace_id, kEntity, id));
+    TRY(record_delete_op(conn, workspace_id, kColumnEntity, id));
     return run_sql(conn, "DELETE FROM workflow_states WHERE id = ?1", id);
   });
 }

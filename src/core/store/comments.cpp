@@ -2,7 +2,7 @@
 // deleting leaves a tombstone so that replies keep their parent.
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/comment_excerpt.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/issue_fields.hpp"
@@ -19,7 +19,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "comments";
+constexpr std::string_view kCommentEntity = "comments";
 
 // The body emptied and the deletion time set, against both as null.
 Status journal_tombstone(sqlite::Connection& conn, std::string_view workspace_id, std::string_view id,
@@ -30,7 +30,7 @@ Status journal_tombstone(sqlite::Connection& conn, std::string_view workspace_id
   json::Value after = json::Value::object();
   after["body"] = "";
   after["deletedAt"] = json::to_value(deleted_at);
-  return journal_update(conn, workspace_id, kEntity, id, before, after);
+  return journal_update(conn, workspace_id, kCommentEntity, id, before, after);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
   c.author_id = author_id;
   c.body = body;
   if (parent_id) c.parent_id = std::string(*parent_id);
-  c.created_at = current_time();
+  c.created_at = now();
   c.updated_at = c.created_at;
   c.via = via();
 
@@ -53,10 +53,10 @@ Result<Comment> Store::add_comment(std::string_view issue_id, std::string_view a
     auto workspace = TRY(require_issue_workspace(conn, issue_id));
     // Read before the author follows: a first comment does not notify its author.
     auto followers = TRY(issue_subscribers(conn, issue_id));
-    TRY(record_notifications(conn, workspace, issue_id, author_id, followers,
+    TRY(record_notifications(conn, *this, workspace, issue_id, author_id, followers,
                              update::Commented{comment_excerpt(body)}));
-    TRY(subscribe_to_issue(conn, issue_id, author_id));
-    TRY(journal_insert(conn, workspace, kEntity, c.id, comment_to_json_value(c)));
+    TRY(subscribe_to_issue(conn, *this, issue_id, author_id));
+    TRY(journal_insert(conn, workspace, kCommentEntity, c.id, json::to_value(c)));
     return c;
   });
 }
@@ -73,7 +73,7 @@ Status Store::delete_comment(std::string_view id) const {
     auto workspace = TRY(
         query_first(conn, "SELECT i.workspace_id FROM comments c JOIN issues i ON i.id = c.issue_id WHERE c.id = ?1",
                     text_column, id));
-    Timestamp now = current_time();
+    Timestamp now = Store::now();
     auto changed = TRY(
         execute(conn, "UPDATE comments SET deleted_at = ?2, body = '' WHERE id = ?1 AND deleted_at IS NULL", id, now));
     if (changed == 0 || !workspace) return fail(not_found_error("comment", id));

@@ -157,7 +157,7 @@ Result<CycleCompletion> Store::complete_cycle(std::string_view id, std::string_v
   CycleCounts before_moves = TRY(cycle_summary(id));
   for (const std::string& issue_id : unfinished) TRY(set_issue_cycle(issue_id, actor_id, *next_id));
   TRY(in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    TRY(run_sql(conn, "UPDATE cycles SET completed_at = ?2 WHERE id = ?1", id, current_time()));
+    TRY(run_sql(conn, "UPDATE cycles SET completed_at = ?2 WHERE id = ?1", id, now()));
     Cycle finished = TRY(query_cycle_by_id(conn, id));
     std::string workspace_id = TRY(require_team_workspace(conn, finished.team_id));
     return record_update_op(conn, workspace_id, id, cycle, finished);

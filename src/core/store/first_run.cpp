@@ -61,7 +61,7 @@ Result<WorkspaceClaim> claim_active_workspace(const Store& store, std::string_vi
       TRY(write_setting(conn, setting::kActiveWorkspaceId, first->id));
       return WorkspaceClaim{std::move(*first), false};
     }
-    return insert_active_workspace(conn, creator_id, new_workspace(new_uuid_v4(), name, std::string(slug)));
+    return insert_active_workspace(conn, creator_id, new_workspace(new_uuid_v4(), name, std::string(slug), store.now()));
   });
 }
 
@@ -72,7 +72,7 @@ Result<WorkspaceClaim> claim_workspace_by_id(const Store& store, std::string_vie
       TRY(write_setting(conn, setting::kActiveWorkspaceId, id));
       return WorkspaceClaim{std::move(*found), false};
     }
-    return insert_active_workspace(conn, creator_id, new_workspace(std::string(id), name, joined_workspace_slug(id)));
+    return insert_active_workspace(conn, creator_id, new_workspace(std::string(id), name, joined_workspace_slug(id), store.now()));
   });
 }
 

@@ -9,6 +9,7 @@
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/value.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/projects.hpp"
 #include "core/store/query.hpp"
@@ -24,7 +25,7 @@ namespace wenlo {
 namespace {
 
 constexpr std::string_view kInitiatives = "initiatives";
-constexpr std::string_view kNeedsName = "A goal needs a name.";
+constexpr std::string_view kGoalNeedsName = "A goal needs a name.";
 
 Result<std::string> require_goal_workspace(sqlite::Connection& conn, std::string_view id) {
   return require_row(query_first(conn, "SELECT workspace_id FROM initiatives WHERE id = ?1", text_column, id),
@@ -50,12 +51,12 @@ Result<Initiative> query_initiative_by_id(sqlite::Connection& conn, std::string_
 }
 
 Result<Initiative> Store::create_initiative(std::string_view workspace_id, std::string_view name) const {
-  std::string trimmed = TRY(required_name(name, kNeedsName));
+  std::string trimmed = TRY(required_name(name, kGoalNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Initiative> {
     // Archived goals keep their place, so a new one still sorts after them.
     std::string position = TRY(position_after_last(
         conn, "SELECT position FROM initiatives WHERE workspace_id = ?1 ORDER BY position DESC LIMIT 1", workspace_id));
-    Timestamp now = current_time();
+    Timestamp now = Store::now();
     Initiative goal{new_uuid_v4(), std::string(workspace_id), trimmed, std::string(), std::nullopt, position, now, now,
                     std::nullopt};
     TRY(run_sql(conn,
@@ -63,21 +64,21 @@ Result<Initiative> Store::create_initiative(std::string_view workspace_id, std::
                 "updated_at, archived_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
                 goal.id, goal.workspace_id, goal.name, goal.description, goal.target_date, goal.position,
                 goal.created_at, goal.updated_at, goal.archived_at));
-    TRY(journal_insert(conn, goal.workspace_id, kInitiatives, goal.id, initiative_to_json_value(goal)));
+    TRY(journal_insert(conn, goal.workspace_id, kInitiatives, goal.id, json::to_value(goal)));
     return goal;
   });
 }
 
 Result<Initiative> Store::rename_initiative(std::string_view id, std::string_view name) const {
-  std::string trimmed = TRY(required_name(name, kNeedsName));
+  std::string trimmed = TRY(required_name(name, kGoalNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Initiative> {
     Initiative before = TRY(query_initiative_by_id(conn, id));
     if (TRY(execute(conn, "UPDATE initiatives SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed,
-                    current_time())) == 0)
+                    now())) == 0)
       return fail(not_found_error("goal", id));
     Initiative after = TRY(query_initiative_by_id(conn, id));
-    TRY(journal_update(conn, after.workspace_id, kInitiatives, id, initiative_to_json_value(before),
-                       initiative_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kInitiatives, id, json::to_value(before),
+                       json::to_value(after)));
     return after;
   });
 }

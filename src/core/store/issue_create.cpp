@@ -7,7 +7,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue_fields.hpp"
 #include "core/model/routines.hpp"
 #include "core/position/order_key.hpp"
@@ -105,17 +105,17 @@ Result<std::string> choose_column(sqlite::Connection& conn, const NewIssue& inpu
 }
 
 // The creator follows, and the owner, who hears of it unless they filed it.
-Status tell_followers(sqlite::Connection& conn, const Issue& i) {
-  TRY(subscribe_to_issue(conn, i.id, i.creator_id));
+Status tell_followers(sqlite::Connection& conn, const Store& store, const Issue& i) {
+  TRY(subscribe_to_issue(conn, store, i.id, i.creator_id));
   if (!i.assignee_id) return {};
-  TRY(subscribe_to_issue(conn, i.id, *i.assignee_id));
-  return record_notifications(conn, i.workspace_id, i.id, i.creator_id, {*i.assignee_id}, update::Assigned{});
+  TRY(subscribe_to_issue(conn, store, i.id, *i.assignee_id));
+  return record_notifications(conn, store, i.workspace_id, i.id, i.creator_id, {*i.assignee_id}, update::Assigned{});
 }
 
 // Every field of the new row, and the description's document beside them.
 Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
   auto at = TRY(next_hlc(conn));
-  auto fields = diff_fields(json::Value::object(), issue_to_json_value(i), at);
+  auto fields = diff_fields(json::Value::object(), json::to_value(i), at);
   if (!i.description.empty()) {
     TextBytes state = encode_document(document_with_text(i.description));
     TRY(run_sql(conn, "UPDATE issues SET description_state = ?2 WHERE id = ?1", i.id, state));
@@ -127,7 +127,7 @@ Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
 Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority,
                          const NewIssueStep& also) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Issue> {
-    Timestamp now = current_time();
+    Timestamp now = store.now();
     auto number = TRY(take_issue_number(conn, input.team_id, now));
     auto state_id = TRY(choose_column(conn, input));
     auto last = TRY(query_last_position_in_state(conn, state_id));
@@ -154,8 +154,8 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
     i.via = store.via();
 
     TRY(insert_row(conn, i));
-    TRY(record_activity(conn, i.via, i.id, i.creator_id, activity::Created{}));
-    TRY(tell_followers(conn, i));
+    TRY(record_activity(conn, i.via, now, i.id, i.creator_id, activity::Created{}));
+    TRY(tell_followers(conn, store, i));
     TRY(journal_new_issue(conn, i));
     if (also) TRY(also(conn, i));
     return i;

@@ -3,7 +3,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/position/order_key.hpp"
 #include "core/store/activities.hpp"
 #include "core/store/issue_queries.hpp"
@@ -21,7 +21,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "issues";
+constexpr std::string_view kIssueEntity = "issues";
 
 template <class T>
 std::optional<T> patched_value(const json::Patch<T>& p) {
@@ -106,24 +106,25 @@ struct Reread {
   StateNames names;
 };
 
-Result<Reread> reread_and_record(sqlite::Connection& conn, std::string_view via, const Issue& before,
-                                 std::string_view actor_id) {
+Result<Reread> reread_and_record(sqlite::Connection& conn, const Store& store, std::string_view via,
+                                 const Issue& before, std::string_view actor_id) {
   auto after = TRY(query_issue_by_id(conn, before.id));
   auto names = TRY(workflow_state_names(conn));
   for (const ActivityKind& kind : issue_change_activities(before, after, names)) {
-    TRY(record_activity(conn, via, before.id, actor_id, kind));
+    TRY(record_activity(conn, via, store.now(), before.id, actor_id, kind));
   }
   return Reread{std::move(after), std::move(names)};
 }
 
 // The new owner follows and hears of it; the previous owner hears too.
-Status tell_owners(sqlite::Connection& conn, const Issue& before, const Issue& after, std::string_view actor_id) {
+Status tell_owners(sqlite::Connection& conn, const Store& store, const Issue& before, const Issue& after,
+                   std::string_view actor_id) {
   if (after.assignee_id) {
-    TRY(subscribe_to_issue(conn, after.id, *after.assignee_id));
-    TRY(record_notifications(conn, after.workspace_id, after.id, actor_id, {*after.assignee_id}, update::Assigned{}));
+    TRY(subscribe_to_issue(conn, store, after.id, *after.assignee_id));
+    TRY(record_notifications(conn, store, after.workspace_id, after.id, actor_id, {*after.assignee_id}, update::Assigned{}));
   }
   if (before.assignee_id)
-    return record_notifications(conn, after.workspace_id, after.id, actor_id, {*before.assignee_id},
+    return record_notifications(conn, store, after.workspace_id, after.id, actor_id, {*before.assignee_id},
                                 update::Unassigned{});
   return {};
 }
@@ -132,9 +133,9 @@ Status tell_owners(sqlite::Connection& conn, const Issue& before, const Issue& a
 Status journal_patch(sqlite::Connection& conn, const Issue& before, const Issue& after,
                      const std::optional<TextBytes>& description_update) {
   auto at = TRY(next_hlc(conn));
-  auto fields = diff_fields(issue_to_json_value(before), issue_to_json_value(after), at);
+  auto fields = diff_fields(json::to_value(before), json::to_value(after), at);
   if (description_update) fields.push_back(FieldOp{"descriptionUpdate", base64_encode(*description_update), at});
-  return record_sync_op(conn, after.workspace_id, kEntity, after.id, OpKind::Update, std::move(fields), at);
+  return record_sync_op(conn, after.workspace_id, kIssueEntity, after.id, OpKind::Update, std::move(fields), at);
 }
 
 // The key after the column's last other open task, or between the neighbours.
@@ -226,14 +227,14 @@ Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, s
     if (patch.parent_id.is_set()) {
       TRY(refuse_parent(conn, id, patch.parent_id.value));
     }
-    Timestamp now = current_time();
+    Timestamp now = store.now();
     auto description_update = TRY(write_patch(conn, before, patch, now));
     TRY(run_sql(conn, "UPDATE issues SET updated_at = ?2 WHERE id = ?1", id, now));
-    auto reread = TRY(reread_and_record(conn, via, before, actor_id));
+    auto reread = TRY(reread_and_record(conn, store, via, before, actor_id));
     Issue& after = reread.after;
     bool owner_changed = before.assignee_id != after.assignee_id;
     if (owner_changed) {
-      TRY(tell_owners(conn, before, after, actor_id));
+      TRY(tell_owners(conn, store, before, after, actor_id));
     }
     TRY(journal_patch(conn, before, after, description_update));
     TaskChange change{std::move(after), std::nullopt};
@@ -250,20 +251,20 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
     auto before = TRY(query_issue_by_id(conn, id));
     auto kind = TRY(require_team_state(conn, state_id, before.team_id));
     auto position = TRY(move_position(conn, id, state_id, before_id, after_id));
-    Timestamp now = current_time();
+    Timestamp now = store.now();
     TRY(run_sql(conn,
                 "UPDATE issues SET state_id = ?2, position = ?3, completed_at = ?4, updated_at = ?5 "
                 "WHERE id = ?1",
                 id, state_id, position, completion_time(kind, before.completed_at, now), now));
-    auto reread = TRY(reread_and_record(conn, via, before, actor_id));
+    auto reread = TRY(reread_and_record(conn, store, via, before, actor_id));
     Issue& after = reread.after;
     bool column_changed = before.state_id != after.state_id;
     if (column_changed) {
       auto followers = TRY(issue_subscribers(conn, id));
-      TRY(record_notifications(conn, after.workspace_id, id, actor_id, followers,
+      TRY(record_notifications(conn, store, after.workspace_id, id, actor_id, followers,
                                move_update(kind, before, after, reread.names)));
     }
-    TRY(journal_update(conn, after.workspace_id, kEntity, id, issue_to_json_value(before), issue_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kIssueEntity, id, json::to_value(before), json::to_value(after)));
     TaskChange change{std::move(after), std::nullopt};
     if (column_changed) change.event.emplace(trigger::MovedTo{std::string(state_id)});
     return change;
@@ -291,7 +292,7 @@ Result<Issue> Store::move_issue(std::string_view id, std::string_view actor_id, 
 Status Store::delete_issue(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
     auto workspace = TRY(require_issue_workspace(conn, id));
-    TRY(record_delete_op(conn, workspace, kEntity, id));
+    TRY(record_delete_op(conn, workspace, kIssueEntity, id));
     return run_sql(conn, "DELETE FROM issues WHERE id = ?1", id);
   });
 }

@@ -10,6 +10,7 @@
 #include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/activity.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/activities.hpp"
@@ -31,13 +32,14 @@ Result<Issue> place_issue(const Store& store, std::string_view issue_id, std::st
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Issue> {
     Issue before = TRY(query_issue_by_id(conn, issue_id));
     TRY(check(conn, before));
-    TRY(run_sql(conn, write_sql, issue_id, value, current_time()));
+    const Timestamp now = store.now();
+    TRY(run_sql(conn, write_sql, issue_id, value, now));
     Issue after = TRY(query_issue_by_id(conn, issue_id));
     std::optional<ActivityKind> change = describe(conn, before, after);
     if (!change) return after;
-    TRY(record_activity(conn, store.via(), issue_id, actor_id, *change));
-    TRY(journal_update(conn, after.workspace_id, "issues", issue_id, issue_to_json_value(before),
-                       issue_to_json_value(after)));
+    TRY(record_activity(conn, store.via(), now, issue_id, actor_id, *change));
+    TRY(journal_update(conn, after.workspace_id, "issues", issue_id, json::to_value(before),
+                       json::to_value(after)));
     return after;
   });
 }

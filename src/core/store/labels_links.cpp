@@ -9,6 +9,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/issue_fields.hpp"
 #include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
@@ -66,7 +67,7 @@ Status insert_label(sqlite::Connection& conn, const Label& label) {
     if (!is_constraint_failure(inserted.error(), SQLITE_CONSTRAINT_UNIQUE)) return inserted;
     return fail(conflict_error("There's already a tag called \"" + label.name + "\"."));
   }
-  return journal_insert(conn, label.workspace_id, kLabels, label.id, label_to_json_value(label));
+  return journal_insert(conn, label.workspace_id, kLabels, label.id, json::to_value(label));
 }
 
 Status add_issue_label(sqlite::Connection& conn, std::string_view issue_id, std::string_view label_id) {
@@ -143,7 +144,7 @@ Result<std::map<std::string, std::vector<std::string>>> Store::load_workspace_is
 
 Result<IssueLink> Store::relate_issues(std::string_view from_id, std::string_view to_id, RelationKind kind) const {
   if (from_id == to_id) return fail(invalid_error("A task cannot be related to itself."));
-  IssueLink link{std::string(from_id), std::string(to_id), kind, current_time()};
+  IssueLink link{std::string(from_id), std::string(to_id), kind, now()};
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<IssueLink> {
     auto inserted = run_sql(conn,
                             "INSERT INTO issue_relations (from_issue_id, to_issue_id, kind, created_at) "

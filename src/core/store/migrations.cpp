@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/try.hpp"
+#include "core/log/log.hpp"
 #include "core/sqlite/transaction.hpp"
 
 namespace wenlo {
@@ -22,6 +23,7 @@ Result<std::int32_t> apply(sqlite::Connection& conn, const Migration& m,
   auto tx = TRY(Transaction::begin(conn));
   auto current = TRY(user_version(conn));
   if (current >= static_cast<std::int32_t>(m.version)) return current;
+  log::info(log::target::kMigrations, "applying migration", {{"version", m.version}, {"name", m.name}});
   if (observer) observer(m);
   TRY(conn.execute_batch(m.sql));
   TRY(conn.execute_batch("PRAGMA user_version = " + std::to_string(m.version)));

@@ -35,7 +35,7 @@ Result<Milestone> Store::create_milestone(const NewMilestone& args) const {
     std::string position = TRY(position_after_last(
         conn, "SELECT position FROM milestones WHERE project_id = ?1 ORDER BY position DESC LIMIT 1", args.project_id));
     Milestone milestone{new_uuid_v4(),    args.project_id, name,           std::string(),
-                        args.target_date, position,        current_time(), std::nullopt};
+                        args.target_date, position,        now(), std::nullopt};
     TRY(run_sql(conn,
                 "INSERT INTO milestones (id, project_id, name, description, target_date, position, created_at, "
                 "completed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",

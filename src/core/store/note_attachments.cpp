@@ -30,7 +30,7 @@ Result<NoteAttachment> Store::attach_note(std::string_view issue_id, std::string
   if (!is_note_file(trimmed)) return fail(invalid_error(kNotAPellamNote));
   std::string named(trim_white_space(title));
   NoteAttachment built{new_uuid_v4(), std::string(issue_id), trimmed,
-                       named.empty() ? note_title_from_path(trimmed) : named, current_time()};
+                       named.empty() ? note_title_from_path(trimmed) : named, now()};
   TRY(with_connection(*this, [&](sqlite::Connection& conn) {
     // Attaching again keeps the first row, its id and its time.
     return run_sql(conn,

@@ -7,6 +7,7 @@
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/codec.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/issue_placement.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/query.hpp"
@@ -23,7 +24,7 @@ namespace wenlo {
 namespace {
 
 constexpr std::string_view kProjects = "projects";
-constexpr std::string_view kNeedsName = "A project needs a name.";
+constexpr std::string_view kProjectNeedsName = "A project needs a name.";
 
 Result<Project> require_project(sqlite::Connection& conn, std::string_view id) {
   return require_row(find_project(conn, id), not_found_error("project", id));
@@ -35,10 +36,10 @@ template <class V>
 Result<Project> change_project(const Store& store, std::string_view id, std::string_view sql, const V& value) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Project> {
     Project before = TRY(require_project(conn, id));
-    if (TRY(execute(conn, sql, id, value, current_time())) == 0) return fail(not_found_error("project", id));
+    if (TRY(execute(conn, sql, id, value, store.now())) == 0) return fail(not_found_error("project", id));
     Project after = TRY(require_project(conn, id));
-    TRY(journal_update(conn, after.workspace_id, kProjects, id, project_to_json_value(before),
-                       project_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kProjects, id, json::to_value(before),
+                       json::to_value(after)));
     return after;
   });
 }
@@ -61,13 +62,13 @@ std::optional<std::string> project_name(sqlite::Connection& conn, const std::opt
 }
 
 Result<Project> Store::create_project(const NewProject& args) const {
-  std::string name = TRY(required_name(args.name, kNeedsName));
+  std::string name = TRY(required_name(args.name, kProjectNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Project> {
     // Archived projects keep their place, so a new one still sorts after them.
     std::string position = TRY(position_after_last(
         conn, "SELECT position FROM projects WHERE workspace_id = ?1 ORDER BY position DESC LIMIT 1",
         args.workspace_id));
-    Timestamp now = current_time();
+    Timestamp now = Store::now();
     Project project{new_uuid_v4(),
                     args.workspace_id,
                     name,
@@ -89,13 +90,13 @@ Result<Project> Store::create_project(const NewProject& args) const {
                 project.id, project.workspace_id, project.name, project.description, json::word_of(project.status),
                 project.lead_id, project.icon, project.color, project.start_date, project.target_date, project.position,
                 project.created_at, project.updated_at, project.archived_at));
-    TRY(journal_insert(conn, project.workspace_id, kProjects, project.id, project_to_json_value(project)));
+    TRY(journal_insert(conn, project.workspace_id, kProjects, project.id, json::to_value(project)));
     return project;
   });
 }
 
 Result<Project> Store::rename_project(std::string_view id, std::string_view name) const {
-  std::string trimmed = TRY(required_name(name, kNeedsName));
+  std::string trimmed = TRY(required_name(name, kProjectNeedsName));
   return change_project(*this, id, "UPDATE projects SET name = ?2, updated_at = ?3 WHERE id = ?1", trimmed);
 }
 
@@ -111,7 +112,7 @@ Result<Project> Store::set_project_status(std::string_view id, ProjectStatus sta
 Result<Project> Store::archive_project(std::string_view id, bool archived) const {
   // Archiving an archived project stamps it again.
   std::optional<Timestamp> archived_at;
-  if (archived) archived_at = current_time();
+  if (archived) archived_at = now();
   return change_project(*this, id, "UPDATE projects SET archived_at = ?2, updated_at = ?3 WHERE id = ?1", archived_at);
 }
 

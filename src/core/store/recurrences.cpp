@@ -6,6 +6,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/plan_rules.hpp"
 #include "core/model/planning.hpp"
 #include "core/model/planning_fields.hpp"
@@ -22,9 +23,9 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "recurrences";
+constexpr std::string_view kRecurrenceEntity = "recurrences";
 
-constexpr JournalledDelete kRecurrenceDelete{kEntity, "recurrence",
+constexpr JournalledDelete kRecurrenceDelete{kRecurrenceEntity, "recurrence",
                                              "SELECT workspace_id FROM recurrences WHERE id = ?1",
                                              "DELETE FROM recurrences WHERE id = ?1"};
 
@@ -51,8 +52,8 @@ Status advance_schedule(sqlite::Connection& conn, const Recurrence& due, Timesta
   after.next_run_at = next;
   after.last_run_at = now;
   TRY(run_sql(conn, "UPDATE recurrences SET next_run_at = ?2, last_run_at = ?3 WHERE id = ?1", due.id, next, now));
-  return journal_update(conn, current->workspace_id, kEntity, due.id, recurrence_to_json_value(*current),
-                        recurrence_to_json_value(after));
+  return journal_update(conn, current->workspace_id, kRecurrenceEntity, due.id, json::to_value(*current),
+                        json::to_value(after));
 }
 
 // One run of the sweep, added to `runs` unless the recurrence was no longer due.
@@ -86,10 +87,10 @@ Result<Recurrence> Store::create_recurrence(std::string_view workspace_id, std::
   r.interval = interval;
   r.next_run_at = first_run;
   r.enabled = true;
-  r.created_at = current_time();
+  r.created_at = now();
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Recurrence> {
     TRY(insert_recurrence(conn, r));
-    TRY(journal_insert(conn, r.workspace_id, kEntity, r.id, recurrence_to_json_value(r)));
+    TRY(journal_insert(conn, r.workspace_id, kRecurrenceEntity, r.id, json::to_value(r)));
     return r;
   });
 }
@@ -100,8 +101,8 @@ Result<Recurrence> Store::set_recurrence_enabled(std::string_view id, bool enabl
     auto changed = TRY(execute(conn, "UPDATE recurrences SET enabled = ?2 WHERE id = ?1", id, enabled));
     if (changed == 0) return fail(not_found_error("recurrence", id));
     Recurrence after = TRY(query_recurrence_by_id(conn, id));
-    TRY(journal_update(conn, after.workspace_id, kEntity, id, recurrence_to_json_value(before),
-                       recurrence_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kRecurrenceEntity, id, json::to_value(before),
+                       json::to_value(after)));
     return after;
   });
 }

@@ -36,7 +36,7 @@ Result<RuleContext> load_context(const Store& store, std::string_view issue_id) 
   auto labels = TRY(store.load_issue_label_ids(issue_id));
   auto kind =
       TRY(with_connection(store, [&](sqlite::Connection& conn) { return query_state_kind(conn, issue.state_id); }));
-  return RuleContext{std::move(issue), std::move(labels), kind, current_time()};
+  return RuleContext{std::move(issue), std::move(labels), kind, store.now()};
 }
 
 // Carries out one action through the ordinary task operations, without their
@@ -176,7 +176,7 @@ Result<Automation> Store::create_automation(const NewAutomation& args) const {
                         text_column, args.team_id));
     auto position = TRY(order_key_between(last, std::nullopt));
     Automation rule{new_uuid_v4(), name, args.team_id, true, args.when, args.conditions, args.then};
-    Timestamp now = current_time();
+    Timestamp now = Store::now();
     TRY(insert_row_with(conn, rule, {"position", "created_at", "updated_at"}, position, now, now));
     return rule;
   });
@@ -185,7 +185,7 @@ Result<Automation> Store::create_automation(const NewAutomation& args) const {
 Status Store::set_automation_enabled(std::string_view id, bool enabled) const {
   return with_connection(*this, [&](sqlite::Connection& conn) -> Status {
     auto changed = TRY(execute(conn, "UPDATE automations SET enabled = ?2, updated_at = ?3 WHERE id = ?1", id, enabled,
-                               current_time()));
+                               now()));
     if (changed == 0) return fail(not_found_error("rule", id));
     return {};
   });

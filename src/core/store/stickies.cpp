@@ -136,7 +136,7 @@ Result<NoteImage> Store::add_note_image(std::string_view sticky_id, std::string_
   image.sticky_id = std::string(sticky_id);
   image.name = std::string(trim_white_space(name));
   image.bytes = bytes.size();
-  image.created_at = current_time();
+  image.created_at = now();
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<NoteImage> {
     if (TRY(require_row(query_first(conn, "SELECT count(*) FROM stickies WHERE id = ?1", integer_column, sticky_id),
                         sqlite::no_rows_error())) == 0)

@@ -30,8 +30,16 @@ Result<StoreLock> Store::lock() const {
 }
 
 Store Store::with_via(std::string_view via) const {
-  Store handle(shared_);
+  Store handle(*this);
   handle.via_ = via;
+  return handle;
+}
+
+Timestamp Store::now() const { return clock_ ? clock_() : current_time(); }
+
+Store Store::with_clock(Clock clock) const {
+  Store handle(*this);
+  handle.clock_ = std::move(clock);
   return handle;
 }
 

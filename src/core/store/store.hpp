@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/model/automation.hpp"  // Trigger and Action are variants, not forward-declarable
@@ -97,6 +98,12 @@ class Store {
   const std::string& via() const { return via_; }
   // A handle to the same connection whose writes carry this origin.
   Store with_via(std::string_view via) const;
+
+  // The time this handle's operations write: its clock's when it has one,
+  // else the system's.
+  Timestamp now() const;
+  // A handle to the same connection whose operations take the time from `clock`.
+  Store with_clock(Clock clock) const;
 
   // ---- Activities, followers and updates (activities.cpp) ----
   Status follow_issue(std::string_view issue_id, std::string_view user_id) const;
@@ -388,6 +395,7 @@ class Store {
  private:
   std::shared_ptr<Shared> shared_;
   std::string via_ = "app";
+  Clock clock_;
 };
 
 // The connection, locked for one store operation. Only an exception unwinding

@@ -27,7 +27,7 @@ Result<std::vector<SyncOp>> pending_sync_ops(const Store& store, std::string_vie
 
 Status mark_sync_ops_pushed(const Store& store, const std::vector<std::string>& ids) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Status {
-    Timestamp now = current_time();
+    Timestamp now = store.now();
     for (const std::string& id : ids) TRY(run_sql(conn, "UPDATE sync_ops SET pushed_at = ?2 WHERE id = ?1", id, now));
     return {};
   });

@@ -4,6 +4,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/workspace.hpp"
 #include "core/model/workspace_fields.hpp"
 #include "core/store/columns.hpp"
@@ -23,7 +24,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "teams";
+constexpr std::string_view kTeamEntity = "teams";
 
 Result<Workspace> insert_workspace(const Store& store, Workspace w) {
   return with_connection(store, [&](sqlite::Connection& conn) -> Result<Workspace> {
@@ -39,12 +40,12 @@ Result<Team> query_team_by_id(sqlite::Connection& conn, std::string_view id) {
 
 }  // namespace
 
-Workspace new_workspace(std::string id, std::string_view name, std::string slug) {
+Workspace new_workspace(std::string id, std::string_view name, std::string slug, Timestamp now) {
   Workspace w;
   w.id = std::move(id);
   w.name = name;
   w.slug = std::move(slug);
-  w.created_at = current_time();
+  w.created_at = now;
   w.updated_at = w.created_at;
   return w;
 }
@@ -59,12 +60,12 @@ std::string joined_workspace_slug(std::string_view id) {
 Status insert_workspace_row(sqlite::Connection& conn, const Workspace& w) { return insert_row(conn, w); }
 
 Result<Workspace> Store::create_workspace(std::string_view name, std::string_view slug) const {
-  return insert_workspace(*this, new_workspace(new_uuid_v4(), name, std::string(slug)));
+  return insert_workspace(*this, new_workspace(new_uuid_v4(), name, std::string(slug), now()));
 }
 
 Result<Workspace> Store::ensure_workspace(std::string_view id, std::string_view name) const {
   if (auto stored = load_workspace(id)) return stored;
-  return insert_workspace(*this, new_workspace(std::string(id), name, joined_workspace_slug(id)));
+  return insert_workspace(*this, new_workspace(std::string(id), name, joined_workspace_slug(id), now()));
 }
 
 Result<Workspace> Store::load_workspace(std::string_view id) const {
@@ -82,15 +83,15 @@ Result<Team> Store::create_team(std::string_view workspace_id, std::string_view 
   team.name = name;
   team.key = std::move(normalized);
   team.next_issue_number = 1;
-  team.created_at = current_time();
+  team.created_at = now();
   team.updated_at = team.created_at;
 
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
     TRY(insert_row(conn, team));
-    TRY(journal_insert(conn, team.workspace_id, kEntity, team.id, team_to_json_value(team)));
+    TRY(journal_insert(conn, team.workspace_id, kTeamEntity, team.id, json::to_value(team)));
     auto columns = TRY(insert_default_columns(conn, team));
     for (const WorkflowState& c : columns) {
-      TRY(journal_insert(conn, team.workspace_id, "workflow_states", c.id, workflow_state_to_json_value(c)));
+      TRY(journal_insert(conn, team.workspace_id, "workflow_states", c.id, json::to_value(c)));
     }
     return team;
   });
@@ -102,10 +103,10 @@ Result<Team> Store::rename_team(std::string_view id, std::string_view name) cons
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Team> {
     auto before = TRY(query_team_by_id(conn, id));
     auto n =
-        TRY(execute(conn, "UPDATE teams SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, current_time()));
+        TRY(execute(conn, "UPDATE teams SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, now()));
     if (n == 0) return fail(not_found_error("team", id));
     auto after = TRY(query_team_by_id(conn, id));
-    TRY(journal_update(conn, after.workspace_id, kEntity, id, team_to_json_value(before), team_to_json_value(after)));
+    TRY(journal_update(conn, after.workspace_id, kTeamEntity, id, json::to_value(before), json::to_value(after)));
     return after;
   });
 }
@@ -114,7 +115,7 @@ Status Store::delete_team(std::string_view id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
     auto workspace_id = TRY(query_team_workspace(conn, id));
     if (!workspace_id) return {};
-    TRY(record_delete_op(conn, *workspace_id, kEntity, id));
+    TRY(record_delete_op(conn, *workspace_id, kTeamEntity, id));
     // Columns, tasks and all that hangs on them go by the schema's cascades.
     return run_sql(conn, "DELETE FROM teams WHERE id = ?1", id);
   });
@@ -133,7 +134,7 @@ Result<Team> Store::load_team(std::string_view id) const {
 Status Store::add_team_member(std::string_view team_id, std::string_view user_id) const {
   return with_connection(*this, [&](sqlite::Connection& conn) {
     return run_sql(conn, "INSERT OR IGNORE INTO team_members (team_id, user_id, joined_at) VALUES (?1, ?2, ?3)",
-                   team_id, user_id, current_time());
+                   team_id, user_id, now());
   });
 }
 

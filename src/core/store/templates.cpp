@@ -6,6 +6,8 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/plan_rules.hpp"
 #include "core/model/planning.hpp"
 #include "core/model/planning_fields.hpp"
@@ -24,9 +26,9 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "templates";
+constexpr std::string_view kTemplateEntity = "templates";
 
-constexpr JournalledDelete kTemplateDelete{kEntity, "template", "SELECT workspace_id FROM templates WHERE id = ?1",
+constexpr JournalledDelete kTemplateDelete{kTemplateEntity, "template", "SELECT workspace_id FROM templates WHERE id = ?1",
                                            "DELETE FROM templates WHERE id = ?1"};
 
 // Any constraint of the insert (the name taken, also a workspace or team
@@ -64,7 +66,7 @@ Result<Issue> file_from_template(const Store& store, std::string_view template_i
   n.priority = t.payload.priority;
   n.estimate = t.payload.estimate;
   n.creator_id = creator_id;
-  if (t.payload.due_in_days) n.due_date = TRY(due_after_days(current_time(), *t.payload.due_in_days));
+  if (t.payload.due_in_days) n.due_date = TRY(due_after_days(store.now(), *t.payload.due_in_days));
   // The tags go in the task's own transaction: a tag that is gone files no task.
   return create_issue_with(store, n, [&](sqlite::Connection& conn, const Issue& issue) -> Status {
     if (!t.payload.label_ids.empty()) TRY(write_issue_labels(conn, issue.id, t.payload.label_ids));
@@ -88,14 +90,14 @@ Result<Template> Store::create_template(std::string_view workspace_id, std::opti
     t.name = trimmed;
     t.payload = payload;
     t.position = TRY(order_key_between(last.value_or(std::nullopt), std::nullopt));
-    t.created_at = current_time();
+    t.created_at = now();
     t.updated_at = t.created_at;
-    const std::string payload_text = issue_template_to_json(payload);
+    const std::string payload_text = json::to_text(payload);
     TRY(insert_template(conn, t));
     // The payload travels as the column's text.
-    json::Value journalled = template_to_json_value(t);
+    json::Value journalled = json::to_value(t);
     journalled["payload"] = payload_text;
-    TRY(journal_insert(conn, t.workspace_id, kEntity, t.id, journalled));
+    TRY(journal_insert(conn, t.workspace_id, kTemplateEntity, t.id, journalled));
     return t;
   });
 }

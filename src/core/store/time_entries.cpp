@@ -2,7 +2,7 @@
 // one per person. Every write is journalled under "time_entries".
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/issue_fields.hpp"
 #include "core/store/issue_queries.hpp"
@@ -19,7 +19,7 @@ namespace wenlo {
 
 namespace {
 
-constexpr std::string_view kEntity = "time_entries";
+constexpr std::string_view kTimeEntryEntity = "time_entries";
 constexpr std::int64_t kMaxLoggedMinutes = 1'440;
 constexpr const char* kHowLong = "How long did it take?";
 
@@ -44,10 +44,10 @@ struct Stopped {
 };
 
 // Ends the user's running timer, if any, inside the caller's transaction.
-Result<std::optional<Stopped>> end_running_timer(sqlite::Connection& conn, std::string_view user_id) {
+Result<std::optional<Stopped>> end_running_timer(sqlite::Connection& conn, std::string_view user_id,
+                                                 Timestamp now) {
   auto running = TRY(find_running_timer(conn, user_id));
   if (!running) return std::optional<Stopped>();
-  const Timestamp now = current_time();
   Stopped out{*running, timer_ran_too_long(running->started_at, running->ended_at, now)};
   out.entry.ended_at = out.capped ? timer_cap_end(running->started_at) : now;
   TRY(run_sql(conn, "UPDATE time_entries SET ended_at = ?2 WHERE id = ?1", out.entry.id, out.entry.ended_at));
@@ -60,13 +60,13 @@ Result<std::optional<Stopped>> end_running_timer(sqlite::Connection& conn, std::
 void report_cap(const std::optional<Stopped>& stopped) {
   if (stopped && stopped->capped)
     log_store_info("a timer had been running too long to be real — capped it", "entry",
-                   json::to_text(time_entry_to_json_value(stopped->entry)));
+                   json::to_text(stopped->entry));
 }
 
 }  // namespace
 
 Result<std::optional<TimeEntry>> Store::stop_timer(std::string_view user_id) const {
-  auto stopped = TRY(in_transaction(*this, [&](sqlite::Connection& conn) { return end_running_timer(conn, user_id); }));
+  auto stopped = TRY(in_transaction(*this, [&](sqlite::Connection& conn) { return end_running_timer(conn, user_id, now()); }));
   report_cap(stopped);
   if (!stopped) return std::optional<TimeEntry>();
   return std::optional<TimeEntry>(std::move(stopped->entry));
@@ -76,8 +76,8 @@ Result<TimeEntry> Store::start_timer(std::string_view issue_id, std::string_view
   std::optional<Stopped> stopped;
   auto entry = in_transaction(*this, [&](sqlite::Connection& conn) -> Result<TimeEntry> {
     // One transaction: no moment with two running timers, or with none when the start fails.
-    stopped = TRY(end_running_timer(conn, user_id));
-    const Timestamp now = current_time();
+    const Timestamp now = Store::now();
+    stopped = TRY(end_running_timer(conn, user_id, now));
     TimeEntry e{new_uuid_v4(), std::string(issue_id), std::string(user_id), now, std::nullopt, ""};
     TRY(insert_time_entry(conn, e, now));
     return e;
@@ -90,7 +90,7 @@ Result<TimeEntry> Store::log_time(std::string_view issue_id, std::string_view us
                                   std::string_view note) const {
   if (minutes <= 0) return fail(invalid_error(kHowLong));
   if (minutes > kMaxLoggedMinutes) return fail(invalid_error("That's more than a day. Log it in pieces."));
-  const Timestamp now = current_time();
+  const Timestamp now = Store::now();
   auto started = now.plus_seconds(-minutes * 60);
   if (!started) return fail(invalid_error(kHowLong));
   TimeEntry e{
@@ -122,7 +122,7 @@ Status Store::delete_time_entry(std::string_view id) const {
     TRY(run_sql(conn, "DELETE FROM time_entries WHERE id = ?1", id));
     // An entry not stored deletes nothing and journals nothing.
     if (!workspace_id) return {};
-    return record_delete_op(conn, *workspace_id, kEntity, id);
+    return record_delete_op(conn, *workspace_id, kTimeEntryEntity, id);
   });
 }
 

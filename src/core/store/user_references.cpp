@@ -6,7 +6,8 @@
 #include <variant>
 
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/automation.hpp"
 #include "core/model/view.hpp"
 #include "core/store/query.hpp"
@@ -73,12 +74,12 @@ Status move_in_rules(sqlite::Connection& conn, const Rename& rename) {
                              "WHERE instr(conditions, ?1) > 0 OR instr(actions, ?1) > 0",
                              row_to_two_texts, rename.from));
   for (const TwoTexts& rule : rules) {
-    auto conditions = renamed_list<Condition>(rule.first, conditions_from_json_value, rename);
-    auto actions = renamed_list<Action>(rule.second, actions_from_json_value, rename);
+    auto conditions = renamed_list<Condition>(rule.first, json::from_value<std::vector<Condition>>, rename);
+    auto actions = renamed_list<Action>(rule.second, json::from_value<std::vector<Action>>, rename);
     if (conditions)
-      TRY(run_sql(conn, "UPDATE automations SET conditions = ?2 WHERE id = ?1", rule.id, conditions_to_json(*conditions)));
+      TRY(run_sql(conn, "UPDATE automations SET conditions = ?2 WHERE id = ?1", rule.id, json::to_text(*conditions)));
     if (actions)
-      TRY(run_sql(conn, "UPDATE automations SET actions = ?2 WHERE id = ?1", rule.id, actions_to_json(*actions)));
+      TRY(run_sql(conn, "UPDATE automations SET actions = ?2 WHERE id = ?1", rule.id, json::to_text(*actions)));
   }
   return {};
 }
@@ -87,9 +88,9 @@ Status move_in_views(sqlite::Connection& conn, const Rename& rename) {
   auto views = TRY(query_all(conn, "SELECT id, spec, '' FROM views WHERE instr(spec, ?1) > 0", row_to_two_texts,
                              rename.from));
   for (const TwoTexts& view : views) {
-    auto spec = view_spec_from_json(view.first);
+    auto spec = json::from_text<ViewSpec>(view.first);
     if (!spec || !rename.all(spec->filters)) continue;
-    TRY(run_sql(conn, "UPDATE views SET spec = ?2 WHERE id = ?1", view.id, view_spec_to_json(*spec)));
+    TRY(run_sql(conn, "UPDATE views SET spec = ?2 WHERE id = ?1", view.id, json::to_text(*spec)));
   }
   return {};
 }

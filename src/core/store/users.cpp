@@ -68,7 +68,8 @@ Result<std::optional<TimeEntry>> running_timer(sqlite::Connection& conn, std::st
 // One person can run one timer. When both ids have one running, the one
 // started first is stopped as a stop would (a runaway timer capped) and
 // journalled, so the later one carries on under the new id.
-Status settle_running_timers(sqlite::Connection& conn, std::string_view old_id, std::string_view new_id) {
+Status settle_running_timers(sqlite::Connection& conn, std::string_view old_id, std::string_view new_id,
+                             Timestamp now) {
   auto old_timer = TRY(running_timer(conn, old_id));
   auto new_timer = TRY(running_timer(conn, new_id));
   if (!old_timer || !new_timer) return {};
@@ -77,7 +78,6 @@ Status settle_running_timers(sqlite::Connection& conn, std::string_view old_id, 
                    (old_timer->started_at == new_timer->started_at && old_timer->id < new_timer->id);
   TimeEntry before = old_first ? *old_timer : *new_timer;
   TimeEntry after = before;
-  Timestamp now = current_time();
   after.ended_at = timer_ran_too_long(before.started_at, before.ended_at, now) ? timer_cap_end(before.started_at) : now;
   TRY(run_sql(conn, "UPDATE time_entries SET ended_at = ?2 WHERE id = ?1", after.id, after.ended_at));
   auto workspace_id = TRY(require_issue_workspace(conn, after.issue_id));
@@ -114,7 +114,7 @@ Status Store::rekey_user(std::string_view old_id, const User& user) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
     // The moved rows name the new user before its row exists; keys are tested at the commit.
     TRY(conn.execute_batch("PRAGMA defer_foreign_keys = ON"));
-    TRY(settle_running_timers(conn, old_id, user.id));
+    TRY(settle_running_timers(conn, old_id, user.id, now()));
     for (const UserColumn& c : kUserColumns) {
       TRY(run_sql(conn, c.move, old_id, user.id));
       if (c.drop_duplicates) {

@@ -8,6 +8,8 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/query.hpp"
 #include "core/store/required_name.hpp"
@@ -21,15 +23,15 @@ namespace wenlo {
 namespace {
 
 constexpr std::string_view kViews = "views";
-constexpr std::string_view kNeedsName = "A view needs a name.";
+constexpr std::string_view kViewNeedsName = "A view needs a name.";
 
 Result<std::optional<View>> find_view(sqlite::Connection& conn, std::string_view id) {
   return query_first(conn, "SELECT * FROM views WHERE id = ?1", row_to_view, id);
 }
 
 json::Value journal_form(const View& view) {
-  json::Value form = view_to_json_value(view);
-  form["spec"] = view_spec_to_json(view.spec);
+  json::Value form = json::to_value(view);
+  form["spec"] = json::to_text(view.spec);
   return form;
 }
 
@@ -41,12 +43,12 @@ Result<View> query_view_by_id(sqlite::Connection& conn, std::string_view id) {
 
 Result<View> Store::create_view(std::string_view workspace_id, std::string_view owner_id, std::string_view name,
                                 const ViewSpec& spec, std::optional<std::string_view> team_id, bool shared) const {
-  std::string trimmed = TRY(required_name(name, kNeedsName));
+  std::string trimmed = TRY(required_name(name, kViewNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<View> {
     // After the workspace's last view, whatever its team.
     std::string position = TRY(position_after_last(
         conn, "SELECT position FROM views WHERE workspace_id = ?1 ORDER BY position DESC LIMIT 1", workspace_id));
-    Timestamp now = current_time();
+    Timestamp now = Store::now();
     View view{new_uuid_v4(),
               std::string(workspace_id),
               std::nullopt,
@@ -64,7 +66,7 @@ Result<View> Store::create_view(std::string_view workspace_id, std::string_view 
                 "INSERT INTO views (id, workspace_id, team_id, owner_id, name, description, spec, shared, position, "
                 "created_at, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)",
                 view.id, view.workspace_id, view.team_id, view.owner_id, view.name, view.description,
-                view_spec_to_json(view.spec), view.shared, view.position, view.created_at, view.updated_at));
+                json::to_text(view.spec), view.shared, view.position, view.created_at, view.updated_at));
     TRY(journal_insert(conn, view.workspace_id, kViews, view.id, journal_form(view)));
     return view;
   });
@@ -76,12 +78,12 @@ Result<View> Store::update_view(std::string_view id, std::optional<std::string_v
     View before = TRY(require_row(find_view(conn, id), not_found_error("view", id)));
     // A blank name is refused only once the view is known to exist.
     if (name) {
-      std::string trimmed = TRY(required_name(*name, kNeedsName));
-      TRY(run_sql(conn, "UPDATE views SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, current_time()));
+      std::string trimmed = TRY(required_name(*name, kViewNeedsName));
+      TRY(run_sql(conn, "UPDATE views SET name = ?2, updated_at = ?3 WHERE id = ?1", id, trimmed, now()));
     }
     if (spec)
-      TRY(run_sql(conn, "UPDATE views SET spec = ?2, updated_at = ?3 WHERE id = ?1", id, view_spec_to_json(*spec),
-                  current_time()));
+      TRY(run_sql(conn, "UPDATE views SET spec = ?2, updated_at = ?3 WHERE id = ?1", id, json::to_text(*spec),
+                  now()));
     View after = TRY(require_row(find_view(conn, id), not_found_error("view", id)));
     TRY(journal_update(conn, after.workspace_id, kViews, id, journal_form(before), journal_form(after)));
     return after;

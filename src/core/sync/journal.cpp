@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/try.hpp"
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/sqlite/query.hpp"
 #include "core/sync/hlc.hpp"
 #include "core/sync/row_journal.hpp"
@@ -38,23 +39,23 @@ Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, s
   return run_sql(conn,
                  "INSERT INTO sync_ops (id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, "
                  "device_id, pushed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL)",
-                 new_uuid_v4(), workspace_id, entity, entity_id, json::word_of(op), field_ops_to_json(fields), at.wall,
+                 new_uuid_v4(), workspace_id, entity, entity_id, json::word_of(op), json::to_text(fields), at.wall,
                  at.counter, at.device);
 }
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const TimeEntry& row) {
-  return journal_insert(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(row));
+  return journal_insert(conn, workspace_id, "time_entries", entity_id, json::to_value(row));
 }
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const Cycle& row) {
-  return journal_insert(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(row));
+  return journal_insert(conn, workspace_id, "cycles", entity_id, json::to_value(row));
 }
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const Milestone& row) {
-  return journal_insert(conn, workspace_id, "milestones", entity_id, milestone_to_json_value(row));
+  return journal_insert(conn, workspace_id, "milestones", entity_id, json::to_value(row));
 }
 
 Status record_attachment_insert_op(sqlite::Connection& conn, std::string_view workspace_id,
@@ -64,14 +65,14 @@ Status record_attachment_insert_op(sqlite::Connection& conn, std::string_view wo
 
 Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const TimeEntry& before, const TimeEntry& after) {
-  return journal_update(conn, workspace_id, "time_entries", entity_id, time_entry_to_json_value(before),
-                              time_entry_to_json_value(after));
+  return journal_update(conn, workspace_id, "time_entries", entity_id, json::to_value(before),
+                              json::to_value(after));
 }
 
 Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const Cycle& before, const Cycle& after) {
-  return journal_update(conn, workspace_id, "cycles", entity_id, cycle_to_json_value(before),
-                              cycle_to_json_value(after));
+  return journal_update(conn, workspace_id, "cycles", entity_id, json::to_value(before),
+                              json::to_value(after));
 }
 
 Status record_delete_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,

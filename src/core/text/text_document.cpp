@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/base/try.hpp"
 #include "core/text/client_id.hpp"
 #include "core/text/document.hpp"
 #include "core/text/text_diff.hpp"
@@ -37,7 +38,7 @@ TextDocument document_from_text(std::string_view text) {
 Result<TextDocument> load_document(std::span<const std::uint8_t> state) {
   TextDocument document = new_document(text::new_client_id());
   if (!state.empty()) {
-    if (auto applied = apply_text_update(document, state); !applied) return std::unexpected(applied.error());
+    TRY(apply_text_update(document, state));
   }
   return document;
 }
@@ -81,9 +82,7 @@ Result<MergedText> merge_text_updates(std::span<const std::uint8_t> state, std::
                                       std::span<const TextBytes> updates) {
   std::optional<TextDocument> start;
   if (!state.empty()) {
-    auto loaded = load_document(state);
-    if (!loaded) return std::unexpected(loaded.error());
-    start.emplace(std::move(*loaded));
+    start.emplace(TRY(load_document(state)));
   } else {
     bool seeded = false;
     for (const auto& update : updates) {
@@ -100,7 +99,7 @@ Result<MergedText> merge_text_updates(std::span<const std::uint8_t> state, std::
   const text::StateVector before = document.engine().state_vector();
   const std::string text_before = document_text(document);
   for (const auto& update : updates) {
-    if (auto applied = apply_text_update(document, update); !applied) return std::unexpected(applied.error());
+    TRY(apply_text_update(document, update));
   }
   MergedText merged{encode_document(document), document_text(document), false};
   const bool state_moved = !state.empty() && !std::equal(state.begin(), state.end(), merged.state.begin(), merged.state.end());

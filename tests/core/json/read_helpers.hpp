@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 
 namespace sample {
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "read_helpers.hpp"
 #include "sample_records.hpp"
 

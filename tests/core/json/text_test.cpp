@@ -3,8 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "core/json/json.hpp"
 #include "core/json/number_format.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 
 namespace wenlo::json {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/messages/args.hpp"
 #include "read_cases.hpp"
 

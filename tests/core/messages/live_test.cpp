@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/json/text.hpp"
 #include "core/messages/live.hpp"
 #include "read_cases.hpp"
 

@@ -2,7 +2,8 @@
 
 #include <limits>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/messages/results_planning.hpp"
 
 namespace wenlo {

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/messages/command_error.hpp"
 #include "core/messages/results_tools.hpp"
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/messages/results_work.hpp"
 
 namespace wenlo {
@@ -8,7 +9,7 @@ namespace {
 
 using json::to_text;
 
-const Timestamp kAt = Timestamp::from_parts(1714557600, 0);  // 2024-05-01T10:00:00Z
+const Timestamp kWorkAt = Timestamp::from_parts(1714557600, 0);  // 2024-05-01T10:00:00Z
 
 Issue task(std::string id) {
   Issue i;
@@ -20,15 +21,15 @@ Issue task(std::string id) {
   i.state_id = "s";
   i.creator_id = "u";
   i.position = "a0";
-  i.created_at = i.updated_at = kAt;
+  i.created_at = i.updated_at = kWorkAt;
   return i;
 }
 
 TEST(WorkAnswers, BootstrapWritesEveryKeyInOrder) {
   Bootstrap b;
-  b.workspace = Workspace{"w", "Home", "home", std::nullopt, false, kAt, kAt};
+  b.workspace = Workspace{"w", "Home", "home", std::nullopt, false, kWorkAt, kWorkAt};
   b.current_user_id = "u";
-  b.people = {User{"u", "me@x", "You", std::nullopt, kAt}};
+  b.people = {User{"u", "me@x", "You", std::nullopt, kWorkAt}};
   b.vocabulary = Wording::Standard;
   b.terms = {Term{"issue", "Issue", "Issues"}};
   b.theme = "system";
@@ -67,7 +68,7 @@ TEST(WorkAnswers, SmallAnswers) {
   };
   Sticky note;
   note.id = "n";
-  note.created_at = note.updated_at = kAt;
+  note.created_at = note.updated_at = kWorkAt;
   const Issue i = task("i");
   const Row rows[] = {
       {to_text(StickyBootstrap{note, {}, std::nullopt, "dark"}),

@@ -3,6 +3,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/messages/service.hpp"
 #include "read_cases.hpp"
 

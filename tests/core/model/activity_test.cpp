@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
 #include "core/json/text_writer.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/activity.hpp"
 #include "read_cases.hpp"
 
@@ -110,20 +111,20 @@ TEST(UpdateKindJson, WordsAndMembers) {
   check_reads<UpdateKind>(cases);
 }
 
-TEST(ActivityKindJson, NamedPayloadConversions) {
+TEST(ActivityKindJson, PayloadConversions) {
   const ActivityKind kind = activity::StateChanged{std::nullopt, "Done", std::nullopt};
-  EXPECT_EQ(activity_kind_to_json(kind), R"({"kind":"stateChanged","from":null,"to":"Done"})");
-  auto back = activity_kind_from_json(R"({"kind":"stateChanged","from":null,"to":"Done"})");
+  EXPECT_EQ(json::to_text(kind), R"({"kind":"stateChanged","from":null,"to":"Done"})");
+  auto back = json::from_text<ActivityKind>(R"({"kind":"stateChanged","from":null,"to":"Done"})");
   ASSERT_TRUE(back);
   ASSERT_TRUE(std::holds_alternative<activity::StateChanged>(*back));
   EXPECT_FALSE(std::get<activity::StateChanged>(*back).from_id);
 
-  auto failed = activity_kind_from_json(R"({"kind":"stateChanged"})");
+  auto failed = json::from_text<ActivityKind>(R"({"kind":"stateChanged"})");
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), "missing field `to`");
 
-  EXPECT_EQ(update_kind_to_json(update::Completed{}), R"({"kind":"completed"})");
-  auto update = update_kind_from_json(R"(["commented","hi"])");
+  EXPECT_EQ(json::to_text<UpdateKind>(update::Completed{}), R"({"kind":"completed"})");
+  auto update = json::from_text<UpdateKind>(R"(["commented","hi"])");
   ASSERT_TRUE(update);
   EXPECT_EQ(std::get<update::Commented>(*update).excerpt, "hi");
 
@@ -133,8 +134,8 @@ TEST(ActivityKindJson, NamedPayloadConversions) {
   w.begin_object();
   w.key("id");
   w.string("a");
-  activity_kind_members_to_json(w, activity::LabelAdded{"bug"});
-  update_kind_members_to_json(w, update::StateChanged{"Done"});
+  json::write_fields<ActivityKind>(w, activity::LabelAdded{"bug"});
+  json::write_fields<UpdateKind>(w, update::StateChanged{"Done"});
   w.end_object();
   EXPECT_EQ(out, R"({"id":"a","kind":"labelAdded","label":"bug","kind":"stateChanged","to":"Done"})");
 }
@@ -144,21 +145,21 @@ Timestamp at(std::string_view text) { return parse_timestamp(text).value(); }
 TEST(ActivityRecords, KindStandsInPlace) {
   Activity created{"a1", "i1", "u1", activity::Created{}, at("2024-05-01T10:00:00Z"), "app"};
   EXPECT_EQ(
-      activity_to_json(created),
+      json::to_text(created),
       R"({"id":"a1","issueId":"i1","actorId":"u1","kind":"created","createdAt":"2024-05-01T10:00:00Z","via":"app"})");
 
   Activity moved{"a2",       "i1", "u1", activity::StateChanged{"Todo", "Done", "c1"}, at("2024-05-01T10:00:00.25Z"),
                  "assistant"};
   EXPECT_EQ(
-      activity_to_json(moved),
+      json::to_text(moved),
       R"({"id":"a2","issueId":"i1","actorId":"u1","kind":"stateChanged","from":"Todo","to":"Done","from_id":"c1",)"
       R"("createdAt":"2024-05-01T10:00:00.250Z","via":"assistant"})");
-  EXPECT_EQ(json::write(json::to_value(moved)), activity_to_json(moved));
+  EXPECT_EQ(json::write(json::to_value(moved)), json::to_text(moved));
 
   Notification unread{"n1",         "i1",         "ENG-142",          "Fix login",
                       std::nullopt, std::nullopt, update::Assigned{}, at("2024-05-01T10:00:00Z"),
                       std::nullopt};
-  EXPECT_EQ(notification_to_json(unread),
+  EXPECT_EQ(json::to_text(unread),
             R"({"id":"n1","issueId":"i1","issueReference":"ENG-142","issueTitle":"Fix login","actorId":null,)"
             R"("actorName":null,"kind":"assigned","createdAt":"2024-05-01T10:00:00Z","readAt":null})");
 
@@ -171,13 +172,13 @@ TEST(ActivityRecords, KindStandsInPlace) {
                     update::Commented{"Looks \"good\""},
                     at("2024-05-01T10:00:00Z"),
                     at("2024-05-02T09:30:00Z")};
-  EXPECT_EQ(notification_to_json(read),
+  EXPECT_EQ(json::to_text(read),
             R"({"id":"n2","issueId":"i1","issueReference":"ENG-142","issueTitle":"Fix login","actorId":"u2",)"
             R"("actorName":"Ann","kind":"commented","excerpt":"Looks \"good\"","createdAt":"2024-05-01T10:00:00Z",)"
             R"("readAt":"2024-05-02T09:30:00Z"})");
 
   EXPECT_EQ(json::to_text(std::vector<Activity>{created, moved}),
-            "[" + activity_to_json(created) + "," + activity_to_json(moved) + "]");
+            "[" + json::to_text(created) + "," + json::to_text(moved) + "]");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/automation.hpp"
 #include "read_cases.hpp"
 
@@ -79,13 +80,13 @@ TEST(TriggerAndActionJson, WordsAndFields) {
 }
 
 std::string read_conditions(std::string_view text) {
-  auto r = conditions_from_json_value(*json::parse(text));
-  return r ? conditions_to_json(*r) : "ERR " + r.error().text();
+  auto r = json::from_value<std::vector<Condition>>(*json::parse(text));
+  return r ? json::to_text(*r) : "ERR " + r.error().text();
 }
 
 std::string read_actions(std::string_view text) {
-  auto r = actions_from_json_value(*json::parse(text));
-  return r ? actions_to_json(*r) : "ERR " + r.error().text();
+  auto r = json::from_value<std::vector<Action>>(*json::parse(text));
+  return r ? json::to_text(*r) : "ERR " + r.error().text();
 }
 
 TEST(RuleColumns, ListsReadElementByElement) {
@@ -107,13 +108,13 @@ TEST(RuleColumns, ListsReadElementByElement) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.read(c.input), c.expected) << c.input;
 
-  auto trigger = trigger_from_json_value(*json::parse(R"({"kind":"movedTo","stateId":"s1"})"));
+  auto trigger = json::from_value<Trigger>(*json::parse(R"({"kind":"movedTo","stateId":"s1"})"));
   ASSERT_TRUE(trigger);
   EXPECT_EQ(std::get<trigger::MovedTo>(*trigger).state_id, "s1");
-  auto condition = condition_from_json_value(*json::parse(R"({"kind":"hasLabel","labelId":"a","kind":"overdue"})"));
+  auto condition = json::from_value<Condition>(*json::parse(R"({"kind":"hasLabel","labelId":"a","kind":"overdue"})"));
   ASSERT_TRUE(condition);
   EXPECT_TRUE(std::holds_alternative<condition::Overdue>(*condition));
-  auto action = action_from_json_value(*json::parse(R"(["setPriority","high"])"));
+  auto action = json::from_value<Action>(*json::parse(R"(["setPriority","high"])"));
   ASSERT_TRUE(action);
   EXPECT_EQ(std::get<action::SetPriority>(*action).priority, Priority::High);
 }
@@ -126,18 +127,18 @@ TEST(AutomationJson, WrittenInFieldOrder) {
                   trigger::Reached{StateKind::Canceled},
                   {condition::PriorityAtLeast{Priority::High}, condition::Unowned{}},
                   {action::Assign{"u1"}, action::MoveTo{"s3"}}};
-  EXPECT_EQ(automation_to_json(rule),
+  EXPECT_EQ(json::to_text(rule),
             R"({"id":"r1","name":"Triage bugs","teamId":"t1","enabled":false,)"
             R"("when":{"kind":"reached","stateKind":"canceled"},)"
             R"("conditions":[{"kind":"priorityAtLeast","priority":"high"},{"kind":"unowned"}],)"
             R"("then":[{"kind":"assign","userId":"u1"},{"kind":"moveTo","stateId":"s3"}]})");
   // The columns hold the same texts the answer carries.
-  EXPECT_EQ(trigger_to_json(rule.when), R"({"kind":"reached","stateKind":"canceled"})");
-  EXPECT_EQ(condition_to_json(rule.conditions[1]), R"({"kind":"unowned"})");
-  EXPECT_EQ(action_to_json(rule.then[0]), R"({"kind":"assign","userId":"u1"})");
+  EXPECT_EQ(json::to_text(rule.when), R"({"kind":"reached","stateKind":"canceled"})");
+  EXPECT_EQ(json::to_text(rule.conditions[1]), R"({"kind":"unowned"})");
+  EXPECT_EQ(json::to_text(rule.then[0]), R"({"kind":"assign","userId":"u1"})");
 
   Automation empty{"r2", "Nothing", "t1", true, trigger::Commented{}, {}, {}};
-  EXPECT_EQ(automation_to_json(empty),
+  EXPECT_EQ(json::to_text(empty),
             R"({"id":"r2","name":"Nothing","teamId":"t1","enabled":true,"when":{"kind":"commented"},)"
             R"("conditions":[],"then":[]})");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/read_helpers.hpp"
+#include "core/json/text.hpp"
 #include "core/model/enums.hpp"
 
 namespace wenlo {

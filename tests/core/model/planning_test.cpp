@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/json/json.hpp"
 #include "core/json/read_helpers.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "entity_fixtures.hpp"
 
 namespace wenlo {
@@ -50,21 +51,21 @@ TEST(IssueTemplateRead, DefaultsAndRefusals) {
   }
 }
 
-TEST(IssueTemplateRead, NamedReadersAgree) {
+TEST(IssueTemplateRead, TextObjectAndArrayAgree) {
   const IssueTemplate expected = testing::full_issue_template();
-  const std::string text = issue_template_to_json(expected);
+  const std::string text = json::to_text(expected);
   EXPECT_EQ(text, kFullTemplate);
-  auto from_text = issue_template_from_json(text);
+  auto from_text = json::from_text<IssueTemplate>(text);
   ASSERT_TRUE(from_text);
-  EXPECT_EQ(issue_template_to_json(*from_text), text);
-  auto object = issue_template_from_json_value(issue_template_to_json_value(expected));
+  EXPECT_EQ(json::to_text(*from_text), text);
+  auto object = json::from_value<IssueTemplate>(json::to_value(expected));
   ASSERT_TRUE(object);
-  EXPECT_EQ(issue_template_to_json(*object), text);
+  EXPECT_EQ(json::to_text(*object), text);
   auto array =
-      issue_template_from_json_array(json::parse(R"(["Weekly report","Sum up","high",3,["l1","l2"],7])").value());
+      json::from_value<IssueTemplate>(json::parse(R"(["Weekly report","Sum up","high",3,["l1","l2"],7])").value());
   ASSERT_TRUE(array);
-  EXPECT_EQ(issue_template_to_json(*array), text);
-  auto empty = issue_template_from_json_array(json::parse("[]").value());
+  EXPECT_EQ(json::to_text(*array), text);
+  auto empty = json::from_value<IssueTemplate>(json::parse("[]").value());
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().text(), "invalid length 0, expected struct IssueTemplate with 6 elements");
 }
@@ -87,33 +88,33 @@ TEST(PlanningRecords, WrittenWithEveryKey) {
     const char* expected;
   };
   const Case cases[] = {
-      {template_to_json(whole_workspace),
+      {json::to_text(whole_workspace),
        R"({"id":"tp1","workspaceId":"w1","teamId":null,"name":"Report","payload":{"title":"Weekly report","description":"","priority":"none","estimate":null,"labelIds":[],"dueInDays":null},"position":"a0","createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T10:00:00Z"})"},
-      {recurrence_to_json(fortnightly),
+      {json::to_text(fortnightly),
        R"({"id":"r1","workspaceId":"w1","teamId":"t1","templateId":"tp1","cadence":"weekly","interval":2,"nextRunAt":"2024-05-15T09:00:00Z","lastRunAt":null,"enabled":false,"createdAt":"2024-05-01T09:00:00Z"})"},
-      {initiative_to_json(goal),
+      {json::to_text(goal),
        R"({"id":"g1","workspaceId":"w1","name":"Launch","description":"","targetDate":"2024-12-31T00:00:00Z","position":"a0","createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T10:00:00Z","archivedAt":null})"},
-      {json::write(project_to_json_value(project)),
+      {json::write(json::to_value(project)),
        R"({"id":"p1","workspaceId":"w1","name":"Site","description":"","status":"inProgress","leadId":null,"icon":null,"color":"#22c55e","startDate":null,"targetDate":"2024-06-30T00:00:00Z","position":"a0","createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T10:00:00Z","archivedAt":null})"},
-      {json::write(milestone_to_json_value(milestone)),
+      {json::write(json::to_value(milestone)),
        R"({"id":"m1","projectId":"p1","name":"Beta","description":"","targetDate":null,"position":"a0","createdAt":"2024-05-01T10:00:00Z","completedAt":null})"},
-      {json::write(cycle_to_json_value(cycle)),
+      {json::write(json::to_value(cycle)),
        R"({"id":"c1","teamId":"t1","number":4,"name":null,"startsAt":"2024-05-01T00:00:00Z","endsAt":"2024-05-15T00:00:00Z","completedAt":null})"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.written, c.expected);
 
   // The payload is a nested object in the value form too, never a string.
-  const json::Value value = template_to_json_value(whole_workspace);
+  const json::Value value = json::to_value(whole_workspace);
   EXPECT_TRUE(value["payload"].is_object());
-  EXPECT_EQ(json::write(value), template_to_json(whole_workspace));
-  EXPECT_EQ(json::write(recurrence_to_json_value(fortnightly)), recurrence_to_json(fortnightly));
-  EXPECT_EQ(json::write(initiative_to_json_value(goal)), initiative_to_json(goal));
+  EXPECT_EQ(json::write(value), json::to_text(whole_workspace));
+  EXPECT_EQ(json::write(json::to_value(fortnightly)), json::to_text(fortnightly));
+  EXPECT_EQ(json::write(json::to_value(goal)), json::to_text(goal));
 
   // A summary starts with the record's own keys and adds its own after them.
   std::string summary;
   json::TextWriter w(summary);
   w.begin_object();
-  cycle_keys_to_json(w, cycle);
+  json::write_fields(w, cycle);
   w.key("issueCount");
   w.integer(2);
   w.end_object();

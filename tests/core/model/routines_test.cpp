@@ -4,6 +4,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "core/json/value_tree.hpp"
 #include "core/model/routines.hpp"
 #include "core/model/sync.hpp"
 

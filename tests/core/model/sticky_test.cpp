@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/json/json.hpp"
 #include "core/json/read_helpers.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/sticky.hpp"
 #include "entity_fixtures.hpp"
 
@@ -13,18 +14,18 @@ constexpr const char* kBare =
 constexpr const char* kFull =
     R"({"id":"s1","workspaceId":"w1","ownerId":"u1","kind":"issueRef","title":"Shopping","titleEdited":true,"content":"milk","boxes":"[]","theme":"dark","issueId":"i1","geometry":{"x":-40,"y":-10,"width":300,"height":200},"pinned":true,"dismissed":true,"createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T10:00:00Z"})";
 
-struct Case {
+struct ValueCase {
   const char* input;
   const char* expected;  // read from a parsed value, as the command layer does
 };
 
 template <class T, std::size_t N>
-void run_cases(const Case (&cases)[N]) {
+void run_cases(const ValueCase (&cases)[N]) {
   for (const auto& c : cases) EXPECT_EQ(sample::via_value<T>(c.input), c.expected) << c.input;
 }
 
 TEST(StickyRead, RequiredDefaultedAndRefused) {
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {kFull, kFull},
       {R"({"id":"s1","workspaceId":"w1","ownerId":"u1","kind":"note","title":"Shopping","titleEdited":false,"content":"milk","theme":"yellow","pinned":false,"dismissed":false,"createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01 10:00:00z","extra":[1]})",
        kBare},
@@ -54,7 +55,7 @@ TEST(StickyRead, RequiredDefaultedAndRefused) {
 }
 
 TEST(StickyRead, GeometryFormsAndRanges) {
-  const Case cases[] = {
+  const ValueCase cases[] = {
       {"[10,20,300,200]", R"({"x":10,"y":20,"width":300,"height":200})"},
       {R"({"height":200,"width":300,"y":-10,"x":-40,"z":0})", R"({"x":-40,"y":-10,"width":300,"height":200})"},
       {"[-2147483648,2147483647,0,4294967295]", R"({"x":-2147483648,"y":2147483647,"width":0,"height":4294967295})"},
@@ -68,27 +69,27 @@ TEST(StickyRead, GeometryFormsAndRanges) {
   run_cases<StickyGeometry>(cases);
 }
 
-TEST(StickyRead, NamedReadersAndWriters) {
-  auto object = sticky_from_json_value(json::parse(kFull).value());
+TEST(StickyRead, BothShapesAndWriters) {
+  auto object = json::from_value<Sticky>(json::parse(kFull).value());
   ASSERT_TRUE(object);
   EXPECT_EQ(object->boxes, "[]");
-  EXPECT_EQ(sticky_to_json(*object), kFull);
-  auto array = sticky_from_json_array(json::parse(
+  EXPECT_EQ(json::to_text(*object), kFull);
+  auto array = json::from_value<Sticky>(json::parse(
       R"(["s1","w1","u1","note","Shopping",false,"milk","","yellow",null,null,false,false,"2024-05-01T10:00:00Z","2024-05-01T10:00:00Z"])")
                                           .value());
   ASSERT_TRUE(array);
-  EXPECT_EQ(sticky_to_json(*array), kBare);
-  auto geometry = sticky_geometry_from_json_array(json::parse("[10,20,300,200]").value());
+  EXPECT_EQ(json::to_text(*array), kBare);
+  auto geometry = json::from_value<StickyGeometry>(json::parse("[10,20,300,200]").value());
   ASSERT_TRUE(geometry);
-  EXPECT_EQ(sticky_geometry_to_json(*geometry), R"({"x":10,"y":20,"width":300,"height":200})");
-  EXPECT_FALSE(sticky_geometry_from_json_value(json::parse(R"({"x":1})").value()));
+  EXPECT_EQ(json::to_text(*geometry), R"({"x":10,"y":20,"width":300,"height":200})");
+  EXPECT_FALSE(json::from_value<StickyGeometry>(json::parse(R"({"x":1})").value()));
 
   NoteImage pasted{"n1", "s1", "", "image/png", 2048, 0, testing::ts("2024-05-01T10:00:00Z")};
-  EXPECT_EQ(note_image_to_json(pasted),
+  EXPECT_EQ(json::to_text(pasted),
             R"({"id":"n1","stickyId":"s1","name":"","mime":"image/png","bytes":2048,"position":0,"createdAt":"2024-05-01T10:00:00Z"})");
   StickyTheme yellow{"yellow", "Yellow", "#facc15", "#fff8c4", "rgba(255,248,196,.72)", "#fffbe0", "#3f3a1e",
                      "#7a7450", "#ca8a04"};
-  EXPECT_EQ(sticky_theme_to_json(yellow),
+  EXPECT_EQ(json::to_text(yellow),
             R"j({"key":"yellow","label":"Yellow","swatch":"#facc15","shell":"#fff8c4","toolbar":"rgba(255,248,196,.72)","surface":"#fffbe0","text":"#3f3a1e","muted":"#7a7450","accent":"#ca8a04"})j");
 }
 

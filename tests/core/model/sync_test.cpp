@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/sync.hpp"
 #include "read_cases.hpp"
 
@@ -33,11 +35,11 @@ TEST(SyncOpJson, SeqAndSealedAreLeftOutWhenAbsent) {
   };
   check_reads<SyncOp>(cases);
 
-  auto op = sync_op_from_json(clear);
+  auto op = json::from_text<SyncOp>(clear);
   ASSERT_TRUE(op);
   EXPECT_FALSE(op->seq);
   EXPECT_FALSE(op->sealed);
-  EXPECT_EQ(sync_op_to_json(*op), clear);
+  EXPECT_EQ(json::to_text(*op), clear);
   EXPECT_EQ(json::write(json::to_value(*op)), clear);
 }
 
@@ -67,7 +69,7 @@ TEST(SyncOpJson, NumbersKeepTheirWidths) {
     else
       EXPECT_EQ(text, c.input);
     // From text, the same failure with its position.
-    auto from_text = sync_op_from_json(c.input);
+    auto from_text = json::from_text<SyncOp>(c.input);
     EXPECT_EQ(from_text.has_value(), c.error == nullptr) << c.input;
     if (c.error && !from_text) {
       EXPECT_TRUE(from_text.error().text().starts_with(c.error)) << from_text.error().text();
@@ -146,7 +148,7 @@ TEST(SyncOpJson, KeysAndArrayForm) {
   check_reads<SyncOp>(cases);
 
   // A pull answer is a bare array of ops.
-  auto page = sync_ops_from_json("[" + nine_written + "," + eight_written + "]");
+  auto page = json::from_text<std::vector<SyncOp>>("[" + nine_written + "," + eight_written + "]");
   ASSERT_TRUE(page);
   ASSERT_EQ(page->size(), 2u);
   EXPECT_EQ(page->at(0).seq, 5);
@@ -192,28 +194,28 @@ TEST(SyncJson, CompanionRecords) {
   }
 }
 
-TEST(SyncJson, NamedConversionsRoundTrip) {
+TEST(SyncJson, PayloadsRoundTripFromTextAndBytes) {
   const Hlc at{-1, 7, "dev"};
   const std::vector<FieldOp> ops{{"title", json::Value("T"), at}, {"parentId", json::Value(nullptr), at}};
-  const std::string payload = field_ops_to_json(ops);
+  const std::string payload = json::to_text(ops);
   EXPECT_EQ(payload, R"([{"field":"title","value":"T","at":{"wall":-1,"counter":7,"device":"dev"}},)"
                      R"({"field":"parentId","value":null,"at":{"wall":-1,"counter":7,"device":"dev"}}])");
-  EXPECT_EQ(field_ops_from_json(payload), ops);
-  EXPECT_EQ(field_op_to_json(ops[0]), R"({"field":"title","value":"T","at":{"wall":-1,"counter":7,"device":"dev"}})");
+  EXPECT_EQ(json::from_text<std::vector<FieldOp>>(payload), ops);
+  EXPECT_EQ(json::to_text(ops[0]), R"({"field":"title","value":"T","at":{"wall":-1,"counter":7,"device":"dev"}})");
 
   const Contents contents{"issues", "i1", ops};
-  const std::string plain = contents_to_json(contents);
+  const std::string plain = json::to_text(contents);
   std::vector<std::uint8_t> bytes(plain.size());
   std::memcpy(bytes.data(), plain.data(), plain.size());
-  EXPECT_EQ(contents_from_json(bytes), contents);
+  EXPECT_EQ(json::from_text<Contents>(json::text_of(bytes)), contents);
 
   const WrappedKey key{"cmVjaXBpZW50", "c2VuZGVy", {"bm9uY2U=", "Y2lwaGVy"}};
-  EXPECT_EQ(wrapped_key_from_json(wrapped_key_to_json(key)), key);
+  EXPECT_EQ(json::from_text<WrappedKey>(json::to_text(key)), key);
 
   const SyncOp op{3, "o", "w", "sealed", "sealed", OpKind::Update, {}, at, Sealed{"n", "c"}};
-  const std::string text = sync_op_to_json(op);
+  const std::string text = json::to_text(op);
   std::vector<std::uint8_t> op_bytes(text.begin(), text.end());
-  EXPECT_EQ(sync_op_from_json(op_bytes), op);
+  EXPECT_EQ(json::from_text<SyncOp>(json::text_of(op_bytes)), op);
 }
 
 TEST(Hlc, OrdersByWallThenCounterThenDeviceBytes) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/view.hpp"
 #include "read_cases.hpp"
 
@@ -94,28 +95,28 @@ TEST(FilterJson, WordsAndTheirField) {
   check_reads<Filter>(cases);
 }
 
-TEST(FilterJson, NamedConversions) {
+TEST(FilterJson, TextAndValueConversions) {
   const Filter f = filter::Assignee{{std::nullopt, "u1"}};
-  EXPECT_EQ(filter_to_json(f), R"({"field":"assignee","in_":[null,"u1"]})");
-  EXPECT_EQ(json::write(filter_to_json_value(f)), filter_to_json(f));
+  EXPECT_EQ(json::to_text(f), R"({"field":"assignee","in_":[null,"u1"]})");
+  EXPECT_EQ(json::write(json::to_value(f)), json::to_text(f));
 
-  auto text = filter_from_json(R"({"field":"hasParent","value":true})");
+  auto text = json::from_text<Filter>(R"({"field":"hasParent","value":true})");
   ASSERT_TRUE(text);
   EXPECT_TRUE(std::get<filter::HasParent>(*text).value);
-  auto value = filter_from_json_value(*json::parse(R"(["cycle",[null]])"));
+  auto value = json::from_value<Filter>(*json::parse(R"(["cycle",[null]])"));
   ASSERT_TRUE(value);
   EXPECT_EQ(std::get<filter::Cycle>(*value).in, std::vector<std::optional<std::string>>{std::nullopt});
 }
 
 TEST(ViewSpecJson, ArgumentValueOfEitherShape) {
-  auto object = view_spec_from_json_value(*json::parse(kSpec));
+  auto object = json::from_value<ViewSpec>(*json::parse(kSpec));
   ASSERT_TRUE(object);
-  auto array = view_spec_from_json_array(
+  auto array = json::from_value<ViewSpec>(
       *json::parse(R"(["board","dueDate","estimate","descending",[["assignee",[null,"u1"]],["text","login"]],true])"));
   ASSERT_TRUE(array);
-  EXPECT_EQ(view_spec_to_json(*object), kSpec);
-  EXPECT_EQ(view_spec_to_json(*array), kSpec);
-  auto other = view_spec_from_json_value(json::Value(3));
+  EXPECT_EQ(json::to_text(*object), kSpec);
+  EXPECT_EQ(json::to_text(*array), kSpec);
+  auto other = json::from_value<ViewSpec>(json::Value(3));
   ASSERT_FALSE(other);
   EXPECT_EQ(other.error().text(), "invalid type: integer `3`, expected struct ViewSpec");
 }
@@ -126,7 +127,7 @@ TEST(ViewJson, SettingsStandBetweenDescriptionAndShared) {
   view.workspace_id = "w1";
   view.owner_id = "u1";
   view.name = "Mine";
-  view.spec = *view_spec_from_json(kSpec);
+  view.spec = *json::from_text<ViewSpec>(kSpec);
   view.shared = true;
   view.position = "a0";
   view.created_at = Timestamp::from_parts(1714557600, 0);
@@ -136,17 +137,17 @@ TEST(ViewJson, SettingsStandBetweenDescriptionAndShared) {
       R"("layout":"board","groupBy":"dueDate","sortBy":"estimate","sortDirection":"descending",)"
       R"("filters":[{"field":"assignee","in_":[null,"u1"]},{"field":"text","query":"login"}],"showEmptyGroups":true,)"
       R"("shared":true,"position":"a0","createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T10:00:00.500Z"})";
-  EXPECT_EQ(view_to_json(view), expected);
+  EXPECT_EQ(json::to_text(view), expected);
 
   // The journal's value form: the same sixteen keys, then the store adds "spec".
-  json::Value value = view_to_json_value(view);
+  json::Value value = json::to_value(view);
   EXPECT_EQ(json::write(value), expected);
   EXPECT_EQ(value.size(), 16u);
-  value["spec"] = view_spec_to_json(view.spec);
+  value["spec"] = json::to_text(view.spec);
   EXPECT_EQ(std::prev(value.end()).key(), "spec");
-  auto spec = view_spec_from_json(value["spec"].get<std::string>());
+  auto spec = json::from_text<ViewSpec>(value["spec"].get<std::string>());
   ASSERT_TRUE(spec);
-  EXPECT_EQ(view_spec_to_json(*spec), kSpec);
+  EXPECT_EQ(json::to_text(*spec), kSpec);
 }
 
 }  // namespace

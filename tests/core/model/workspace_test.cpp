@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "entity_fixtures.hpp"
 
 namespace wenlo {
@@ -59,24 +60,24 @@ TEST(OrganisationRecords, WrittenWithEveryKey) {
     const char* expected;
   };
   const Case cases[] = {
-      {workspace_to_json(ws),
+      {json::to_text(ws),
        R"({"id":"w1","name":"Home","slug":"home","icon":null,"e2eeEnabled":true,"createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T10:00:00Z"})"},
-      {user_to_json(user),
+      {json::to_text(user),
        R"({"id":"u1","email":"me@example.com","displayName":"You","avatarUrl":null,"createdAt":"2024-05-01T10:00:00.123Z"})"},
-      {team_to_json(team),
+      {json::to_text(team),
        R"({"id":"t1","workspaceId":"w1","name":"Engineering","key":"ENG","icon":null,"color":null,"nextIssueNumber":143,"createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T11:00:00Z"})"},
-      {team_to_json(painted),
+      {json::to_text(painted),
        R"({"id":"t1","workspaceId":"w1","name":"Engineering","key":"ENG","icon":"rocket","color":"#ef4444","nextIssueNumber":143,"createdAt":"2024-05-01T10:00:00Z","updatedAt":"2024-05-01T11:00:00Z"})"},
-      {team_member_to_json(member), R"({"teamId":"t1","userId":"u1","joinedAt":"2024-05-01T10:00:00Z"})"},
-      {workflow_state_to_json(column),
+      {json::to_text(member), R"({"teamId":"t1","userId":"u1","joinedAt":"2024-05-01T10:00:00Z"})"},
+      {json::to_text(column),
        R"({"id":"s1","teamId":"t1","name":"In progress","kind":"started","color":"#f59e0b","position":"a1","icon":""})"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.written, c.expected);
 
   // The value forms the journal compares carry the same keys in the same order.
-  EXPECT_EQ(json::write(user_to_json_value(user)), user_to_json(user));
-  EXPECT_EQ(json::write(team_to_json_value(painted)), team_to_json(painted));
-  EXPECT_EQ(json::write(workflow_state_to_json_value(column)), workflow_state_to_json(column));
+  EXPECT_EQ(json::write(json::to_value(user)), json::to_text(user));
+  EXPECT_EQ(json::write(json::to_value(painted)), json::to_text(painted));
+  EXPECT_EQ(json::write(json::to_value(column)), json::to_text(column));
 }
 
 }  // namespace

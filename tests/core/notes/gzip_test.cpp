@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <limits>
+#include <memory>
+#include <thread>
+
 #include "core/notes/gzip_fixture.hpp"
 
 namespace wenlo {
@@ -26,6 +32,18 @@ TEST(Gunzip, InflatesUpToTheCeilingAndNoFurther) {
     }
   }
   EXPECT_EQ(gunzip(gzip(""), 0).value(), "");
+}
+
+// With the largest cap, "one byte more" must not wrap round to no room,
+// which would spin for ever; the watchdog turns such a hang into a failure.
+TEST(Gunzip, TakesTheLargestCap) {
+  auto finished = std::make_shared<std::promise<std::expected<std::string, GunzipFailure>>>();
+  auto result = finished->get_future();
+  std::thread([finished, packed = gzip("small note")] {
+    finished->set_value(gunzip(packed, std::numeric_limits<std::size_t>::max()));
+  }).detach();
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "gunzip did not finish";
+  EXPECT_EQ(result.get().value(), "small note");
 }
 
 TEST(Gunzip, ReportsDamagedData) {

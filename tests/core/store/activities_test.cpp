@@ -19,15 +19,15 @@ class ActivitiesTest : public test::BoardFixture {
 
   Status notify(const std::vector<std::string>& recipients, const UpdateKind& kind, const std::string& issue = "i1") {
     auto lock = store().lock();
-    return record_notifications(lock->conn(), kWorkspace, issue, kAna, recipients, kind);
+    return record_notifications(lock->conn(), store(), kWorkspace, issue, kAna, recipients, kind);
   }
   Status activity(const std::string& issue, const ActivityKind& kind, const std::string& via = "app") {
     auto lock = store().lock();
-    return record_activity(lock->conn(), via, issue, kAna, kind);
+    return record_activity(lock->conn(), via, store().now(), issue, kAna, kind);
   }
   Status subscribe(const std::string& issue, const std::string& user) {
     auto lock = store().lock();
-    return subscribe_to_issue(lock->conn(), issue, user);
+    return subscribe_to_issue(lock->conn(), store(), issue, user);
   }
 };
 
@@ -56,7 +56,7 @@ TEST_F(ActivitiesTest, AFailingRecipientLeavesNoRowOfTheFanOutInTheAbandonedTran
   {
     auto lock = store().lock();
     auto tx = Transaction::begin(lock->conn());
-    auto s = record_notifications(lock->conn(), kWorkspace, "i1", kAna, {kBen, "nobody", kCai},
+    auto s = record_notifications(lock->conn(), store(), kWorkspace, "i1", kAna, {kBen, "nobody", kCai},
                                   update::Completed{});
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().kind(), ErrorKind::Db);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/error_text.hpp"
 #include "core/store/stored_time.hpp"
@@ -126,7 +127,7 @@ TEST_F(AttachmentsTest, AnAttachmentIsStoredWithItsOwnersWorkspaceAndJournalledW
   auto entries = journal("attachments", a.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  json::Value want = attachment_to_json_value(a);
+  json::Value want = json::to_value(a);
   want["data"] = "aGVsbG8=";
   EXPECT_EQ(entries[0].fields, want);
   EXPECT_EQ(store().load_attachment_data(a.id).value(), "aGVsbG8=");
@@ -163,7 +164,7 @@ TEST_F(AttachmentsTest, ListsLeaveTheDataOutAndDeletingJournalsOnce) {
   Attachment on_project = add("three.png", "image/png", "aGk=", "project", "p1").value();
   auto listed = store().load_attachments("task", "i1").value();
   ASSERT_EQ(listed.size(), 2u);
-  EXPECT_EQ(attachment_to_json_value(listed[0]), attachment_to_json_value(first));
+  EXPECT_EQ(json::to_value(listed[0]), json::to_value(first));
   EXPECT_EQ(listed[1].id, second.id);
   auto of_project = store().load_attachments("project", "p1").value();
   ASSERT_EQ(of_project.size(), 1u);

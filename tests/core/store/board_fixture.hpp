@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
 #include "core/store/journal_entries.hpp"
 #include "core/store/store_fixture.hpp"
 

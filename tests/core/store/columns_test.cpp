@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/json/value_tree.hpp"
 #include "core/model/workspace.hpp"
 #include "core/sqlite/transaction.hpp"
 #include "core/store/board_fixture.hpp"
@@ -104,7 +105,7 @@ TEST_F(ColumnsTest, CreatingPlacesTheColumnAndJournalsIt) {
   auto entries = journal("workflow_states", last.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  EXPECT_EQ(entries[0].fields, workflow_state_to_json_value(last));
+  EXPECT_EQ(entries[0].fields, json::to_value(last));
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops WHERE workspace_id = 'w1'"), 3);
 
   // The same name in another team is a different column.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/activities.hpp"
 #include "core/store/board_fixture.hpp"
@@ -46,7 +47,7 @@ TEST_F(CommentsTest, AddingTellsTheFollowersButNotTheAuthorAndJournalsTheInsert)
   auto entries = journal("comments", c.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  auto expected = comment_to_json_value(c);
+  auto expected = json::to_value(c);
   expected.erase("updatedAt");
   EXPECT_EQ(entries[0].fields, expected);
   EXPECT_TRUE(entries[0].fields["parentId"].is_null());

@@ -1,3 +1,4 @@
+#include "core/json/value_tree.hpp"
 #include "core/store/cycles.hpp"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,8 @@ TEST_F(CyclesTest, OpenCyclesMayTouchButNotOverlap) {
   auto entries = journal("cycles", first.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  EXPECT_EQ(entries[0].fields, cycle_to_json_value(first));
-  EXPECT_EQ(cycle_to_json_value(store().load_cycle(first.id).value()), cycle_to_json_value(first));
+  EXPECT_EQ(entries[0].fields, json::to_value(first));
+  EXPECT_EQ(json::to_value(store().load_cycle(first.id).value()), json::to_value(first));
 
   const std::string overlap = "Those dates overlap cycle 1. Cycles run one after another.";
   struct Case {
@@ -249,7 +250,7 @@ TEST_F(FinishingCycleTest, WithNoLaterCycleItMakesOneAsLongRightAfterIt) {
   ASSERT_TRUE(finished.completed_at);
   auto entries = journal("cycles", cycle_.id);
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[1].fields, json::Value::object({{"completedAt", cycle_to_json_value(finished)["completedAt"]}}));
+  EXPECT_EQ(entries[1].fields, json::Value::object({{"completedAt", json::to_value(finished)["completedAt"]}}));
 
   // Once finished, it stays so and nothing more is written.
   const std::int64_t before = journal_size();

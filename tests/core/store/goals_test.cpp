@@ -1,3 +1,4 @@
+#include "core/json/value_tree.hpp"
 #include "core/store/goals.hpp"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ TEST_F(GoalsTest, ANewGoalIsTrimmedPlacedLastAndJournalled) {
   auto entries = journal("initiatives", first.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  EXPECT_EQ(entries[0].fields, without_updated_at(initiative_to_json_value(first)));
+  EXPECT_EQ(entries[0].fields, without_updated_at(json::to_value(first)));
 
   // An archived goal keeps its place and leaves the list.
   exec("UPDATE initiatives SET archived_at = '2024-02-01 00:00:00+00:00'");
@@ -43,7 +44,7 @@ TEST_F(GoalsTest, ANewGoalIsTrimmedPlacedLastAndJournalled) {
   EXPECT_GT(second.position, first.position);
   auto listed = store().load_initiatives(kWorkspace).value();
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(initiative_to_json_value(listed[0]), initiative_to_json_value(second));
+  EXPECT_EQ(json::to_value(listed[0]), json::to_value(second));
 
   const std::int64_t before = journal_size();
   for (const char* blank : {"", " \t"}) {

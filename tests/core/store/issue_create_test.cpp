@@ -1,3 +1,4 @@
+#include "core/json/value_tree.hpp"
 #include "core/store/issue_create.hpp"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,7 @@ TEST_F(IssueCreateTest, TheJournalEntryCarriesEveryFieldAndTheDescriptionDocumen
     auto entries = journal("issues", issue.id);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].op, "insert");
-    auto expected = issue_to_json_value(issue);
+    auto expected = json::to_value(issue);
     expected.erase("updatedAt");
     auto fields = entries[0].fields;
     EXPECT_EQ(fields.contains("descriptionUpdate"), !description.empty());

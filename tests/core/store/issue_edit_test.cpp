@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/task_fixture.hpp"
 #include "core/text/text_document.hpp"
 #include "core/util/base64.hpp"
@@ -20,7 +22,7 @@ TEST(IssueChangeActivities, OneActivityPerDifferenceInTimelineOrder) {
     Issue after = base;
     edit(after);
     std::vector<std::string> out;
-    for (const auto& a : issue_change_activities(base, after, names)) out.push_back(activity_kind_to_json(a));
+    for (const auto& a : issue_change_activities(base, after, names)) out.push_back(json::to_text(a));
     return out;
   };
   struct Case {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/store.hpp"
 
 namespace wenlo::test {

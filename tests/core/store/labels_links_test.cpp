@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/board_fixture.hpp"
 #include "core/store/journal_entries.hpp"
@@ -44,7 +45,7 @@ TEST_F(LabelsTest, CreatingTrimsTheNameAndJournalsTheTag) {
   auto entries = test::journal_entries(store(), "labels", bug.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  EXPECT_EQ(entries[0].fields, label_to_json_value(bug));
+  EXPECT_EQ(entries[0].fields, json::to_value(bug));
 
   // Another letter case is another tag.
   ASSERT_TRUE(store().create_label(kWorkspace, "bug", "#0f0"));

@@ -1,3 +1,4 @@
+#include "core/json/value_tree.hpp"
 #include "core/store/milestones.hpp"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST_F(MilestonesTest, ANewMilestoneIsOpenLastInItsProjectAndJournalled) {
   auto entries = journal("milestones", beta.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  EXPECT_EQ(entries[0].fields, milestone_to_json_value(beta));
+  EXPECT_EQ(entries[0].fields, json::to_value(beta));
   // The workspace of the entry is the project's.
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops WHERE entity = 'milestones' AND workspace_id = 'w1'"), 1);
 
@@ -46,7 +47,7 @@ TEST_F(MilestonesTest, ANewMilestoneIsOpenLastInItsProjectAndJournalled) {
   const std::vector<Milestone> milestones = store().load_milestones(launch_.id).value();
   for (const Milestone& m : milestones) names.push_back(m.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Beta", "GA"}));
-  EXPECT_EQ(milestone_to_json_value(store().load_milestones(launch_.id).value().at(1)), milestone_to_json_value(ga));
+  EXPECT_EQ(json::to_value(store().load_milestones(launch_.id).value().at(1)), json::to_value(ga));
 
   const std::int64_t before = journal_size();
   struct Case {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/base/timestamp.hpp"
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/activity.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/board_fixture.hpp"
@@ -49,7 +50,7 @@ class PlanFixture : public BoardFixture {
   std::vector<std::string> history(const std::string& id) {
     return texts("SELECT payload FROM activities WHERE issue_id = '" + id + "' ORDER BY created_at, id");
   }
-  static std::string text_of(const ActivityKind& kind) { return activity_kind_to_json(kind); }
+  static std::string text_of(const ActivityKind& kind) { return json::to_text(kind); }
 
   std::int64_t journal_size() { return query_integer("SELECT count(*) FROM sync_ops"); }
 

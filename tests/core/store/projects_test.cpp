@@ -1,3 +1,4 @@
+#include "core/json/value_tree.hpp"
 #include "core/store/projects.hpp"
 
 #include <gtest/gtest.h>
@@ -46,9 +47,9 @@ TEST_F(ProjectsTest, ANewProjectIsPlannedLastInItsWorkspaceAndJournalledWhole) {
   auto entries = journal("projects", first.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  EXPECT_EQ(entries[0].fields, without_updated_at(project_to_json_value(first)));
+  EXPECT_EQ(entries[0].fields, without_updated_at(json::to_value(first)));
   // The row holds what was answered.
-  EXPECT_EQ(project_to_json_value(store().load_projects(kWorkspace).value().at(0)), project_to_json_value(first));
+  EXPECT_EQ(json::to_value(store().load_projects(kWorkspace).value().at(0)), json::to_value(first));
 
   // Archived, the first still holds its place: the next sorts after it.
   ASSERT_TRUE(store().archive_project(first.id, true));

@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
 #include "core/model/activity_fields.hpp"
 #include "core/model/automation_fields.hpp"
 #include "core/model/issue_fields.hpp"

@@ -1,3 +1,4 @@
+#include "core/json/value_tree.hpp"
 #include "core/store/recurrences.hpp"
 
 #include <gtest/gtest.h>
@@ -60,11 +61,11 @@ TEST_F(RecurrencesTest, ARecurrenceIsStoredEnabledAndJournalledWhole) {
   EXPECT_TRUE(r.enabled);
   EXPECT_EQ(r.last_run_at, std::nullopt);
   EXPECT_EQ(r.next_run_at, at("2024-05-06T09:00:00Z"));
-  EXPECT_EQ(recurrence_to_json_value(stored(r.id)), recurrence_to_json_value(r));
+  EXPECT_EQ(json::to_value(stored(r.id)), json::to_value(r));
   auto entries = journal("recurrences", r.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  EXPECT_EQ(entries[0].fields, recurrence_to_json_value(r));
+  EXPECT_EQ(entries[0].fields, json::to_value(r));
 }
 
 TEST_F(RecurrencesTest, AnIntervalOutOfRangeOrAnUnknownOwnerIsRefused) {

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+#include "core/json/text.hpp"
+#include "core/log/log_capture.hpp"
 #include "core/store/task_fixture.hpp"
 
 namespace wenlo {
@@ -119,9 +121,9 @@ class RulesTest : public test::TaskFixture {
   }
   // Moves the task as a person would, with what the process logged meanwhile.
   std::string move_logged(const std::string& id, const char* column) {
-    testing::internal::CaptureStderr();
+    test::LogCapture captured;
     auto moved = store().move_issue(id, kAna, column, std::nullopt, std::nullopt);
-    std::string log = testing::internal::GetCapturedStderr();
+    std::string log = captured.text();
     EXPECT_TRUE(moved) << moved.error().display();
     return log;
   }
@@ -168,7 +170,7 @@ TEST_F(RulesTest, RulesAreKeptInOrderAndSwitched) {
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_EQ(rules[0].id, first.id);
   EXPECT_FALSE(rules[0].enabled);
-  EXPECT_EQ(automation_to_json(rules[1]), automation_to_json(second));
+  EXPECT_EQ(json::to_text(rules[1]), json::to_text(second));
 
   auto missing = store().set_automation_enabled("no-rule", true);
   ASSERT_FALSE(missing);
@@ -248,11 +250,12 @@ TEST_F(RulesTest, ARingOfRulesStopsAtTheDepthLimitWithAWarning) {
   };
   for (const Case& c : cases) {
     exec("DELETE FROM automations");
-    for (const auto& [from, to] : c.rules) rule(std::string(from) + " to " + to, trigger::MovedTo{from}, {action::MoveTo{to}});
+    for (const auto& [from, to] : c.rules)
+      rule(std::string(from) + " to " + to, trigger::MovedTo{from}, {action::MoveTo{to}});
     Issue task = file(c.what);
     std::string log = move_logged(task.id, kBacklog);
     EXPECT_EQ(count(log, kRuleDepthWarning), 1) << c.what << ": " << log;
-    EXPECT_EQ(count(log, "issue=\"" + task.id + "\""), 1) << log;
+    EXPECT_EQ(count(log, "issue=" + task.id), 1) << log;
     Issue after = load(task.id);
     EXPECT_EQ(after.state_id, c.ends_in) << c.what;
     // Consistent: the row, its history and its journal agree on the column.
@@ -276,15 +279,16 @@ TEST_F(RulesTest, AFailingActionEndsTheRunButNotTheChange) {
   rule("Tag", trigger::MovedTo{kDoing}, {action::SetPriority{Priority::High}, action::AddLabel{"no-such-tag"},
                                           action::Assign{kBen}});
   Issue task = file("fails halfway");
-  testing::internal::CaptureStderr();
+  test::LogCapture captured;
   auto moved = store().move_issue(task.id, kAna, kDoing, std::nullopt, std::nullopt);
-  std::string log = testing::internal::GetCapturedStderr();
+  std::string log = captured.text();
   ASSERT_TRUE(moved) << moved.error().display();
   EXPECT_EQ(moved->state_id, kDoing);
   EXPECT_EQ(moved->priority, Priority::High);
   EXPECT_EQ(moved->assignee_id, std::nullopt);
-  EXPECT_NE(log.find("ERROR wenlo_core::store::sqlite: a rule could not run"), std::string::npos) << log;
-  EXPECT_NE(log.find("issue=\"" + task.id + "\""), std::string::npos) << log;
+  EXPECT_NE(log.find("ERROR wenlo_core::store::sqlite: rules.cpp:"), std::string::npos) << log;
+  EXPECT_NE(log.find(": a rule could not run error=\"database error: "), std::string::npos) << log;
+  EXPECT_NE(log.find(" issue=" + task.id), std::string::npos) << log;
 
   auto direct = store().run_rules(task.id, trigger::MovedTo{kDoing}, kAna);
   ASSERT_FALSE(direct);

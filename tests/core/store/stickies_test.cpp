@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/json/text.hpp"
 #include "core/model/sticky.hpp"
 #include "core/store/board_fixture.hpp"
 #include "core/store/stickies.hpp"
@@ -59,7 +60,7 @@ TEST_F(StickiesTest, SavingAgainKeepsWorkspaceOwnerAndCreationAndTakesTheRest) {
   s.geometry = StickyGeometry{-40, 12, 300, 200};
   s.pinned = true;
   save(s);
-  EXPECT_EQ(sticky_to_json(store().load_sticky("n1").value()), sticky_to_json(s));
+  EXPECT_EQ(json::to_text(store().load_sticky("n1").value()), json::to_text(s));
 
   exec("INSERT INTO workspaces (id, name, slug, created_at, updated_at) VALUES "
        "('w2', 'Other', 'other', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00')");

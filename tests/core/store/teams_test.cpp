@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/board_fixture.hpp"
 #include "core/store/journal_entries.hpp"
@@ -29,7 +31,7 @@ TEST_F(TeamsTest, ANewTeamHasItsNormalisedKeyAndFiveColumnsAllJournalled) {
   EXPECT_EQ(team.created_at, team.updated_at);
 
   Team stored = store().load_team(team.id).value();
-  EXPECT_EQ(team_to_json_value(stored), team_to_json_value(team));
+  EXPECT_EQ(json::to_value(stored), json::to_value(team));
 
   EXPECT_EQ(texts("SELECT s.op || ' ' || s.entity || ' ' || coalesce(w.name, t.key) FROM sync_ops s "
                   "LEFT JOIN workflow_states w ON w.id = s.entity_id LEFT JOIN teams t ON t.id = s.entity_id "
@@ -39,13 +41,13 @@ TEST_F(TeamsTest, ANewTeamHasItsNormalisedKeyAndFiveColumnsAllJournalled) {
                                       "insert workflow_states Dropped"}));
   auto entries = test::journal_entries(store(), "teams", team.id);
   ASSERT_EQ(entries.size(), 1u);
-  json::Value expected = team_to_json_value(team);
+  json::Value expected = json::to_value(team);
   expected.erase("updatedAt");
   EXPECT_EQ(entries[0].fields, expected);
   auto columns = store().load_columns(team.id).value();
   ASSERT_EQ(columns.size(), 5u);
   EXPECT_EQ(test::journal_entries(store(), "workflow_states", columns[1].id)[0].fields,
-            workflow_state_to_json_value(columns[1]));
+            json::to_value(columns[1]));
 }
 
 TEST_F(TeamsTest, RefusedKeysWriteNothing) {
@@ -169,7 +171,7 @@ TEST_F(TeamsTest, WorkspacesAreMadeOrFound) {
   EXPECT_FALSE(made.e2ee_enabled);
   EXPECT_EQ(made.icon, std::nullopt);
   EXPECT_EQ(made.created_at, made.updated_at);
-  EXPECT_EQ(workspace_to_json(store().load_workspace(made.id).value()), workspace_to_json(made));
+  EXPECT_EQ(json::to_text(store().load_workspace(made.id).value()), json::to_text(made));
   auto same_slug = store().create_workspace("Home again", "home");
   ASSERT_FALSE(same_slug);
   EXPECT_EQ(same_slug.error().kind(), ErrorKind::Db);

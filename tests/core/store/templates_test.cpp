@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "core/base/clock.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/model/planning.hpp"
 #include "core/store/error_text.hpp"
 #include "core/store/recurrences.hpp"
@@ -50,15 +52,15 @@ TEST_F(TemplatesTest, ATemplateIsStoredTrimmedAfterTheWorkspacesLastAndJournalle
   EXPECT_LT(standup.position, bug.position);
   EXPECT_LT(bug.position, review.position);
   EXPECT_EQ(template_names(), (std::vector<std::string>{"Standup", "Bug report", "Review"}));
-  EXPECT_EQ(template_to_json_value(store().load_templates(kWorkspace).value()[1]), template_to_json_value(bug));
+  EXPECT_EQ(json::to_value(store().load_templates(kWorkspace).value()[1]), json::to_value(bug));
 
   // The payload travels as the column's text.
   auto entries = journal("templates", standup.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  json::Value want = template_to_json_value(standup);
+  json::Value want = json::to_value(standup);
   want.erase("updatedAt");
-  want["payload"] = issue_template_to_json(standup.payload);
+  want["payload"] = json::to_text(standup.payload);
   EXPECT_EQ(entries[0].fields, want);
   EXPECT_EQ(texts("SELECT payload FROM templates WHERE id = '" + standup.id + "'"),
             std::vector<std::string>{want["payload"].get<std::string>()});

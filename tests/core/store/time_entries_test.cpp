@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "core/base/clock.hpp"
+#include "core/json/value_tree.hpp"
+#include "core/log/log_capture.hpp"
 #include "core/model/issue.hpp"
 #include "core/store/error_text.hpp"
 #include "core/store/stored_time.hpp"
@@ -62,9 +64,13 @@ TEST_F(TimeEntriesTest, ATimerLeftRunningTooLongEndsSixteenHoursAfterItsStart) {
     const std::string id = insert_running(c.ran);
     const TimeEntry running = store().load_running_timer(kAna).value().value();
     const Timestamp before = current_time();
-    testing::internal::CaptureStderr();
-    TimeEntry stopped = store().stop_timer(kAna).value().value();
-    const std::string log = testing::internal::GetCapturedStderr();
+    std::string log;
+    TimeEntry stopped;
+    {
+      test::LogCapture captured;
+      stopped = store().stop_timer(kAna).value().value();
+      log = captured.text();
+    }
     const Timestamp after = current_time();
 
     EXPECT_EQ(stopped.id, id);
@@ -93,7 +99,7 @@ TEST_F(TimeEntriesTest, StartingATimerEndsTheOneRunningFirst) {
   auto inserted = journal("time_entries", a.id);
   ASSERT_EQ(inserted.size(), 1u);
   EXPECT_EQ(inserted[0].op, "insert");
-  EXPECT_EQ(inserted[0].fields, time_entry_to_json_value(a));
+  EXPECT_EQ(inserted[0].fields, json::to_value(a));
   EXPECT_TRUE(inserted[0].fields["endedAt"].is_null());
 
   TimeEntry b = store().start_timer("i2", kAna).value();
@@ -146,7 +152,7 @@ TEST_F(TimeEntriesTest, LoggedTimeIsOneMinuteToOneDayEndingNow) {
     EXPECT_EQ(e->note, c.stored_note);
     auto entries = journal("time_entries", e->id);
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].fields, time_entry_to_json_value(*e));
+    EXPECT_EQ(entries[0].fields, json::to_value(*e));
   }
   EXPECT_EQ(journal_size(), journalled + logged);
   EXPECT_EQ(store().load_running_timer(kAna).value(), std::nullopt);

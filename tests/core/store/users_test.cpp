@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/clock.hpp"
+#include "core/json/text.hpp"
 #include "core/messages/args.hpp"
 #include "core/model/view.hpp"
 #include "core/model/workspace.hpp"
@@ -202,7 +203,7 @@ TEST_F(RekeyTest, UserIdsInsideRulesViewsAndTheLocalUserSettingMoveToo) {
     return v;
   };
   exec("INSERT INTO views (id, workspace_id, owner_id, name, spec, position, created_at, updated_at) VALUES ('v2', "
-       "'w1', 'u-ben', 'Theirs', '" + view_spec_to_json(spec(kOld)) + "', 'a1', " + kT + ", " + kT + ")");
+       "'w1', 'u-ben', 'Theirs', '" + json::to_text(spec(kOld)) + "', 'a1', " + kT + ", " + kT + ")");
   ASSERT_TRUE(write_setting(store(), setting::kLocalUserId, kOld));
   ASSERT_TRUE(write_setting(store(), setting::kTheme, kOld));  // only the local user setting names a user
 
@@ -211,15 +212,17 @@ TEST_F(RekeyTest, UserIdsInsideRulesViewsAndTheLocalUserSettingMoveToo) {
   std::vector<std::string> rules;
   auto automations = store().load_automations(kTeam);
   ASSERT_TRUE(automations);
+  using Conditions = std::vector<Condition>;
+  using Actions = std::vector<Action>;
   for (const Automation& a : *automations)
-    rules.push_back(a.name + " " + conditions_to_json(a.conditions) + " " + actions_to_json(a.then));
+    rules.push_back(a.name + " " + json::to_text(a.conditions) + " " + json::to_text(a.then));
   EXPECT_EQ(rules, (std::vector<std::string>{
-                       "for u-old " + conditions_to_json({condition::OwnedBy{kNew}, condition::Unowned{}}) + " " +
-                           actions_to_json({action::Assign{kNew}, action::Assign{kBen}}),
-                       "for ben " + conditions_to_json({condition::OwnedBy{kBen}}) + " " +
-                           actions_to_json({action::Assign{kBen}}),
+                       "for u-old " + json::to_text(Conditions{condition::OwnedBy{kNew}, condition::Unowned{}}) + " " +
+                           json::to_text(Actions{action::Assign{kNew}, action::Assign{kBen}}),
+                       "for ben " + json::to_text(Conditions{condition::OwnedBy{kBen}}) + " " +
+                           json::to_text(Actions{action::Assign{kBen}}),
                    }));
-  EXPECT_EQ(texts("SELECT spec FROM views WHERE id = 'v2'"), std::vector<std::string>{view_spec_to_json(spec(kNew))});
+  EXPECT_EQ(texts("SELECT spec FROM views WHERE id = 'v2'"), std::vector<std::string>{json::to_text(spec(kNew))});
   EXPECT_EQ(read_setting(store(), setting::kLocalUserId).value(), kNew);
   EXPECT_EQ(read_setting(store(), setting::kTheme).value(), kOld);
   EXPECT_EQ(texts("SELECT spec FROM views WHERE id = 'v1'"), std::vector<std::string>{"{}"});  // unreadable: left

@@ -1,3 +1,5 @@
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/store/views.hpp"
 
 #include <gtest/gtest.h>
@@ -35,12 +37,12 @@ TEST_F(ViewsTest, ANewViewIsTrimmedLastInItsWorkspaceAndJournalledWithItsSpecTex
   auto entries = journal("views", mine.id);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
-  json::Value want = without_updated_at(view_to_json_value(mine));
-  want["spec"] = view_spec_to_json(board_);
+  json::Value want = without_updated_at(json::to_value(mine));
+  want["spec"] = json::to_text(board_);
   EXPECT_EQ(entries[0].fields, want);
   for (const char* key : {"layout", "groupBy", "sortBy", "sortDirection", "filters", "showEmptyGroups", "spec"})
     EXPECT_TRUE(entries[0].fields.contains(key)) << key;
-  EXPECT_EQ(texts("SELECT spec FROM views"), std::vector<std::string>{view_spec_to_json(board_)});
+  EXPECT_EQ(texts("SELECT spec FROM views"), std::vector<std::string>{json::to_text(board_)});
 
   // Placed after the workspace's last view, whatever its team.
   View team = add("Team", kTeam);
@@ -88,8 +90,8 @@ TEST_F(ViewsTest, UpdatingJournalsTheNameOrTheChangedSpecKeysWithTheSpecText) {
     was = *got;
   }
   EXPECT_EQ(was.name, "Renamed");
-  EXPECT_EQ(view_spec_to_json(was.spec), view_spec_to_json(listed));
-  EXPECT_EQ(last_fields("views", v.id)["spec"], view_spec_to_json(listed));
+  EXPECT_EQ(json::to_text(was.spec), json::to_text(listed));
+  EXPECT_EQ(last_fields("views", v.id)["spec"], json::to_text(listed));
 
   const std::int64_t before = journal_size();
   struct Refused {
@@ -121,7 +123,7 @@ TEST_F(ViewsTest, EveryViewOfTheWorkspaceIsListedAndDeletingOneIsJournalled) {
   EXPECT_EQ(listed[0].id, a.id);
   EXPECT_EQ(listed[1].id, b.id);
   EXPECT_EQ(listed[2].id, c.id);
-  EXPECT_EQ(view_to_json_value(listed[1]), view_to_json_value(b));
+  EXPECT_EQ(json::to_value(listed[1]), json::to_value(b));
 
   ASSERT_TRUE(store().delete_view(b.id));
   EXPECT_EQ(journal("views", b.id).back().op, "delete");

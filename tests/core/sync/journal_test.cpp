@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json/json.hpp"
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/sqlite/transaction.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/store_fixture.hpp"
@@ -70,7 +71,7 @@ class JournalTest : public test::StoreFixture {
   // The payload's field names with their values as compact text.
   static std::vector<std::string> fields_of(const std::string& payload) {
     std::vector<std::string> out;
-    auto ops = field_ops_from_json(payload).value();
+    auto ops = json::from_text<std::vector<FieldOp>>(payload).value();
     for (const FieldOp& op : ops) out.push_back(op.field + "=" + json::write(op.value));
     return out;
   }
@@ -131,7 +132,7 @@ TEST_F(JournalTest, EveryFieldOfAnEntryCarriesItsClock) {
   auto lock = store().lock();
   auto st = lock->conn().prepare("SELECT payload, hlc_wall, hlc_counter, device_id FROM sync_ops");
   auto entry = st->first(row_to_journal_entry).value().value();
-  auto ops = field_ops_from_json(entry.first).value();
+  auto ops = json::from_text<std::vector<FieldOp>>(entry.first).value();
   ASSERT_FALSE(ops.empty());
   for (const FieldOp& op : ops) EXPECT_EQ(op.at, entry.second) << op.field;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 
+#include "core/json/text.hpp"
 #include "core/util/unicode.hpp"
 #include "core/views/view_groups.hpp"
 #include "view_fixtures.hpp"
@@ -293,7 +294,7 @@ TEST(ViewRandom, AgreesWithAPlainEvaluation) {
       const auto spec = board.spec();
       const auto expected = plain_view(spec, in);
       const auto actual = run_view_groups(spec, in);
-      ASSERT_EQ(describe(actual), describe(expected)) << "seed " << seed << " spec " << view_spec_to_json(spec);
+      ASSERT_EQ(describe(actual), describe(expected)) << "seed " << seed << " spec " << json::to_text(spec);
       for (std::size_t g = 0; g < actual.size(); ++g) {
         ASSERT_EQ(actual[g].color, expected[g].color) << "seed " << seed;
         ASSERT_EQ(actual[g].state_kind, expected[g].state_kind) << "seed " << seed;

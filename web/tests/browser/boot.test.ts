@@ -6,12 +6,14 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import type { Browser } from "playwright-core";
 import { expectDrawnAsText, expectNoPayloadRan, HOSTILE_TEXTS, WATCH_VIOLATIONS } from "./hostile-texts";
-import { eventually, launchBrowser, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { eventually, launchBrowser, missingCommands, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
+let missing: string[] = [];
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
+  missing = await missingCommands(host);
 });
 after(async () => {
   await browser?.close();
@@ -54,7 +56,8 @@ describe("the first paint", () => {
   }
 });
 
-test("the start takes the theme from the database and copies it for the next first paint", async () => {
+test("the start takes the theme from the database and copies it for the next first paint", async (t) => {
+  if (skipWithoutBoot(t, missing)) return;
   await host.invoke("set_setting", { key: "theme", value: "dark" });
   try {
     await withPage(browser, host, "theme from bootstrap", async (page) => {
@@ -70,7 +73,8 @@ test("the start takes the theme from the database and copies it for the next fir
   }
 });
 
-test("with animation frames suspended the page still shows 120 ms after the shell is built", async () => {
+test("with animation frames suspended the page still shows 120 ms after the shell is built", async (t) => {
+  if (skipWithoutBoot(t, missing)) return;
   await withPage(
     browser,
     host,

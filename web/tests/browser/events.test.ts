@@ -7,12 +7,14 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { expectDrawnAsText, HOSTILE_TEXTS, WATCH_VIOLATIONS } from "./hostile-texts";
-import { countCalls, eventually, launchBrowser, pause, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, missingCommands, pause, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
+let missing: string[] = [];
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
+  missing = await missingCommands(host);
 });
 after(async () => {
   await browser?.close();
@@ -40,7 +42,8 @@ const COUNT_EVENTS = `
 `;
 
 describe("the refresh after outside changes", () => {
-  test("three events 100 ms apart give one pass, 250 ms after the last", async () => {
+  test("three events 100 ms apart give one pass, 250 ms after the last", async (t) => {
+    if (skipWithoutBoot(t, missing)) return;
     await withPage(
       browser,
       host,
@@ -70,7 +73,8 @@ describe("the refresh after outside changes", () => {
     );
   });
 
-  test("an event during a pass gives exactly one more pass after it", async () => {
+  test("an event during a pass gives exactly one more pass after it", async (t) => {
+    if (skipWithoutBoot(t, missing)) return;
     await withPage(
       browser,
       host,
@@ -102,7 +106,8 @@ describe("the refresh after outside changes", () => {
   });
 });
 
-test("an event sent before the page listens is kept for it", async () => {
+test("an event sent before the page listens is kept for it", async (t) => {
+  if (skipWithoutBoot(t, missing)) return;
   await host.delayNext("bootstrap", 800);
   await withPage(browser, host, "buffered event", async (page) => {
     // The bridge is up; the page has not booted yet.
@@ -123,7 +128,8 @@ test("an event sent before the page listens is kept for it", async () => {
   });
 });
 
-test("sync trouble is told once, and its end once; hostile messages are text", async () => {
+test("sync trouble is told once, and its end once; hostile messages are text", async (t) => {
+  if (skipWithoutBoot(t, missing)) return;
   await withPage(
     browser,
     host,
@@ -146,7 +152,8 @@ test("sync trouble is told once, and its end once; hostile messages are text", a
   );
 });
 
-test("a page may send store-changed and nothing else", async () => {
+test("a page may send store-changed and nothing else", async (t) => {
+  if (skipWithoutBoot(t, missing)) return;
   await withPage(browser, host, "page events", async (page) => {
     await waitForBoot(page);
     const refused = await page.evaluate(async () => {

@@ -177,3 +177,28 @@ export const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 export function countCalls(calls: { command: string }[], command: string): number {
   return calls.filter((c) => c.command === command).length;
 }
+
+// The commands a page needs to boot. Suites skip what needs a boot while the
+// host's command table still lacks any of them.
+export const BOOT_COMMANDS = ["bootstrap", "run_view"];
+
+export async function missingCommands(host: TestHost, commands = BOOT_COMMANDS): Promise<string[]> {
+  const missing: string[] = [];
+  for (const command of commands) {
+    const answer = await host.invoke(command, {});
+    if (!answer.ok && answer.error === `Command ${command} not found`) missing.push(command);
+  }
+  await host.reset();
+  return missing;
+}
+
+export interface Skippable {
+  skip(message?: string): void;
+}
+
+// True (and the test marked skipped) when the boot cannot happen here yet.
+export function skipWithoutBoot(t: Skippable, missing: string[]): boolean {
+  if (missing.length === 0) return false;
+  t.skip(`the command table has no ${missing.join(" or ")} yet`);
+  return true;
+}

@@ -1,10 +1,11 @@
-// The JSON forms of every record: compact text, a value tree, and reading
-// both back. A failed read gives the reader's words, with " at line <l>
-// column <c>" when text was read.
+// Records as compact JSON text and back, through their declared forms. A
+// failed read gives the reader's words with " at line <l> column <c>".
+// Needs no JSON tree: the value-tree forms are in value_tree.hpp.
 #pragma once
 
+#include <cstdint>
 #include <expected>
-#include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,6 @@
 #include "core/json/codec.hpp"
 #include "core/json/text_reader.hpp"
 #include "core/json/text_writer.hpp"
-#include "core/json/value.hpp"
-#include "core/json/value_reader.hpp"
-#include "core/json/value_writer.hpp"
 
 namespace wenlo::json {
 
@@ -32,12 +30,10 @@ void append_text(std::string& out, const T& v) {
   Codec<T>::write(w, v);
 }
 
+// A record's members alone, for an object the caller writes around them.
 template <class T>
-Value to_value(const T& v) {
-  Value out;
-  ValueWriter w(out);
-  Codec<T>::write(w, v);
-  return out;
+void write_fields(TextWriter& w, const T& v) {
+  Traits<T>::write_fields(w, v);
 }
 
 template <class T>
@@ -48,20 +44,12 @@ std::expected<T, JsonError> from_text(std::string_view text) {
   return out;
 }
 
-template <class T>
-std::expected<T, JsonError> from_value(const Value& v) {
-  ValueReader r(v);
-  T out{};
-  if (!Codec<T>::read(r, out)) return std::unexpected(r.error());
-  return out;
+// Bytes as they come off the network or out of a cipher, as text to read.
+inline std::string_view text_of(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Any JSON text into a value tree (a repeated key keeps its last value).
-std::expected<Value, JsonError> parse(std::string_view text);
-// A value tree as compact text.
-std::string write(const Value& v);
-
-// The same, with failures as the core's Serialization error.
+// from_text with failures as the core's Serialization error.
 template <class T>
 Result<T> decode(std::string_view text) {
   auto r = from_text<T>(text);

@@ -1,4 +1,7 @@
-#include "core/json/json.hpp"
+#include "core/json/value_tree.hpp"
+
+#include "core/json/text_reader.hpp"
+#include "core/json/text_writer.hpp"
 
 namespace wenlo::json {
 

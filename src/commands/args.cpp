@@ -1,0 +1,30 @@
+#include "commands/args.hpp"
+
+#include "core/messages/args.hpp"
+
+namespace wenlo::commands {
+
+Args::Args(std::string_view command, std::string_view args_json) : command_(command), args_(json::parse(args_json)) {}
+
+const json::Value* Args::member(std::string_view key) {
+  // Text that is not JSON at all fails at the first key with the reader's words.
+  if (!args_) {
+    fail_reason(key, args_.error().text());
+    return nullptr;
+  }
+  if (!args_->is_object()) return nullptr;
+  auto it = args_->find(key);
+  return it == args_->end() ? nullptr : &*it;
+}
+
+void Args::fail_missing(std::string_view key) {
+  if (failed()) return;
+  fail_reason(key, missing_key_text(command_, key));
+}
+
+bool Args::fail_reason(std::string_view key, std::string_view reason) {
+  failure_ = invalid_args_text(key, command_, reason);
+  return false;
+}
+
+}  // namespace wenlo::commands

@@ -1,0 +1,67 @@
+// Reading a call's arguments the way the shell does: by key, in the order the
+// handler asks for them. The first key that does not read ends the reading
+// with the shell's sentence; later reads answer empty values and the frame
+// answers that sentence without running anything.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/base/core_error.hpp"
+#include "core/json/value_tree.hpp"
+
+namespace wenlo::commands {
+
+class Args {
+ public:
+  Args(std::string_view command, std::string_view args_json);
+
+  template <class T>
+  T required(std::string_view key) {
+    T out{};
+    if (failed()) return out;
+    const json::Value* v = member(key);
+    if (!v) {
+      fail_missing(key);
+      return out;
+    }
+    read_into(key, *v, out);
+    return out;
+  }
+
+  // Absent and null both read as none.
+  template <class T>
+  std::optional<T> optional(std::string_view key) {
+    if (failed()) return std::nullopt;
+    const json::Value* v = member(key);
+    if (!v || v->is_null()) return std::nullopt;
+    T out{};
+    if (!read_into(key, *v, out)) return std::nullopt;
+    return out;
+  }
+
+  std::string_view command() const { return command_; }
+  bool failed() const { return failure_.has_value(); }
+  // The shell's sentence for the first key that did not read.
+  const std::string& failure() const { return *failure_; }
+
+ private:
+  const json::Value* member(std::string_view key);
+  template <class T>
+  bool read_into(std::string_view key, const json::Value& v, T& out) {
+    auto r = json::from_value<T>(v);
+    if (!r) return fail_reason(key, r.error().text());
+    out = std::move(*r);
+    return true;
+  }
+  void fail_missing(std::string_view key);
+  bool fail_reason(std::string_view key, std::string_view reason);
+
+  std::string_view command_;
+  std::expected<json::Value, JsonError> args_;
+  std::optional<std::string> failure_;
+};
+
+}  // namespace wenlo::commands

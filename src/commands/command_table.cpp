@@ -1,0 +1,27 @@
+#include "commands/command_table.hpp"
+
+#include <functional>
+
+namespace wenlo::commands {
+
+namespace {
+
+// One line per family.
+constexpr std::span<const Command> (*kFamilies[])() = {
+    settings_commands,
+};
+
+std::vector<Command> gather() {
+  std::vector<Command> all;
+  for (auto family : kFamilies) std::ranges::copy(family(), std::back_inserter(all));
+  return all;
+}
+
+}  // namespace
+
+std::span<const Command> all_commands() {
+  static const std::vector<Command> all = gather();
+  return all;
+}
+
+}  // namespace wenlo::commands

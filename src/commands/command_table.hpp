@@ -1,0 +1,18 @@
+// The commands of the programs, by family. A family is one file holding its
+// handlers and its table; the desktop program serves them all, smaller
+// programs the subset they name.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "commands/command.hpp"
+
+namespace wenlo::commands {
+
+std::span<const Command> settings_commands();
+
+// Every command, family by family.
+std::span<const Command> all_commands();
+
+}  // namespace wenlo::commands

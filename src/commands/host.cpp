@@ -1,0 +1,21 @@
+#include "commands/host.hpp"
+
+#include <future>
+
+namespace wenlo::commands {
+
+CommandHost::CommandHost(CommandRegistry registry, Store store, Clock clock, std::size_t runtime_threads,
+                         std::size_t blocking_threads)
+    : runtime_(runtime_threads, blocking_threads),
+      dispatcher_(std::move(registry), runtime_, wakeup_, std::move(store), std::move(clock)) {}
+
+std::optional<Answer> CommandHost::call(std::string command, std::string args_json) {
+  auto answered = std::make_shared<std::promise<Answer>>();
+  std::future<Answer> answer = answered->get_future();
+  if (!dispatch(
+          Call{std::move(command), std::move(args_json), [answered](Answer a) { answered->set_value(std::move(a)); }}))
+    return std::nullopt;
+  return answer.get();
+}
+
+}  // namespace wenlo::commands
