@@ -152,8 +152,7 @@ test("sync trouble is told once, and its end once; hostile messages are text", a
   );
 });
 
-test("a page may send store-changed and nothing else", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("a page may send store-changed and nothing else", async () => {
   await withPage(browser, host, "page events", async (page) => {
     await waitForBoot(page);
     const refused = await page.evaluate(async () => {
