@@ -9,6 +9,8 @@ namespace {
 // One line per family.
 constexpr std::span<const Command> (*kFamilies[])() = {
     settings_commands,
+    repository_commands,
+    search_commands,
 };
 
 std::vector<Command> gather() {

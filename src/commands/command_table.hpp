@@ -11,6 +11,8 @@
 namespace wenlo::commands {
 
 std::span<const Command> settings_commands();
+std::span<const Command> repository_commands();
+std::span<const Command> search_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();
