@@ -1,6 +1,8 @@
 #include "core/search/search_query.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/search/search_words.hpp"
 
@@ -20,6 +22,51 @@ bool ascii_starts_with(std::string_view word, std::string_view lowered) {
   }
   return true;
 }
+
+bool is_ascii_alnum(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
+}
+
+// Eight bytes at a time: most texts are ASCII and this runs on every one.
+bool all_ascii(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t chunk;
+    std::memcpy(&chunk, text.data() + i, 8);
+    if (chunk & 0x8080808080808080ULL) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
+// Walks the positions of a text holding either of two bytes (a letter in
+// both cases), each found by memchr and each text byte looked at once per byte.
+class ByteFinder {
+ public:
+  ByteFinder(std::string_view text, char a, char b) : text_(text), bytes_{a, b}, next_{find(0, 0), a == b ? npos : find(1, 0)} {}
+
+  // The first position at or after `from`, npos when none.
+  std::size_t next(std::size_t from) {
+    for (int k = 0; k < 2; ++k) {
+      if (next_[k] != npos && next_[k] < from) next_[k] = find(k, from);
+    }
+    return std::min(next_[0], next_[1]);
+  }
+
+ private:
+  static constexpr std::size_t npos = std::string_view::npos;
+  std::size_t find(int k, std::size_t from) const {
+    if (from >= text_.size()) return npos;
+    const auto* at = static_cast<const char*>(std::memchr(text_.data() + from, bytes_[k], text_.size() - from));
+    return at ? static_cast<std::size_t>(at - text_.data()) : npos;
+  }
+  std::string_view text_;
+  char bytes_[2];
+  std::size_t next_[2];
+};
 
 struct QueryTerm {
   std::string word;  // lower case
@@ -57,6 +104,14 @@ class DocumentScorer {
 
  private:
   void weigh(std::string_view text, std::int64_t weight) {
+    if (!all_ascii(text)) return weigh_words(text, weight);
+    for (std::size_t i = 0; i < terms_.size(); ++i) {
+      if (terms_[i].ascii) weigh_ascii_occurrences(text, i, weight);
+    }
+  }
+
+  // Any text: every word cut out and compared.
+  void weigh_words(std::string_view text, std::int64_t weight) {
     for_each_search_word(text, [&](std::string_view word, bool ascii) {
       if (ascii) {
         weigh_ascii_word(word, weight);
@@ -64,6 +119,31 @@ class DocumentScorer {
         weigh_lowered_word(to_lower(word), weight);
       }
     });
+  }
+
+  // ASCII text: only where the term's first letter stands at a word's start
+  // is anything compared, so the text is walked at memchr's pace.
+  void weigh_ascii_occurrences(std::string_view text, std::size_t i, std::int64_t weight) {
+    const auto& term = terms_[i];
+    const char first = term.word[0];
+    const char other = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    ByteFinder finder(text, first, other);
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+      const std::size_t at = finder.next(pos);
+      if (at == std::string_view::npos) return;
+      pos = at + 1;
+      if (at > 0 && is_ascii_alnum(text[at - 1])) continue;
+      if (text.size() - at < term.word.size() || !ascii_starts_with(text.substr(at), term.word)) continue;
+      std::size_t end = at + term.word.size();
+      if (end == text.size() || !is_ascii_alnum(text[end])) {
+        weights_[i].whole += weight;
+      } else if (term.prefix) {
+        weights_[i].longer += weight;
+      }
+      while (end < text.size() && is_ascii_alnum(text[end])) ++end;
+      pos = end;
+    }
   }
 
   void weigh_ascii_word(std::string_view word, std::int64_t weight) {

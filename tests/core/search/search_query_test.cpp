@@ -156,13 +156,21 @@ TEST(RunSearchQuery, AnswersWhatThePlainIndexAnswersOverUnicodeCorpora) {
                                             "οδός", "42", "4²", "İstanbul", "istanbul", "a", "ab"};
   const std::vector<std::string> separators{" ", "-", "  \n", ", ", "…", "\t", "/"};
   std::mt19937 random(20261217);
+  // ASCII texts take a path of their own: half the rounds hold nothing else.
+  const std::vector<std::string> ascii_vocabulary{"sync", "Synchronise", "SYNC", "badge", "plan", "Planet", "42",
+                                                  "a", "ab", "sync2", "x"};
+  const std::vector<std::string> ascii_separators{" ", "-", "  \n", ", ", "\t", "/", "_"};
+  bool ascii_round = false;
   const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
   const auto text = [&](std::size_t words) {
     std::string out;
-    for (std::size_t i = 0; i < words; ++i) out += pick(vocabulary) + pick(separators);
+    for (std::size_t i = 0; i < words; ++i) {
+      out += ascii_round ? pick(ascii_vocabulary) + pick(ascii_separators) : pick(vocabulary) + pick(separators);
+    }
     return out;
   };
   for (int round = 0; round < 40; ++round) {
+    ascii_round = round % 2 == 0;
     std::vector<SearchDocument> docs;
     for (int i = 0; i < 60; ++i) {
       docs.push_back(doc(std::to_string(random() % 1000) + "-" + std::to_string(i), text(random() % 4), text(random() % 30),
