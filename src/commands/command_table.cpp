@@ -11,6 +11,7 @@ constexpr std::span<const Command> (*kFamilies[])() = {
     settings_commands,
     repository_commands,
     search_commands,
+    import_commands,
 };
 
 std::vector<Command> gather() {

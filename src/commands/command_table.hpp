@@ -13,6 +13,7 @@ namespace wenlo::commands {
 std::span<const Command> settings_commands();
 std::span<const Command> repository_commands();
 std::span<const Command> search_commands();
+std::span<const Command> import_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();
