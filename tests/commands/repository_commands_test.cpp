@@ -18,16 +18,9 @@ class RepositoryCommandsTest : public test::HostFixture {
  protected:
   void SetUp() override {
     start(all_commands());
-    auto store = open_store_file(dir_.file("wenlo.db"));
-    ASSERT_TRUE(store);
-    auto lock = store->lock();
-    ASSERT_TRUE(lock);
-    ASSERT_TRUE((*lock)->execute_batch(
-        "INSERT INTO workspaces (id, name, slug, created_at, updated_at) VALUES ('w1', 'Acme', 'acme', "
-        "'2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
-        "INSERT INTO teams (id, workspace_id, name, key, created_at, updated_at) VALUES "
-        "('t1', 'w1', 'Web', 'WEB', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00'),"
-        "('t2', 'w1', 'Engineering', 'ENG', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"));
+    seed_workspace();
+    exec_sql("INSERT INTO teams (id, workspace_id, name, key, created_at, updated_at) VALUES "
+             "('t2', 'w1', 'Web', 'WEB', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');");
   }
 
   // Runs a shell line in the test's folder with a fixed identity and dates.
