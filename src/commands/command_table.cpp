@@ -12,6 +12,7 @@ constexpr std::span<const Command> (*kFamilies[])() = {
     repository_commands,
     search_commands,
     import_commands,
+    frontend_log_commands,
 };
 
 std::vector<Command> gather() {
