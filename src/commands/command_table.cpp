@@ -9,6 +9,13 @@ namespace {
 // One line per family.
 constexpr std::span<const Command> (*kFamilies[])() = {
     settings_commands,
+    project_commands,
+    team_commands,
+    cycle_commands,
+    template_commands,
+    view_commands,
+    sticky_commands,
+    time_commands,
 };
 
 std::vector<Command> gather() {

@@ -11,6 +11,13 @@
 namespace wenlo::commands {
 
 std::span<const Command> settings_commands();
+std::span<const Command> project_commands();
+std::span<const Command> team_commands();
+std::span<const Command> cycle_commands();
+std::span<const Command> template_commands();
+std::span<const Command> view_commands();
+std::span<const Command> sticky_commands();
+std::span<const Command> time_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();
