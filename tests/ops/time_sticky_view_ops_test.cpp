@@ -227,7 +227,8 @@ TEST_F(StickyOpsTest, PicturesUpToFourMebibytesInStrictBase64) {
       {base64_encode(largest), nullptr},
       {base64_encode(largest + "x"), "A note takes up to 4MB"},
       {"aGk", "That image could not be read."},  // "hi" without its padding
-      {std::string(5'592'412, 'A'), "A note takes up to 4MB"},  // refused by length, never decoded
+      // Too long is told before anything is decoded, even for text that is no Base64.
+      {std::string(5'592'412, '!'), "A note takes up to 4MB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.data.size());
