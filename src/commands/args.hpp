@@ -42,6 +42,12 @@ class Args {
     return out;
   }
 
+  // Fails `key` with the reader's `reason`: a value that read as JSON but
+  // not as what the command takes (a date that is no date).
+  void reject(std::string_view key, std::string_view reason) {
+    if (!failed()) fail_reason(key, reason);
+  }
+
   std::string_view command() const { return command_; }
   bool failed() const { return failure_.has_value(); }
   // The shell's sentence for the first key that did not read.

@@ -11,6 +11,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
+#include "core/model/sticky.hpp"
 #include "core/store/store.hpp"
 
 namespace wenlo {
@@ -72,9 +73,19 @@ struct BlockingJob {
   bool nudge = false;
 };
 
-// What a handler decides once its arguments are read: answer at once, or run
-// one job and answer with its outcome.
-using Plan = std::variant<Answer, StoreJob, BlockingJob>;
+class StickyWindows;
+
+// A store job whose value a window step then turns into the answer, after
+// the nudge; the step may answer a failure of its own (a window that did
+// not open), the job's writes staying.
+struct JobThenWindow {
+  std::function<Result<Sticky>(const JobContext&)> job;
+};
+
+// What a handler decides once its arguments are read: answer at once, run
+// one job and answer with its outcome, or run one store job and open its
+// note's window.
+using Plan = std::variant<Answer, StoreJob, BlockingJob, JobThenWindow>;
 
 class Args;
 using Handler = Plan (*)(Args& args);

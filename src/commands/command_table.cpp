@@ -13,6 +13,13 @@ constexpr std::span<const Command> (*kFamilies[])() = {
     search_commands,
     import_commands,
     frontend_log_commands,
+    project_commands,
+    team_commands,
+    cycle_commands,
+    template_commands,
+    view_commands,
+    sticky_commands,
+    time_commands,
 };
 
 std::vector<Command> gather() {

@@ -15,6 +15,13 @@ std::span<const Command> repository_commands();
 std::span<const Command> search_commands();
 std::span<const Command> import_commands();
 std::span<const Command> frontend_log_commands();
+std::span<const Command> project_commands();
+std::span<const Command> team_commands();
+std::span<const Command> cycle_commands();
+std::span<const Command> template_commands();
+std::span<const Command> view_commands();
+std::span<const Command> sticky_commands();
+std::span<const Command> time_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();

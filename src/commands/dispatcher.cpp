@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "commands/args.hpp"
+#include "commands/sticky_windows.hpp"
 #include "core/log/log.hpp"
 #include "core/messages/command_error.hpp"
 #include "core/base/clock.hpp"
@@ -45,12 +46,14 @@ CommandError internal_error(std::string text) { return CommandError{CommandError
 
 }  // namespace
 
-Dispatcher::Dispatcher(CommandRegistry registry, Runtime& runtime, SyncWakeup& wakeup, Store store, Clock clock)
+Dispatcher::Dispatcher(CommandRegistry registry, Runtime& runtime, SyncWakeup& wakeup, Store store, Clock clock,
+                       StickyWindows* windows)
     : registry_(std::move(registry)),
       runtime_(runtime),
       wakeup_(wakeup),
       store_(clock ? store.with_clock(clock) : std::move(store)),
-      clock_(clock ? std::move(clock) : Clock([] { return current_time(); })) {}
+      clock_(clock ? std::move(clock) : Clock([] { return current_time(); })),
+      windows_(windows) {}
 
 bool Dispatcher::dispatch(Call call) {
   const Command* command = registry_.find(call.command);
@@ -83,7 +86,28 @@ void Dispatcher::run(const Command& command, Call call) {
   if (auto* store_work = std::get_if<StoreJob>(&*plan)) {
     return run_job(command, BlockingJob{std::move(*store_work), {}, true}, std::move(call.reply));
   }
+  if (auto* then_window = std::get_if<JobThenWindow>(&*plan))
+    return run_window_job(command, std::move(*then_window), std::move(call.reply));
   run_job(command, std::move(std::get<BlockingJob>(*plan)), std::move(call.reply));
+}
+
+void Dispatcher::run_window_job(const Command& command, JobThenWindow job, std::function<void(Answer)> reply) {
+  std::uint64_t number = ++jobs_;
+  runtime_.spawn_blocking([this, &command, number, job = std::move(job), reply = std::move(reply)] {
+    std::optional<Result<Sticky>> outcome;
+    try {
+      outcome = job.job(JobContext{store_, clock_});
+    } catch (...) {
+      return answer_error(command, reply, internal_error(failed_job_text(number, std::current_exception())));
+    }
+    nudge_sync(wakeup_);
+    if (!*outcome) return answer_error(command, reply, command_error(outcome->error()));
+    // The note is stored whether or not its window opens.
+    if (!windows_) return answer_error(command, reply, internal_error("no window can be opened here"));
+    if (auto opened = windows_->open_sticky_window(**outcome); !opened)
+      return answer_error(command, reply, internal_error(std::move(opened).error()));
+    answer(command, reply, Answer::value("null"), "ok");
+  });
 }
 
 void Dispatcher::run_job(const Command& command, BlockingJob job, std::function<void(Answer)> reply) {

@@ -21,7 +21,10 @@ class Dispatcher {
   // The runtime carries the calls: it must be stopped before the dispatcher
   // and the wake-up go. With a clock, every job and store operation of the
   // calls takes its time from it.
-  Dispatcher(CommandRegistry registry, Runtime& runtime, SyncWakeup& wakeup, Store store, Clock clock = {});
+  // `windows` opens notes' windows; without it a command that would open one
+  // answers that it cannot.
+  Dispatcher(CommandRegistry registry, Runtime& runtime, SyncWakeup& wakeup, Store store, Clock clock = {},
+             StickyWindows* windows = nullptr);
 
   // False when no command has the name: the call is not answered, and the
   // shell answers it with command_not_found_text.
@@ -32,12 +35,14 @@ class Dispatcher {
  private:
   void run(const Command& command, Call call);
   void run_job(const Command& command, BlockingJob job, std::function<void(Answer)> reply);
+  void run_window_job(const Command& command, JobThenWindow job, std::function<void(Answer)> reply);
 
   CommandRegistry registry_;
   Runtime& runtime_;
   SyncWakeup& wakeup_;
   Store store_;
   Clock clock_;
+  StickyWindows* windows_;  // not owned
   std::atomic<std::uint64_t> jobs_{0};
 };
 

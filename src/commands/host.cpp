@@ -5,9 +5,9 @@
 namespace wenlo::commands {
 
 CommandHost::CommandHost(CommandRegistry registry, Store store, Clock clock, std::size_t runtime_threads,
-                         std::size_t blocking_threads)
+                         std::size_t blocking_threads, StickyWindows* windows)
     : runtime_(runtime_threads, blocking_threads),
-      dispatcher_(std::move(registry), runtime_, wakeup_, std::move(store), std::move(clock)) {}
+      dispatcher_(std::move(registry), runtime_, wakeup_, std::move(store), std::move(clock), windows) {}
 
 std::optional<Answer> CommandHost::call(std::string command, std::string args_json) {
   auto answered = std::make_shared<std::promise<Answer>>();

@@ -13,7 +13,7 @@ namespace wenlo::commands {
 class CommandHost {
  public:
   CommandHost(CommandRegistry registry, Store store, Clock clock = {}, std::size_t runtime_threads = 2,
-              std::size_t blocking_threads = 4);
+              std::size_t blocking_threads = 4, StickyWindows* windows = nullptr);
   ~CommandHost() { runtime_.stop(); }
   CommandHost(const CommandHost&) = delete;
   CommandHost& operator=(const CommandHost&) = delete;

@@ -41,6 +41,28 @@ printf '{"text":"\\ufeffTitle\\r\\nFrom a file\\r\\n"}' > "$dir/args.json"
 expect 0 '{"source":"unknown","tasks":[{"title":"From a file","description":"","status":null,"priority":"none","assignee":null,"labels":[],"dueDate":null,"estimate":null,"row":2}],"skipped":[],"statuses":[],"labels":[],"people":[],"ignoredColumns":[]}' 'nudges: 0' \
   -- call "$db" read_import "@$dir/args.json"
 expect 1 'cannot read /no/such/file' '' -- call "$db" read_import @/no/such/file
+# The stand-in window opener names the page of the new note.
+sticky_db="$dir/s.db"
+out="$("$dev" call "$sticky_db" new_sticky 2>"$dir/err")"
+if [[ "$out" != "null" ]] ||
+  ! grep -qxE 'window: sticky\.html\?id=[0-9a-f-]{36}' "$dir/err" || ! grep -qx 'nudges: 1' "$dir/err"; then
+  echo "FAIL: wenlo-dev call new_sticky printed [$out] and [$(cat "$dir/err")]"
+  failures=$((failures + 1))
+fi
+# A fixed clock reaches the operations: the running cycle and the days left follow --now.
+sticky="$(sed -n 's/^window: sticky.html?id=//p' "$dir/err")"
+workspace="$("$dev" call "$sticky_db" sticky_bootstrap "{\"id\":\"$sticky\"}" 2>/dev/null |
+  grep -o '"workspaceId":"[^"]*"' | head -1 | cut -d'"' -f4)"
+team="$("$dev" call "$sticky_db" list_teams "{\"workspaceId\":\"$workspace\"}" 2>/dev/null |
+  grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4)"
+expect 0 'null' 'nudges: 1' -- call --now 1990-01-01T00:00:00Z "$sticky_db" active_cycle "{\"teamId\":\"$team\"}"
+cycle="$("$dev" call --now 2030-01-09T12:00:00Z "$sticky_db" create_cycle \
+  "{\"args\":{\"teamId\":\"$team\",\"name\":null,\"startsAt\":\"2030-01-01T00:00:00Z\",\"endsAt\":\"2030-01-11T00:00:00Z\"}}" 2>/dev/null)"
+if ! grep -q '"daysLeft":1}$' <<<"$cycle"; then
+  echo "FAIL: create_cycle under --now answered [$cycle]"
+  failures=$((failures + 1))
+fi
+
 # Every line of the listing is a name and its kind; the settings commands are there.
 listing="$("$dev" commands)"
 if ! grep -qx 'get_setting async' <<<"$listing" || ! grep -qx 'set_setting async' <<<"$listing" ||

@@ -7,6 +7,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/host.hpp"
+#include "commands/sticky_windows.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/log/logger.hpp"
 #include "core/store/store.hpp"
@@ -53,6 +54,15 @@ bool read_call_line(const Args& args, CallLine& line, std::string& error) {
   return true;
 }
 
+// No windows here: the page a note's window would load goes to standard error.
+class PrintedStickyWindows : public StickyWindows {
+ public:
+  std::expected<void, std::string> open_sticky_window(const wenlo::Sticky& sticky) override {
+    std::fprintf(stderr, "window: %s\n", sticky_page(sticky).c_str());
+    return {};
+  }
+};
+
 }  // namespace
 
 int run_call(const Args& args) {
@@ -64,7 +74,8 @@ int run_call(const Args& args) {
   if (!store) return fail_with(store.error().display());
   auto registry = CommandRegistry::of(all_commands());
   if (!registry) return fail_with(registry.error().display());
-  CommandHost host(std::move(*registry), std::move(*store), std::move(line.clock));
+  PrintedStickyWindows windows;
+  CommandHost host(std::move(*registry), std::move(*store), std::move(line.clock), 2, 4, &windows);
   auto answer = host.call(line.command, line.args);
   std::fprintf(stderr, "nudges: %llu\n", static_cast<unsigned long long>(host.wakeup().nudges()));
   if (!answer) return fail_with(command_not_found_text(line.command));

@@ -13,6 +13,7 @@
 #include "core/model/workspace.hpp"
 #include "core/store/journalled_delete.hpp"
 #include "core/store/query.hpp"
+#include "core/store/workspace_checks.hpp"
 #include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/templates.hpp"
@@ -89,6 +90,8 @@ Result<Recurrence> Store::create_recurrence(std::string_view workspace_id, std::
   r.enabled = true;
   r.created_at = now();
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Recurrence> {
+    TRY(require_in_workspace(conn, WorkspaceRow::Team, team_id, workspace_id));
+    TRY(require_in_workspace(conn, WorkspaceRow::Template, template_id, workspace_id));
     TRY(insert_recurrence(conn, r));
     TRY(journal_insert(conn, r.workspace_id, kRecurrenceEntity, r.id, json::to_value(r)));
     return r;

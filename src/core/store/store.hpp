@@ -295,8 +295,9 @@ class Store {
   Result<std::optional<TimeEntry>> load_running_timer(std::string_view user_id) const;
   // Newest start first, then by id.
   Result<std::vector<TimeEntry>> load_issue_time_entries(std::string_view issue_id) const;
-  // An entry not stored is no error.
-  Status delete_time_entry(std::string_view id) const;
+  // Only an entry of that task: another task's entry, or one not stored,
+  // is left alone and is no error.
+  Status delete_time_entry(std::string_view id, std::string_view issue_id) const;
 
   // ---- Attachments (attachments.cpp) ----
   // The owner is a "task" or a "project"; the data is standard Base64, stored as given.
@@ -318,6 +319,10 @@ class Store {
   Result<Team> rename_team(std::string_view id, std::string_view name) const;
   // Everything on the team goes with it; a team not stored is no error.
   Status delete_team(std::string_view id) const;
+  // As delete_team, but a workspace's last team stays: the count and the
+  // deletion share one write transaction, so two deletions cannot both pass.
+  // NotFound "team" for an id not stored.
+  Status delete_team_unless_last(std::string_view id) const;
   // By key, then id.
   Result<std::vector<Team>> load_teams(std::string_view workspace_id) const;
   Result<Team> load_team(std::string_view id) const;

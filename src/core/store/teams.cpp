@@ -121,6 +121,18 @@ Status Store::delete_team(std::string_view id) const {
   });
 }
 
+Status Store::delete_team_unless_last(std::string_view id) const {
+  return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
+    auto workspace_id = TRY(query_team_workspace(conn, id));
+    if (!workspace_id) return fail(not_found_error("team", id));
+    auto teams = TRY(query_first(conn, "SELECT count(*) FROM teams WHERE workspace_id = ?1", integer_column,
+                                 *workspace_id));
+    if (teams.value_or(0) <= 1) return fail(invalid_error("Cannot delete the only team in a workspace."));
+    TRY(record_delete_op(conn, *workspace_id, kTeamEntity, id));
+    return run_sql(conn, "DELETE FROM teams WHERE id = ?1", id);
+  });
+}
+
 Result<std::vector<Team>> Store::load_teams(std::string_view workspace_id) const {
   return with_connection(*this, [&](sqlite::Connection& conn) {
     return query_all(conn, "SELECT * FROM teams WHERE workspace_id = ?1 ORDER BY key, id", row_to_team, workspace_id);

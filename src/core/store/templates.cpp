@@ -18,6 +18,7 @@
 #include "core/store/query.hpp"
 #include "core/store/record_rows.hpp"
 #include "core/store/row_mappers.hpp"
+#include "core/store/workspace_checks.hpp"
 #include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
@@ -52,6 +53,18 @@ Result<Template> query_template_by_id(sqlite::Connection& conn, std::string_view
                      not_found_error("template", id));
 }
 
+// The ids among `label_ids` that still name a tag of the workspace, in their order.
+Result<std::vector<std::string>> existing_labels(sqlite::Connection& conn, std::string_view workspace_id,
+                                                 const std::vector<std::string>& label_ids) {
+  std::vector<std::string> kept;
+  for (const auto& id : label_ids) {
+    auto found = TRY(query_first(conn, "SELECT id FROM labels WHERE id = ?1 AND workspace_id = ?2", text_column, id,
+                                 workspace_id));
+    if (found) kept.push_back(id);
+  }
+  return kept;
+}
+
 }  // namespace
 
 Result<Issue> file_from_template(const Store& store, std::string_view template_id, std::string_view team_id,
@@ -66,10 +79,15 @@ Result<Issue> file_from_template(const Store& store, std::string_view template_i
   n.priority = t.payload.priority;
   n.estimate = t.payload.estimate;
   n.creator_id = creator_id;
+  // Everything that can refuse the filing is decided before the task is written.
   if (t.payload.due_in_days) n.due_date = TRY(due_after_days(store.now(), *t.payload.due_in_days));
-  // The tags go in the task's own transaction: a tag that is gone files no task.
+  TRY(with_connection(store, [&](sqlite::Connection& conn) {
+    return require_in_workspace(conn, WorkspaceRow::Team, team_id, t.workspace_id);
+  }));
   return create_issue_with(store, n, [&](sqlite::Connection& conn, const Issue& issue) -> Status {
-    if (!t.payload.label_ids.empty()) TRY(write_issue_labels(conn, issue.id, t.payload.label_ids));
+    // A tag deleted since the template was saved is simply left off.
+    auto kept = TRY(existing_labels(conn, t.workspace_id, t.payload.label_ids));
+    if (!kept.empty()) TRY(write_issue_labels(conn, issue.id, kept));
     if (also) return also(conn, issue);
     return {};
   });
@@ -81,6 +99,7 @@ Result<Template> Store::create_template(std::string_view workspace_id, std::opti
   if (trimmed.empty()) return fail(invalid_error("A template needs a name."));
   if (trim_white_space(payload.title).empty()) return fail(invalid_error("A template needs a title to fill in."));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<Template> {
+    if (team_id) TRY(require_in_workspace(conn, WorkspaceRow::Team, *team_id, workspace_id));
     auto last = TRY(query_first(conn, "SELECT MAX(position) FROM templates WHERE workspace_id = ?1",
                                 optional_text_column, workspace_id));
     Template t;

@@ -114,14 +114,15 @@ Result<std::vector<TimeEntry>> Store::load_issue_time_entries(std::string_view i
   });
 }
 
-Status Store::delete_time_entry(std::string_view id) const {
+Status Store::delete_time_entry(std::string_view id, std::string_view issue_id) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
-    auto workspace_id = TRY(query_first(
-        conn, "SELECT i.workspace_id FROM time_entries t JOIN issues i ON i.id = t.issue_id WHERE t.id = ?1",
-        text_column, id));
-    TRY(run_sql(conn, "DELETE FROM time_entries WHERE id = ?1", id));
-    // An entry not stored deletes nothing and journals nothing.
+    auto workspace_id = TRY(query_first(conn,
+                                        "SELECT i.workspace_id FROM time_entries t JOIN issues i ON i.id = t.issue_id "
+                                        "WHERE t.id = ?1 AND t.issue_id = ?2",
+                                        text_column, id, issue_id));
+    // An entry not stored, or of another task, deletes nothing and journals nothing.
     if (!workspace_id) return {};
+    TRY(run_sql(conn, "DELETE FROM time_entries WHERE id = ?1", id));
     return record_delete_op(conn, *workspace_id, kTimeEntryEntity, id);
   });
 }

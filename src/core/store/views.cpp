@@ -12,6 +12,7 @@
 #include "core/json/value_tree.hpp"
 #include "core/store/positions.hpp"
 #include "core/store/query.hpp"
+#include "core/store/workspace_checks.hpp"
 #include "core/store/required_name.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/sync/journal.hpp"
@@ -45,6 +46,7 @@ Result<View> Store::create_view(std::string_view workspace_id, std::string_view 
                                 const ViewSpec& spec, std::optional<std::string_view> team_id, bool shared) const {
   std::string trimmed = TRY(required_name(name, kViewNeedsName));
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Result<View> {
+    if (team_id) TRY(require_in_workspace(conn, WorkspaceRow::Team, *team_id, workspace_id));
     // After the workspace's last view, whatever its team.
     std::string position = TRY(position_after_last(
         conn, "SELECT position FROM views WHERE workspace_id = ?1 ORDER BY position DESC LIMIT 1", workspace_id));

@@ -89,8 +89,11 @@ class Grouper {
     return {};
   }
 
-  // The group for `placement`, made on first use.
-  ViewGroup& group_for(const Placement& placement) {
+  ViewGroup& group_for(const Placement& placement) { return groups_[group_index(placement)]; }
+  ViewGroup& group_at(std::size_t index) { return groups_[index]; }
+
+  // Where the group for `placement` stands, made on first use.
+  std::size_t group_index(const Placement& placement) {
     std::optional<std::size_t>* slot = &null_group_;
     if (placement.key) {
       auto found = keyed_.find(*placement.key);
@@ -102,7 +105,7 @@ class Grouper {
       entries_.push_back({groups_.size(), placement.rank});
       groups_.push_back(make_group(placement));
     }
-    return groups_[**slot];
+    return **slot;
   }
 
   bool has_key(std::string_view key) const { return keyed_.contains(key); }
@@ -190,11 +193,21 @@ std::vector<ViewGroup> run_view_groups(const ViewSpec& spec, ViewInputs inputs) 
 
   Grouper grouper(spec, inputs, lookup);
   if (spec.group_by == GroupBy::None) grouper.group_for({});
+  // Placed first, all of them: the placements' views point into the tasks,
+  // and each group's room is made once before the tasks move in.
+  std::vector<std::size_t> group_of;
+  group_of.reserve(keys.size());
+  std::vector<std::size_t> sizes;
   for (const auto& key : keys) {
-    // Placed before the move: the placement's views may point into the task.
-    auto& group = grouper.group_for(grouper.place(*key.task));
-    group.issues.push_back(std::move(inputs.tasks[static_cast<std::size_t>(key.task - inputs.tasks.data())]));
+    const std::size_t group = grouper.group_index(grouper.place(*key.task));
+    if (group >= sizes.size()) sizes.resize(group + 1);
+    ++sizes[group];
+    group_of.push_back(group);
   }
+  for (std::size_t g = 0; g < sizes.size(); ++g) grouper.group_at(g).issues.reserve(sizes[g]);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    grouper.group_at(group_of[i])
+        .issues.push_back(std::move(inputs.tasks[static_cast<std::size_t>(keys[i].task - inputs.tasks.data())]));
   if (spec.group_by == GroupBy::State && spec.show_empty_groups)
     for (const auto& column : inputs.columns)
       if (!grouper.has_key(column.id))

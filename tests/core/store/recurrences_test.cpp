@@ -85,8 +85,8 @@ TEST_F(RecurrencesTest, AnIntervalOutOfRangeOrAnUnknownOwnerIsRefused) {
       {Cadence::Daily, huge, kTeam, nullptr, beyond},
       {Cadence::Weekly, huge, kTeam, nullptr, beyond},
       {Cadence::Monthly, huge, kTeam, nullptr, beyond},
-      {Cadence::Daily, 1, "t9", nullptr, "Db: database error: FOREIGN KEY constraint failed"},
-      {Cadence::Daily, 1, kTeam, "tpl-none", "Db: database error: FOREIGN KEY constraint failed"},
+      {Cadence::Daily, 1, "t9", nullptr, "NotFound: team t9"},
+      {Cadence::Daily, 1, kTeam, "tpl-none", "NotFound: template tpl-none"},
   };
   for (const Case& c : cases) {
     auto r = store().create_recurrence(kWorkspace, c.team, c.template_id ? c.template_id : template_.id, c.cadence,
@@ -214,16 +214,18 @@ TEST_F(RecurrencesTest, ARecurrenceFarBehindCatchesUpAtMost501StepsPerSweep) {
 
 TEST_F(RecurrencesTest, AFailingRunSwitchesItsRecurrenceOffAndTheSweepGoesOn) {
   add_second_team("started");
-  Label gone = store().create_label(kWorkspace, "Gone", "").value();
-  Template tagged = make_template("Tagged", {gone.id});
-  ASSERT_TRUE(store().delete_label(gone.id));
+  // A due offset that no date can hold; a tag deleted since is only left off.
+  Template far = make_template("Far", {});
+  exec("UPDATE templates SET payload = json_set(payload, '$.dueInDays', 9223372036854775807) WHERE id = '" + far.id +
+       "'");
   struct Case {
     const char* what;
     std::function<Recurrence()> make_failing;
   };
   const Case cases[] = {
       {"a team without a column for it", [&] { return make(Cadence::Daily, 1, "2024-05-01T09:00:00Z", "t2"); }},
-      {"a tag of the template gone", [&] { return make(Cadence::Daily, 1, "2024-05-01T09:00:00Z", kTeam, tagged.id); }},
+      {"a due date past the last date",
+       [&] { return make(Cadence::Daily, 1, "2024-05-01T09:00:00Z", kTeam, far.id); }},
       {"a next run past the last date",
        [&] {
          Recurrence r = make(Cadence::Daily, 1, "2024-05-01T09:00:00Z");

@@ -159,7 +159,7 @@ TEST_F(TemplatesTest, AFilingThatCannotFinishFilesNoTask) {
   };
   const std::string beyond = "Invalid: That number of days puts the due date beyond the dates Wenlo can keep.";
   const Case cases[] = {
-      {"a tag that is gone", {gone.id}, std::nullopt, kTeam, "Db: database error: FOREIGN KEY constraint failed"},
+      {"a team that is gone", {gone.id}, std::nullopt, "t-gone", "NotFound: team t-gone"},
       {"days past the last date", {}, std::numeric_limits<std::int64_t>::max(), kTeam, beyond},
       {"days before the first date", {}, std::numeric_limits<std::int64_t>::min(), kTeam, beyond},
       {"a team without a column for it", {}, std::nullopt, "t2", "Invalid: This team has no columns to put a task in."},

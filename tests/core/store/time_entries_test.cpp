@@ -172,7 +172,10 @@ TEST_F(TimeEntriesTest, ATasksEntriesComeNewestStartFirstThenById) {
 
 TEST_F(TimeEntriesTest, DeletingAnEntryJournalsItOnce) {
   TimeEntry e = store().log_time("i1", kAna, 30, "").value();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(store().delete_time_entry(e.id));
+  // Named with another task, the entry stays.
+  ASSERT_TRUE(store().delete_time_entry(e.id, "i2"));
+  EXPECT_EQ(store().load_issue_time_entries("i1").value().size(), 1u);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(store().delete_time_entry(e.id, "i1"));
   auto entries = journal("time_entries", e.id);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].op, "delete");

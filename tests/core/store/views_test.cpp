@@ -53,7 +53,7 @@ TEST_F(ViewsTest, ANewViewIsTrimmedLastInItsWorkspaceAndJournalledWithItsSpecTex
   const std::int64_t before = journal_size();
   expect_refused(store().create_view(kWorkspace, kAna, " \t", board_, std::nullopt, false), ErrorKind::Invalid,
                  "A view needs a name.");
-  EXPECT_EQ(store().create_view(kWorkspace, kAna, "Lost", board_, "t9", false).error().kind(), ErrorKind::Db);
+  EXPECT_EQ(store().create_view(kWorkspace, kAna, "Lost", board_, "t9", false).error().kind(), ErrorKind::NotFound);
   EXPECT_EQ(journal_size(), before);
 }
 
