@@ -180,6 +180,8 @@ class Store {
   // Not archived, by position, then id.
   Result<std::vector<Initiative>> load_initiatives(std::string_view workspace_id) const;
   Result<std::vector<Project>> load_initiative_projects(std::string_view id) const;
+  // Every linked project's id, archived ones included, by position, then id.
+  Result<std::vector<std::string>> load_initiative_project_ids(std::string_view id) const;
   // The goal's projects become exactly these, all of its own workspace.
   Status set_initiative_projects(std::string_view id, const std::vector<std::string>& project_ids) const;
   // Over the tasks of all its projects, archived projects too.
