@@ -1,18 +1,15 @@
 // The tools about projects and goals: listing them with their progress, one
 // project's whole context, and starting and linking them.
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/json/codec.hpp"
 #include "core/model/enums.hpp"
+#include "core/readme/readme_excerpt.hpp"
 #include "core/store/projects.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
 #include "mcp/arguments.hpp"
 #include "mcp/lookups.hpp"
-#include "mcp/readme.hpp"
 #include "mcp/tools.hpp"
 
 namespace wenlo::mcp {
@@ -96,8 +93,9 @@ ToolAnswer project_context_tool(McpSession& session, const json::Value& argument
     out += "\n## Folder\n\nNot pointed at one. Its readme and its commits cannot be read until it is.\n";
   } else {
     out += "\n## Folder\n\n" + *folder + "\n";
-    if (auto readme = read_project_readme(*folder))
-      out += "\n## " + readme->name + "\n\n" + std::string(trim_white_space(readme->excerpt)) + "\n";
+    // A link in a cloned repository must not hand any readable file to the assistant.
+    FolderReadme readme = read_folder_readme(*folder, {.follow_links = false, .first_readable = true});
+    if (readme.name) out += "\n## " + *readme.name + "\n\n" + std::string(trim_white_space(readme.text)) + "\n";
   }
   out += TRY_SAY(open_work_section(session, context, project));
   return out;

@@ -2,6 +2,7 @@
 // moving, placing in a project and naming a branch.
 #include <algorithm>
 
+#include "core/git/branch_name.hpp"
 #include "core/json/codec.hpp"
 #include "core/model/enums.hpp"
 #include "core/store/issue_changes.hpp"
@@ -178,9 +179,20 @@ ToolAnswer create_task_tool(McpSession& session, const json::Value& arguments) {
   auto placed = place_new_task(session, context, task, request);
   // The task exists now: say so, or a retry files it twice.
   if (!placed)
-    return refuse(filed + ", but then this failed: " + placed.error() +
-                  " The task is filed; do not file it again.");
+    return refuse(filed + " \u2014 but it could not be placed (" + placed.error() +
+                  "). The task is filed; do not file it again.");
   return filed + *placed;
+}
+
+}  // namespace wenlo::mcp
+
+namespace wenlo::mcp {
+
+ToolAnswer branch_for_task_tool(McpSession& session, const json::Value& arguments) {
+  std::string reference = TRY_SAY(required_text(arguments, "reference", kWhichTask));
+  FoundTask found = TRY_SAY(lookup_task(session, reference));
+  // The task's own team names the branch, so commits mentioning it link up.
+  return issue_branch_name(found.task, found.team.key, std::nullopt);
 }
 
 }  // namespace wenlo::mcp

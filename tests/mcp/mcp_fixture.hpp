@@ -38,6 +38,7 @@ class McpFixture : public ::testing::Test {
     return out.str();
   }
 
+  public:
   struct Said {
     bool failed;
     std::string text;  // the first block's text
@@ -60,6 +61,7 @@ class McpFixture : public ::testing::Test {
     return said.text;
   }
 
+  protected:
   TempDir dir_;
   std::optional<Store> store_;
   std::optional<mcp::McpSession> session_;
