@@ -26,13 +26,6 @@ Said<Team> team_named(const McpSession& session, const CallContext& context, std
   return it == teams.end() ? context.team : *it;
 }
 
-Said<std::optional<Issue>> task_by_reference(const McpSession& session, const Team& team, std::int64_t number) {
-  std::vector<Issue> tasks = TRY_SAY(session.store.load_team_issues(team.id));
-  auto it = std::ranges::find(tasks, number, &Issue::number);
-  if (it == tasks.end()) return std::optional<Issue>();
-  return std::optional<Issue>(std::move(*it));
-}
-
 std::vector<std::string> project_names(const std::vector<Project>& projects) {
   std::vector<std::string> out;
   for (const Project& p : projects) out.push_back(p.name);
@@ -46,7 +39,7 @@ Said<FoundTask> lookup_task(const McpSession& session, std::string_view text) {
   if (auto hyphen = text.rfind('-'); hyphen != std::string_view::npos) {
     if (auto number = task_number(trim_white_space(text.substr(hyphen + 1)))) {
       Team team = TRY_SAY(team_named(session, context, trim_white_space(text.substr(0, hyphen))));
-      if (auto task = TRY_SAY(task_by_reference(session, team, *number)))
+      if (auto task = TRY_SAY(session.store.find_team_issue(team.id, *number)))
         return FoundTask{std::move(*task), std::move(team), std::move(context)};
     }
   }

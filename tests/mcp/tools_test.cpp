@@ -171,6 +171,22 @@ TEST_F(McpTools, WritingToolsActOnTheTasksOwnTeam) {
   EXPECT_FALSE(store().load_issue(world().quality_task.id).value().project_id);
 }
 
+TEST_F(McpTools, SearchNarrowsTasksToTheProjectButKeepsOtherMatches) {
+  store().add_comment(world().write_docs.id, world().user_id, "The login page needs docs", std::nullopt).value();
+  std::string everywhere = answer("search_work", R"({"query":"login"})");
+  EXPECT_TRUE(everywhere.starts_with("2 matches for login:\n")) << everywhere;
+  EXPECT_NE(everywhere.find("\ntask \u2014 PRD-1 Fix login"), std::string::npos) << everywhere;
+  std::string narrowed = answer("search_work", R"({"query":"  login ","project":"shop"})");
+  EXPECT_TRUE(narrowed.starts_with("1 matches for login in Web shop:\n\ncomment \u2014 ")) << narrowed;
+  EXPECT_EQ(narrowed.find("task \u2014"), std::string::npos) << narrowed;
+  expect_all(*this, {
+      {"search_work", R"({"query":"login","limit":0})", "Nothing matches login."},
+      {"search_work", R"({"query":"zebra","project":"website"})", "Nothing matches zebra in Website."},
+      {"search_work", R"({"query":"login","project":"web"})", "web could mean Website and Web shop. Which one?", true},
+      {"search_work", R"({"query":" "})", "Give me something to search for.", true},
+  });
+}
+
 TEST_F(McpTools, ProjectsAndGoals) {
   expect_all(*this, {
       {"list_projects", "{}",

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -163,6 +164,10 @@ class Store {
   Result<Issue> load_issue(std::string_view id) const;
   // Open tasks only, in board order (position, then id).
   Result<std::vector<Issue>> load_team_issues(std::string_view team_id) const;
+  // The team's open task with this number, if any.
+  Result<std::optional<Issue>> find_team_issue(std::string_view team_id, std::int64_t number) const;
+  // Whether the team has an open task whose title is none of `titles`.
+  Result<bool> team_has_open_issue_besides(std::string_view team_id, std::span<const std::string_view> titles) const;
   Result<std::vector<Issue>> load_project_issues(std::string_view project_id) const;
   Result<std::vector<Issue>> load_subtasks(std::string_view parent_id) const;
 
