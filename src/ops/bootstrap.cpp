@@ -12,14 +12,9 @@ namespace wenlo {
 
 namespace {
 
-bool is_sample_title(const std::string& title) {
-  return std::find(kSampleTitles.begin(), kSampleTitles.end(), title) != kSampleTitles.end();
-}
-
 bool holds_real_work(const Store& store, const Team& team) {
-  auto issues = store.load_team_issues(team.id);
-  return issues && std::any_of(issues->begin(), issues->end(),
-                               [](const Issue& i) { return !is_sample_title(i.title); });
+  auto real = store.team_has_open_issue_besides(team.id, kSampleTitles);
+  return real && *real;
 }
 
 // The workspace's people, with the acting user at the end when they have not

@@ -109,6 +109,15 @@ Result<std::vector<Project>> Store::load_initiative_projects(std::string_view id
   });
 }
 
+Result<std::vector<std::string>> Store::load_initiative_project_ids(std::string_view id) const {
+  return with_connection(*this, [&](sqlite::Connection& conn) {
+    return query_all(conn,
+                     "SELECT p.id FROM initiative_projects ip JOIN projects p ON p.id = ip.project_id "
+                     "WHERE ip.initiative_id = ?1 ORDER BY p.position, p.id",
+                     text_column, id);
+  });
+}
+
 Status Store::set_initiative_projects(std::string_view id, const std::vector<std::string>& project_ids) const {
   return in_transaction(*this, [&](sqlite::Connection& conn) -> Status {
     std::string workspace_id = TRY(require_goal_workspace(conn, id));

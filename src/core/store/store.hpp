@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -165,6 +166,10 @@ class Store {
   Result<Issue> load_issue(std::string_view id) const;
   // Open tasks only, in board order (position, then id).
   Result<std::vector<Issue>> load_team_issues(std::string_view team_id) const;
+  // The team's open task with this number, if any.
+  Result<std::optional<Issue>> find_team_issue(std::string_view team_id, std::int64_t number) const;
+  // Whether the team has an open task whose title is none of `titles`.
+  Result<bool> team_has_open_issue_besides(std::string_view team_id, std::span<const std::string_view> titles) const;
   Result<std::vector<Issue>> load_project_issues(std::string_view project_id) const;
   Result<std::vector<Issue>> load_subtasks(std::string_view parent_id) const;
 
@@ -182,6 +187,8 @@ class Store {
   // Not archived, by position, then id.
   Result<std::vector<Initiative>> load_initiatives(std::string_view workspace_id) const;
   Result<std::vector<Project>> load_initiative_projects(std::string_view id) const;
+  // Every linked project's id, archived ones included, by position, then id.
+  Result<std::vector<std::string>> load_initiative_project_ids(std::string_view id) const;
   // The goal's projects become exactly these, all of its own workspace.
   Status set_initiative_projects(std::string_view id, const std::vector<std::string>& project_ids) const;
   // Over the tasks of all its projects, archived projects too.

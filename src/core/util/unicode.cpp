@@ -63,6 +63,14 @@ bool is_uppercase(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
 }
 
+bool is_grapheme_extend(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND); }
+
+bool is_printable(char32_t c) {
+  if (c == U' ') return true;
+  auto mask = U_GET_GC_MASK(static_cast<UChar32>(c));
+  return (mask & (U_GC_C_MASK | U_GC_Z_MASK)) == 0;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {

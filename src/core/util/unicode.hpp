@@ -16,6 +16,11 @@ bool is_numeric(char32_t c);
 bool is_alphanumeric(char32_t c);
 // The Uppercase property.
 bool is_uppercase(char32_t c);
+// The Grapheme_Extend property (combining marks and their kin).
+bool is_grapheme_extend(char32_t c);
+// Shown as itself: not a control, format, unassigned, private-use or
+// separator character, the plain space excepted.
+bool is_printable(char32_t c);
 
 // `text` without the White_Space characters at either end.
 std::string_view trim_white_space(std::string_view text);
