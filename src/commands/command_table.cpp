@@ -9,6 +9,7 @@ namespace {
 // One line per family.
 constexpr std::span<const Command> (*kFamilies[])() = {
     settings_commands,
+    assistant_commands,
 };
 
 std::vector<Command> gather() {

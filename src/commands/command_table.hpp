@@ -11,6 +11,7 @@
 namespace wenlo::commands {
 
 std::span<const Command> settings_commands();
+std::span<const Command> assistant_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();

@@ -28,6 +28,9 @@ class Dispatcher {
   bool dispatch(Call call);
 
   const CommandRegistry& registry() const { return registry_; }
+  // Where the assistant commands find the assistants' files; this program's
+  // own until set (before the first call).
+  void set_assistant_place(integrations::AssistantPlace place) { place_ = std::move(place); }
 
  private:
   void run(const Command& command, Call call);
@@ -38,6 +41,7 @@ class Dispatcher {
   SyncWakeup& wakeup_;
   Store store_;
   Clock clock_;
+  integrations::AssistantPlace place_;
   std::atomic<std::uint64_t> jobs_{0};
 };
 

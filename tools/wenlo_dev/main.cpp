@@ -16,6 +16,7 @@ constexpr wenlo_dev::Group kGroups[] = {
     {"classify", "classify <title> [<description>] [--model <file>]: suggest a priority and a tag", wenlo_dev::run_classify},
     {"note", "note <file>: read a Pellam note file and print it as JSON", wenlo_dev::run_note},
     {"call", "call <db> <command> [<json-args>] [--now <timestamp>]: run one command through the dispatcher", wenlo_dev::run_call},
+    {"assistants", "assistants repoint --home <dir> --exe <path> [--installed]: the start-up re-point of assistants' server entries", wenlo_dev::run_assistants},
     {"commands", "commands: list the registered commands, each with sync or async", wenlo_dev::run_commands},
 };
 
