@@ -13,6 +13,7 @@
 #include "commands/registry.hpp"
 #include "commands/runtime.hpp"
 #include "commands/sync_wakeup.hpp"
+#include "core/integrations/assistant_place.hpp"
 
 namespace wenlo::commands {
 
