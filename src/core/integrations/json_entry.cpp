@@ -104,8 +104,7 @@ std::expected<ConfigFacts, std::string> json_config_facts(std::string_view text)
   return facts;
 }
 
-std::expected<std::string, EntryEditError> json_entry_edit(std::string_view text,
-                                                           std::optional<std::string_view> command) {
+EntryEditResult json_entry_edit(std::string_view text, std::optional<std::string_view> command) {
   using Kind = EntryEditError::Kind;
   bool adding = command.has_value();
   Value tree = Value::object();
@@ -116,6 +115,9 @@ std::expected<std::string, EntryEditError> json_entry_edit(std::string_view text
   }
   auto servers = servers_of(tree);
   if (adding && !servers) return std::unexpected(EntryEditError{Kind::Unreadable, servers.error()});
+  std::vector<std::string> names;
+  if (servers && *servers)
+    for (auto it = (*servers)->begin(); it != (*servers)->end(); ++it) names.push_back(it.key());
   if (adding) {
     Value& entries = tree[std::string(kJsonServersKey)];
     if (entries.is_null()) entries = Value::object();
@@ -128,7 +130,40 @@ std::expected<std::string, EntryEditError> json_entry_edit(std::string_view text
   std::string out;
   write_pretty(out, tree, 0);
   out += '\n';
-  return out;
+  return entry_edit_of(std::move(out), names);
+}
+
+std::expected<std::vector<std::string>, std::string> json_entry_names(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos || text[first] != '{') {
+    auto facts = json_config_facts(text);
+    if (!facts) return std::unexpected(facts.error());
+    return std::move(facts->names);
+  }
+  json::TextReader reader(text);
+  json::TextReader::RecordState st;
+  reader.begin_record(st, "an object", false);
+  std::vector<std::string> names;
+  bool ok = true;
+  for (;;) {
+    std::string_view key;
+    int n = reader.map_next_key(st, key);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (key != kJsonServersKey) {
+      if (!(ok = reader.map_skip_value(st))) break;
+      continue;
+    }
+    Value servers;
+    if (!(ok = reader.map_value(st) && reader.read_value(servers, true))) break;
+    names.clear();
+    if (servers.is_object())
+      for (auto it = servers.begin(); it != servers.end(); ++it) names.push_back(it.key());
+  }
+  if (!reader.end_record(st, ok) || !reader.finish()) return std::unexpected(reader.error().text());
+  return names;
 }
 
 bool is_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }

@@ -12,18 +12,12 @@ std::expected<ConfigFacts, std::string> facts_of(std::string_view text, ConfigFo
   return format == ConfigFormat::Json ? json_config_facts(text) : toml_config_facts(text);
 }
 
-std::expected<std::string, EntryEditError> edited_text(std::string_view text, ConfigFormat format,
-                                                       std::optional<std::string_view> command) {
+EntryEditResult edited_text(std::string_view text, ConfigFormat format, std::optional<std::string_view> command) {
   return format == ConfigFormat::Json ? json_entry_edit(text, command) : toml_entry_edit(text, command);
 }
 
 bool has_name(const std::vector<std::string>& names, std::string_view name) {
   return std::ranges::find(names, name) != names.end();
-}
-
-std::vector<std::string> without_entry(std::vector<std::string> names) {
-  std::erase(names, "wenlo");
-  return names;
 }
 
 // The check both edits run on their own result: "wenlo" there (or gone) and
@@ -50,6 +44,7 @@ ConfigFacts config_facts(std::string_view text, ConfigFormat format) {
 }
 
 std::expected<std::vector<std::string>, std::string> server_entry_names(std::string_view text, ConfigFormat format) {
+  if (format == ConfigFormat::Json) return json_entry_names(text);
   auto facts = facts_of(text, format);
   if (!facts) return std::unexpected(facts.error());
   return std::move(facts->names);
@@ -62,32 +57,19 @@ std::optional<std::string> installed_server_command(std::string_view text, Confi
 }
 
 EntryEditResult edit_server_entry(std::optional<std::string_view> text, ConfigFormat format, std::string_view command) {
-  using Kind = EntryEditError::Kind;
-  std::string_view old = text.value_or("");
-  ConfigFacts before;
-  if (!is_blank(old)) {
-    auto facts = facts_of(old, format);
-    if (!facts) return std::unexpected(EntryEditError{Kind::Unreadable, facts.error()});
-    if (facts->unreadable) return std::unexpected(EntryEditError{Kind::Unreadable, *facts->unreadable});
-    before = std::move(*facts);
-  }
-  auto out = edited_text(old, format, command);
-  if (!out) return std::unexpected(out.error());
-  EntryEdit edit{std::move(*out), without_entry(before.names), has_name(before.names, "wenlo")};
-  if (auto ok = check_server_entry_edit(edit.text, format, true, edit.others); !ok)
-    return std::unexpected(EntryEditError{Kind::Worse, ok.error()});
+  auto edit = edited_text(text.value_or(""), format, command);
+  if (!edit) return edit;
+  if (auto ok = check_server_entry_edit(edit->text, format, true, edit->others); !ok)
+    return std::unexpected(EntryEditError{EntryEditError::Kind::Worse, ok.error()});
   return edit;
 }
 
 EntryEditResult remove_server_entry(std::string_view text, ConfigFormat format) {
-  using Kind = EntryEditError::Kind;
-  auto names = server_entry_names(text, format);
-  if (!names) return std::unexpected(EntryEditError{Kind::Unreadable, names.error()});
-  auto out = edited_text(text, format, std::nullopt);
-  if (!out) return std::unexpected(EntryEditError{Kind::Worse, out.error().text});
-  EntryEdit edit{std::move(*out), without_entry(std::move(*names)), false};
-  if (auto ok = check_server_entry_edit(edit.text, format, false, edit.others); !ok)
-    return std::unexpected(EntryEditError{Kind::Worse, ok.error()});
+  auto edit = edited_text(text, format, std::nullopt);
+  if (!edit) return edit;
+  edit->existed = false;
+  if (auto ok = check_server_entry_edit(edit->text, format, false, edit->others); !ok)
+    return std::unexpected(EntryEditError{EntryEditError::Kind::Worse, ok.error()});
   return edit;
 }
 

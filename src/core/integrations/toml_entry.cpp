@@ -258,26 +258,29 @@ std::expected<ConfigFacts, std::string> toml_config_facts(std::string_view text)
   return facts;
 }
 
-std::expected<std::string, EntryEditError> toml_entry_edit(std::string_view text,
-                                                           std::optional<std::string_view> command) {
+EntryEditResult toml_entry_edit(std::string_view text, std::optional<std::string_view> command) {
   using Kind = EntryEditError::Kind;
   auto tree = read_toml(text);
   if (!tree) return std::unexpected(EntryEditError{Kind::Unreadable, tree.error()});
+  std::vector<std::string> names;
+  if (auto servers = servers_of(*tree); servers && *servers)
+    for (const auto& [name, value] : (*servers)->as_table()) names.push_back(name);
   auto expected = edited_tree(*tree, command);
   if (!expected) {
     if (command) return std::unexpected(EntryEditError{Kind::Unreadable, expected.error()});
-    return std::string(text);  // nothing to take out
+    return entry_edit_of(std::string(text), names);  // nothing to take out
   }
-  if (auto spliced = spliced_text(text, command); spliced && reads_as(*spliced, *expected, command)) return *spliced;
+  if (auto spliced = spliced_text(text, command); spliced && reads_as(*spliced, *expected, command))
+    return entry_edit_of(std::move(*spliced), names);
   auto written = write_toml(*expected);
   if (!written) return std::unexpected(EntryEditError{command ? Kind::Unreadable : Kind::Worse, written.error()});
-  if (text.find("\r\n") == std::string_view::npos) return *written;
+  if (text.find("\r\n") == std::string_view::npos) return entry_edit_of(std::move(*written), names);
   std::string crlf;
   for (char c : *written) {
     if (c == '\n') crlf += '\r';
     crlf += c;
   }
-  return crlf;
+  return entry_edit_of(std::move(crlf), names);
 }
 
 }  // namespace wenlo::integrations
