@@ -2,6 +2,8 @@
 // dispatcher, frame and pools.
 #include <cstdio>
 #include <optional>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "commands/command_table.hpp"
@@ -17,7 +19,7 @@ namespace {
 
 using namespace wenlo::commands;
 
-constexpr const char* kCallUsage = "call <db> <command> [<json-args>] [--now <timestamp>] [--home <dir>] [--exe <path>]";
+constexpr const char* kCallUsage = "call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>]";
 
 struct CallLine {
   std::string db;
@@ -51,6 +53,12 @@ bool read_call_line(const Args& args, CallLine& line, std::string& error) {
   line.db = words[0];
   line.command = words[1];
   if (words.size() == 3) line.args = words[2];
+  // Long arguments (an export's text, Base64 bytes) come from a file.
+  if (line.args.starts_with('@')) {
+    std::ifstream in(line.args.substr(1), std::ios::binary);
+    if (!in) return error = "cannot read " + line.args.substr(1), false;
+    line.args.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   return true;
 }
 
