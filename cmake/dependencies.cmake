@@ -6,6 +6,9 @@ find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 find_package(spdlog REQUIRED)
+# TOML with comments kept; tsl::ordered_map (header only) keeps tables in file order.
+find_package(toml11 REQUIRED)
+find_path(TSL_ORDERED_MAP_INCLUDE tsl/ordered_map.h REQUIRED)
 # Asio (header-only) for the command runtime.
 find_package(Boost 1.81 REQUIRED)
 find_package(Threads REQUIRED)

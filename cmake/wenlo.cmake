@@ -86,7 +86,8 @@ function(wenlo_test_executable name sources deps)
   target_compile_definitions(${target} PRIVATE ${WENLO_TEST_DEFINITIONS})
   wenlo_build_fast(${target})
   add_test(NAME ${name} COMMAND ${target})
-  set_tests_properties(${name} PROPERTIES LABELS ${name})
+  # Tests never see the real home folder: programs look for other programs' files there.
+  set_tests_properties(${name} PROPERTIES LABELS ${name} ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home;TZ=UTC")
 endfunction()
 
 # Tests for a module: tests/<layer>/<name>/*.cpp, labelled <layer>_<name>.

@@ -4,7 +4,14 @@
 
 namespace wenlo::commands {
 
-Args::Args(std::string_view command, std::string_view args_json) : command_(command), args_(json::parse(args_json)) {}
+Args::Args(std::string_view command, std::string_view args_json, const integrations::AssistantPlace* place)
+    : command_(command), args_(json::parse(args_json)), place_(place) {}
+
+const integrations::AssistantPlace& Args::assistant_place() const {
+  // Handlers run without a dispatcher only in tests of argument reading.
+  static const integrations::AssistantPlace kNowhere{};
+  return place_ ? *place_ : kNowhere;
+}
 
 const json::Value* Args::member(std::string_view key) {
   // Text that is not JSON at all fails at the first key with the reader's words.

@@ -10,13 +10,16 @@
 #include <string_view>
 
 #include "core/base/core_error.hpp"
+#include "core/integrations/assistant_place.hpp"
 #include "core/json/value_tree.hpp"
 
 namespace wenlo::commands {
 
 class Args {
  public:
-  Args(std::string_view command, std::string_view args_json);
+  // `place`: where the assistants' files are for this program; the
+  // dispatcher's own unless a caller names one.
+  Args(std::string_view command, std::string_view args_json, const integrations::AssistantPlace* place = nullptr);
 
   template <class T>
   T required(std::string_view key) {
@@ -49,6 +52,7 @@ class Args {
   }
 
   std::string_view command() const { return command_; }
+  const integrations::AssistantPlace& assistant_place() const;
   bool failed() const { return failure_.has_value(); }
   // The shell's sentence for the first key that did not read.
   const std::string& failure() const { return *failure_; }
@@ -68,6 +72,7 @@ class Args {
   std::string_view command_;
   std::expected<json::Value, JsonError> args_;
   std::optional<std::string> failure_;
+  const integrations::AssistantPlace* place_;
 };
 
 }  // namespace wenlo::commands

@@ -20,6 +20,7 @@ constexpr std::span<const Command> (*kFamilies[])() = {
     view_commands,
     sticky_commands,
     time_commands,
+    assistant_commands,
 };
 
 std::vector<Command> gather() {

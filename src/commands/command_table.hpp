@@ -22,6 +22,7 @@ std::span<const Command> template_commands();
 std::span<const Command> view_commands();
 std::span<const Command> sticky_commands();
 std::span<const Command> time_commands();
+std::span<const Command> assistant_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();

@@ -53,7 +53,10 @@ Dispatcher::Dispatcher(CommandRegistry registry, Runtime& runtime, SyncWakeup& w
       wakeup_(wakeup),
       store_(clock ? store.with_clock(clock) : std::move(store)),
       clock_(clock ? std::move(clock) : Clock([] { return current_time(); })),
-      windows_(windows) {}
+      windows_(windows),
+      place_(integrations::AssistantPlace::of_this_program()) {
+  place_.clock = clock_;
+}
 
 bool Dispatcher::dispatch(Call call) {
   const Command* command = registry_.find(call.command);
@@ -70,7 +73,7 @@ bool Dispatcher::dispatch(Call call) {
 }
 
 void Dispatcher::run(const Command& command, Call call) {
-  Args args(command.name, call.args_json);
+  Args args(command.name, call.args_json, &place_);
   std::optional<Plan> plan;
   try {
     plan = command.handler(args);

@@ -13,6 +13,7 @@
 #include "commands/registry.hpp"
 #include "commands/runtime.hpp"
 #include "commands/sync_wakeup.hpp"
+#include "core/integrations/assistant_place.hpp"
 
 namespace wenlo::commands {
 
@@ -31,6 +32,9 @@ class Dispatcher {
   bool dispatch(Call call);
 
   const CommandRegistry& registry() const { return registry_; }
+  // Where the assistant commands find the assistants' files; this program's
+  // own until set (before the first call).
+  void set_assistant_place(integrations::AssistantPlace place) { place_ = std::move(place); }
 
  private:
   void run(const Command& command, Call call);
@@ -43,6 +47,7 @@ class Dispatcher {
   Store store_;
   Clock clock_;
   StickyWindows* windows_;  // not owned
+  integrations::AssistantPlace place_;
   std::atomic<std::uint64_t> jobs_{0};
 };
 

@@ -23,6 +23,7 @@ class CommandHost {
   // Never from a thread of the runtime.
   std::optional<Answer> call(std::string command, std::string args_json);
 
+  void set_assistant_place(integrations::AssistantPlace place) { dispatcher_.set_assistant_place(std::move(place)); }
   SyncWakeup& wakeup() { return wakeup_; }
   Runtime& runtime() { return runtime_; }
   const CommandRegistry& registry() const { return dispatcher_.registry(); }

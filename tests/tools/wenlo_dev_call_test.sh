@@ -35,7 +35,6 @@ expect 1 'invalid args `key` for command `get_setting`: command get_setting miss
 expect 1 'Command get_Setting not found' 'nudges: 0' -- call "$db" get_Setting '{}'
 expect 0 'null' 'nudges: 1' -- call --now 2024-05-01T09:30:00Z "$db" get_setting '{"key":"x"}'
 expect 1 '--now: premature end of input' '' -- call "$db" get_setting '{"key":"x"}' --now 2024-05
-expect 2 '' 'usage: wenlo-dev call <db> <command> [<json-args> | @<file>] [--now <timestamp>]' -- call "$db"
 # Arguments from a file: an export with a byte-order mark and CRLF lines.
 printf '{"text":"\\ufeffTitle\\r\\nFrom a file\\r\\n"}' > "$dir/args.json"
 expect 0 '{"source":"unknown","tasks":[{"title":"From a file","description":"","status":null,"priority":"none","assignee":null,"labels":[],"dueDate":null,"estimate":null,"row":2}],"skipped":[],"statuses":[],"labels":[],"people":[],"ignoredColumns":[]}' 'nudges: 0' \
@@ -63,6 +62,29 @@ if ! grep -q '"daysLeft":1}$' <<<"$cycle"; then
   failures=$((failures + 1))
 fi
 
+expect 2 '' 'usage: wenlo-dev call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>]' -- call "$db"
+
+# The assistant commands on a home folder of our own.
+home="$dir/home"
+expect 0 '{"ok":true,"said":"Codex had no configuration, so there was nothing to remove.","kept":[],"backup":null,"restart":null}' \
+  'nudges: 0' -- call "$db" disconnect_client '{"id":"codex"}' --home "$home" --exe /opt/w/wenlo
+expect 0 '{"path":"/opt/w/wenlo-mcp","found":false,"config":"{\n  \"mcpServers\": {\n    \"wenlo\": {\n      \"command\": \"/opt/w/wenlo-mcp\"\n    }\n  }\n}"}' \
+  'nudges: 0' -- call "$db" mcp_setup --exe /opt/w/wenlo
+# The start-up re-point: only with --installed and the server there; its log on standard error.
+mkdir -p "$home/.codex" "$home/bin"
+printf '[mcp_servers.wenlo]\ncommand = "/old/wenlo-mcp"\n' >"$home/.codex/config.toml"
+: >"$home/bin/wenlo-mcp"
+out="$("$dev" assistants repoint --home "$home" --exe "$home/bin/wenlo" 2>"$dir/err")"
+if [[ "$out" != "[]" ]] || ! grep -q 'not repointing connectors: not an installed build' "$dir/err"; then
+  echo "FAIL: repoint outside an installed build printed [$out] [$(cat "$dir/err")]"
+  failures=$((failures + 1))
+fi
+out="$("$dev" assistants repoint --home "$home" --exe "$home/bin/wenlo" --installed 2>"$dir/err")"
+if [[ "$out" != '[{"name":"Codex","was":"/old/wenlo-mcp","restart":"Start a new Codex session."}]' ]] ||
+  ! grep -q 'pointed at this Wenlo client=Codex was=/old/wenlo-mcp' "$dir/err"; then
+  echo "FAIL: repoint printed [$out] [$(cat "$dir/err")]"
+  failures=$((failures + 1))
+fi
 # Every line of the listing is a name and its kind; the settings commands are there.
 listing="$("$dev" commands)"
 if ! grep -qx 'get_setting async' <<<"$listing" || ! grep -qx 'set_setting async' <<<"$listing" ||

@@ -1,6 +1,7 @@
 // Running registered commands from the shell through the programs' own
 // dispatcher, frame and pools.
 #include <cstdio>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,24 +20,32 @@ namespace {
 
 using namespace wenlo::commands;
 
-constexpr const char* kCallUsage = "call <db> <command> [<json-args> | @<file>] [--now <timestamp>]";
+constexpr const char* kCallUsage = "call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>]";
 
 struct CallLine {
   std::string db;
   std::string command;
   std::string args = "{}";
   wenlo::Clock clock;
+  std::optional<std::string> home;
+  std::optional<std::string> exe;
 };
 
 // The words in any order around the `--now` option; false when they do not fit.
 bool read_call_line(const Args& args, CallLine& line, std::string& error) {
   Args words;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != "--now") {
+    if (args[i] != "--now" && args[i] != "--home" && args[i] != "--exe") {
       words.push_back(args[i]);
       continue;
     }
-    if (++i == args.size()) return false;
+    if (i + 1 == args.size()) return false;
+    if (args[i] != "--now") {
+      (args[i] == "--home" ? line.home : line.exe) = args[i + 1];
+      ++i;
+      continue;
+    }
+    ++i;
     auto at = wenlo::parse_timestamp(args[i]);
     if (!at) return error = "--now: " + at.error(), false;
     line.clock = wenlo::fixed_clock(*at);
@@ -74,8 +83,13 @@ int run_call(const Args& args) {
   if (!store) return fail_with(store.error().display());
   auto registry = CommandRegistry::of(all_commands());
   if (!registry) return fail_with(registry.error().display());
+  wenlo::integrations::AssistantPlace place = wenlo::integrations::AssistantPlace::of_this_program();
+  if (line.clock) place.clock = line.clock;
+  if (line.home) place.home = *line.home;
+  if (line.exe) place.exe = *line.exe;
   PrintedStickyWindows windows;
   CommandHost host(std::move(*registry), std::move(*store), std::move(line.clock), 2, 4, &windows);
+  host.set_assistant_place(std::move(place));
   auto answer = host.call(line.command, line.args);
   std::fprintf(stderr, "nudges: %llu\n", static_cast<unsigned long long>(host.wakeup().nudges()));
   if (!answer) return fail_with(command_not_found_text(line.command));

@@ -29,5 +29,6 @@ int run_classify(const Args& args);
 int run_note(const Args& args);
 int run_call(const Args& args);
 int run_commands(const Args& args);
+int run_assistants(const Args& args);
 
 }  // namespace wenlo_dev

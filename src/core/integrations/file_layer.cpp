@@ -1,0 +1,171 @@
+#include "core/integrations/file_layer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "core/util/utf8.hpp"
+
+namespace wenlo::integrations {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+// Closes the descriptor when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// The file a path finally names: links followed, also a dangling one.
+fs::path final_target(const fs::path& file) {
+  fs::path at = file;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(at, ec)) return at;
+    fs::path to = fs::read_symlink(at, ec);
+    if (ec) return at;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  return at;
+}
+
+void sync_folder(const fs::path& folder) {
+  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+bool holds(const FileText& now, const std::optional<std::string>& expected) {
+  if (!expected) return !now.exists;
+  return now.text && *now.text == *expected;
+}
+
+}  // namespace
+
+FileText FileLayer::read(const path& file) const {
+  FileText out;
+  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    int error = errno;
+    out.exists = error != ENOENT && error != ENOTDIR;
+    if (out.exists) out.error = errno_text(error);
+    return out;
+  }
+  out.exists = true;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    out.error = errno_text(EISDIR);
+    return out;
+  }
+  std::string text;
+  if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      out.error = errno_text(errno);
+      return out;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (!is_valid_utf8(text)) {
+    out.error = "the file is not valid UTF-8";
+    return out;
+  }
+  out.text = std::move(text);
+  return out;
+}
+
+bool FileLayer::exists(const path& file) const {
+  std::error_code ec;
+  return fs::exists(file, ec);
+}
+
+std::expected<bool, std::string> FileLayer::create_new(const path& file, std::string_view text) const {
+  Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (fd.get() < 0) {
+    if (errno == EEXIST) return false;
+    return std::unexpected(errno_text(errno));
+  }
+  if (!write_all(fd.get(), text) || ::fsync(fd.get()) != 0) return std::unexpected(errno_text(errno));
+  return true;
+}
+
+std::expected<void, std::string> FileLayer::make_folders(const path& folder) const {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return std::unexpected(ec.message());
+  return {};
+}
+
+std::expected<Replaced, std::string> FileLayer::replace(const path& file, std::string_view text,
+                                                        const std::optional<std::string>* expected) const {
+  fs::path target = final_target(file);
+  fs::path folder = target.parent_path();
+  mode_t mode = 0600;
+  struct stat st {};
+  if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+  std::string temp = (folder / ("." + target.filename().string() + ".wenlo-XXXXXX")).string();
+  Fd fd(::mkstemp(temp.data()));
+  if (fd.get() < 0) return std::unexpected(errno_text(errno));
+  auto drop_temp = [&](int error) {
+    ::unlink(temp.c_str());
+    return std::unexpected(errno_text(error));
+  };
+  if (::fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), text) || ::fsync(fd.get()) != 0) return drop_temp(errno);
+  if (::close(fd.release()) != 0) return drop_temp(errno);
+
+  if (expected && !holds(read(target), *expected)) {
+    ::unlink(temp.c_str());
+    return Replaced::ChangedMeanwhile;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) return drop_temp(errno);
+  sync_folder(folder);
+  return Replaced::Done;
+}
+
+std::expected<void, std::string> FileLayer::remove(const path& file) const {
+  if (::unlink(file.c_str()) != 0) return std::unexpected(errno_text(errno));
+  sync_folder(file.parent_path());
+  return {};
+}
+
+const FileLayer& system_files() {
+  static const FileLayer files;
+  return files;
+}
+
+}  // namespace wenlo::integrations
