@@ -30,10 +30,15 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
                                             [](gpointer held) { delete static_cast<std::string*>(held); }, text);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
-  webkit_uri_scheme_response_set_content_type(response, std::string(asset->content_type).c_str());
+  // WebKit wants the bare media type here; a charset parameter makes it
+  // unknown, and then no style sheet or script passes the nosniff check.
+  std::string_view type = asset->content_type.substr(0, asset->content_type.find(';'));
+  webkit_uri_scheme_response_set_content_type(response, std::string(type).c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Security-Policy", std::string(web::kContentSecurityPolicy).c_str());
+  // With headers given, WebKit reads the type from them, not from the setter above.
+  soup_message_headers_append(headers, "Content-Type", std::string(asset->content_type).c_str());
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);

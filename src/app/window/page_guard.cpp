@@ -57,6 +57,7 @@ void guard_page(WebKitWebView* view) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 #ifndef WENLO_INSTALLED_BUILD
   webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
 #endif
 }
 
