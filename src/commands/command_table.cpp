@@ -9,6 +9,10 @@ namespace {
 // One line per family.
 constexpr std::span<const Command> (*kFamilies[])() = {
     settings_commands,
+    repository_commands,
+    search_commands,
+    import_commands,
+    frontend_log_commands,
 };
 
 std::vector<Command> gather() {

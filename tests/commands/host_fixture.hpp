@@ -32,6 +32,26 @@ class HostFixture : public ::testing::Test {
   }
   std::uint64_t nudges() const { return host_->wakeup().nudges(); }
 
+  // Rows written straight into the database file, beside the host's handle.
+  void exec_sql(const std::string& sql) {
+    auto store = open_store_file(dir_.file("wenlo.db"));
+    ASSERT_TRUE(store) << store.error().display();
+    auto lock = store->lock();
+    ASSERT_TRUE(lock) << lock.error().display();
+    auto done = (*lock)->execute_batch(sql);
+    ASSERT_TRUE(done) << done.error().display();
+  }
+  // The workspace "w1" with the team "t1" (key ENG) and its unstarted column "s1".
+  void seed_workspace() {
+    exec_sql(
+        "INSERT INTO workspaces (id, name, slug, created_at, updated_at) VALUES ('w1', 'Acme', 'acme', "
+        "'2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
+        "INSERT INTO teams (id, workspace_id, name, key, created_at, updated_at) VALUES "
+        "('t1', 'w1', 'Engineering', 'ENG', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
+        "INSERT INTO workflow_states (id, team_id, name, kind, color, position) VALUES "
+        "('s1', 't1', 'Todo', 'unstarted', '#888', 'a0');");
+  }
+
   wenlo::test::TempDir dir_;
   std::unique_ptr<CommandHost> host_;
 };

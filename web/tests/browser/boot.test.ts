@@ -105,7 +105,10 @@ describe("a failed start", () => {
         assert.equal(await page.locator(".empty-state-title").textContent(), "Wenlo couldn't start");
         assert.equal(await page.locator(".empty-state-hint").textContent(), c.hint);
         assert.equal(await page.locator(".app-shell").count(), 0);
-        const reports = await eventually(async () => (await host.frontendErrors()).filter((l) => l.includes(c.hint.slice(0, 20))), "the report");
+        const reports = await eventually(async () => {
+          const found = (await host.frontendErrors()).filter((l) => l.includes(c.hint.slice(0, 20)));
+          return found.length > 0 && found;
+        }, "the report");
         assert.match(reports.at(-1)!, /^frontend error context="bootstrap" message="WenloError: /);
         if (c.name.startsWith("a command's")) {
           mkdirSync(SHOTS, { recursive: true });
