@@ -21,12 +21,10 @@ build: setup
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build build/release -j $(JOBS)
 
-# Until the desktop program exists this builds everything and says what there is to run.
+# Builds everything and starts the desktop program on the user's data folder
+# ($XDG_DATA_HOME/Wenlo, else ~/.local/share/Wenlo). Without a display it says so.
 run: build
-	@echo
-	@echo "Wenlo has no desktop program yet. Built so far:"
-	@echo "  build/release/tools/wenlo-dev   (run it without arguments for its commands)"
-	@build/release/tools/wenlo-dev 2>&1 || true
+	@build/release/src/app/wenlo
 
 bench: setup
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF -DWENLO_BENCH=ON $(CMAKE_FLAGS)

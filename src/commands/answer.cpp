@@ -8,4 +8,8 @@ Answer Answer::error(const CommandError& error) { return {Kind::Error, json::to_
 
 std::string Answer::json() const { return kind == Kind::ShellText ? json::to_text(text) : text; }
 
+std::string Answer::envelope() const {
+  return ok() ? "{\"ok\":true,\"value\":" + text + "}" : "{\"ok\":false,\"error\":" + json() + "}";
+}
+
 }  // namespace wenlo::commands

@@ -37,6 +37,8 @@ struct Answer {
   bool ok() const { return kind == Kind::Value; }
   // The payload as JSON: the value, the error object, or the sentence as a JSON string.
   std::string json() const;
+  // What a window's bridge receives: {"ok":true,"value":…} or {"ok":false,"error":…}.
+  std::string envelope() const;
 
   static Answer value(std::string json_text) { return {Kind::Value, std::move(json_text)}; }
   static Answer error(const CommandError& error);

@@ -61,10 +61,6 @@ Response json_answer(const Request& req, std::string json) {
   return respond(req, http::status::ok, "application/json; charset=utf-8", std::move(json));
 }
 
-std::string envelope(const commands::Answer& answer) {
-  return answer.ok() ? "{\"ok\":true,\"value\":" + answer.text + "}" : "{\"ok\":false,\"error\":" + answer.json() + "}";
-}
-
 // The host's bridge goes first in the head, before any page script.
 std::string with_bridge(std::string html) {
   auto at = html.find("<head>");
@@ -212,7 +208,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (command == "log_js_error") note_frontend_error(args);
     auto reply = [self = shared_from_this(), req = std::move(req)](commands::Answer answer) mutable {
       net::post(self->server_.io(), [self, req = std::move(req), answer = std::move(answer)] {
-        self->send(json_answer(req, envelope(answer)));
+        self->send(json_answer(req, answer.envelope()));
       });
     };
     if (armed.failure) return reply(std::move(*armed.failure));

@@ -45,18 +45,20 @@ async function bundle() {
     metafile: true,
     logLevel: "warning",
   });
-  // The page-side bridge of the loopback host: injected by that host, never
-  // part of the pages.
-  await esbuild.build({
-    absWorkingDir: web,
-    entryPoints: ["src/shell/webhost-bridge.ts"],
-    outfile: join(out, "shell", "webhost-bridge.js"),
-    bundle: true,
-    format: "iife",
-    target: ["chrome110"],
-    minify: true,
-    logLevel: "warning",
-  });
+  // The page-side bridges of the hosts (the loopback test host, the desktop
+  // window): injected by their host, never part of the pages.
+  for (const name of ["webhost-bridge", "webkit-bridge"]) {
+    await esbuild.build({
+      absWorkingDir: web,
+      entryPoints: [`src/shell/${name}.ts`],
+      outfile: join(out, "shell", `${name}.js`),
+      bundle: true,
+      format: "iife",
+      target: ["chrome110", "safari16"],
+      minify: true,
+      logLevel: "warning",
+    });
+  }
   return result.metafile;
 }
 

@@ -1,0 +1,49 @@
+// Noticing commits of other processes: the database's data version moves
+// only when another connection commits, so our own writes never count.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "commands/runtime.hpp"
+#include "core/store/store.hpp"
+
+namespace wenlo::app {
+
+class StoreWatch {
+ public:
+  explicit StoreWatch(Store store) : store_(std::move(store)) {}
+
+  // One probe: true when the version moved since the last successful one.
+  // The first success only sets the baseline; a failed probe keeps it.
+  bool changed();
+
+ private:
+  Store store_;
+  std::optional<std::int64_t> seen_;
+};
+
+// Probes every `period` for as long as the runtime runs: the timer waits on
+// the runtime, each probe is a job on the blocking pool, and the next wait
+// starts when the probe is done. `on_change` runs on a pool thread. Stop the
+// runtime before the watcher goes.
+class StoreWatcher {
+ public:
+  StoreWatcher(commands::Runtime& runtime, Store store, std::function<void()> on_change,
+               std::chrono::milliseconds period = std::chrono::seconds(2));
+  ~StoreWatcher();
+  void start();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Files the repeating work that has fallen due, as the local user, and logs
+// what it did. Runs once per start.
+void sweep_recurrences(const Store& store);
+
+}  // namespace wenlo::app

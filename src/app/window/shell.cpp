@@ -1,0 +1,185 @@
+#include "window/shell.hpp"
+
+#include <algorithm>
+
+#include "app/event_script.hpp"
+#include "app/page_rules.hpp"
+#include "core/json/value_tree.hpp"
+#include "core/log/log.hpp"
+#include "web_assets/web_assets.hpp"
+#include "window/asset_scheme.hpp"
+#include "window/main_thread.hpp"
+#include "window/page_guard.hpp"
+
+namespace wenlo::app {
+
+namespace {
+
+constexpr const char* kMainLabel = "main";
+constexpr const char* kMessageHandler = "wenlo";
+constexpr std::string_view kPageEvent = "store-changed";
+// Events for a page still loading wait; a page that never loads must not
+// hold an unbounded backlog.
+constexpr std::size_t kPendingLimit = 64;
+
+// A reply handle kept until the command answers, possibly much later.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void send(const std::string& envelope) {
+    JSCValue* value = jsc_value_new_string(context_, envelope.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+std::string refusal(std::string_view sentence) {
+  return commands::Answer::shell_text(std::string(sentence)).envelope();
+}
+
+}  // namespace
+
+struct Shell::Page {
+  Shell* shell;
+  std::string label;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool ready = false;
+  std::vector<std::string> pending;
+
+  void run(const std::string& script) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  }
+  void queue(std::string script) {
+    if (ready) return run(script);
+    if (pending.size() == kPendingLimit) pending.erase(pending.begin());
+    pending.push_back(std::move(script));
+  }
+};
+
+Shell::Shell(commands::CommandHost& commands) : commands_(commands), context_(webkit_web_context_new()) {
+  register_asset_scheme(context_);
+}
+
+Shell::~Shell() {
+  for (auto& page : pages_) g_signal_handlers_disconnect_by_data(page->window, page.get());
+  g_object_unref(context_);
+}
+
+void Shell::present_main_window() {
+  auto found = std::ranges::find(pages_, std::string_view(kMainLabel), [](auto& p) { return std::string_view(p->label); });
+  Page* page = found != pages_.end() ? found->get() : open_page(kMainLabel, kMainPage.data());
+  gtk_widget_show(page->window);
+  gtk_window_deiconify(GTK_WINDOW(page->window));
+  gtk_window_present(GTK_WINDOW(page->window));
+}
+
+void Shell::emit(std::string_view event, std::string_view payload_json) {
+  on_main_thread([this, script = event_script(event, payload_json)] { deliver(script); });
+}
+
+void Shell::deliver(const std::string& script) {
+  for (auto& page : pages_) page->queue(script);
+}
+
+void Shell::forget(Page* page) {
+  std::erase_if(pages_, [page](auto& held) { return held.get() == page; });
+  // Closing the last window ends the program.
+  if (pages_.empty()) gtk_main_quit();
+}
+
+Shell::Page* Shell::open_page(std::string label, const char* uri) {
+  auto owned = std::make_unique<Page>(Page{this, std::move(label)});
+  Page* page = owned.get();
+  pages_.push_back(std::move(owned));
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  std::string bridge(web::bridge_script("webkit-bridge"));
+  WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageHandler, nullptr);
+  g_signal_connect(content, "script-message-with-reply-received::wenlo",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  Page* page) -> gboolean {
+                     char* text = jsc_value_to_string(value);
+                     std::string message(text ? text : "");
+                     g_free(text);
+                     page->shell->on_message(*page, message, reply, jsc_value_get_context(value));
+                     return TRUE;
+                   }),
+                   page);
+
+  page->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                            content, nullptr));
+  g_object_unref(content);
+  guard_page(page->view);
+  g_signal_connect(page->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, Page* page) {
+                     page->ready = event == WEBKIT_LOAD_FINISHED;
+                     if (!page->ready) return;
+                     for (auto& waiting : std::exchange(page->pending, {})) page->run(waiting);
+                   }),
+                   page);
+
+  page->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(page->window);
+  gtk_window_set_title(window, "Wenlo");
+  gtk_window_set_default_size(window, 1400, 940);
+  GdkGeometry least{};
+  least.min_width = 1040;
+  least.min_height = 700;
+  gtk_window_set_geometry_hints(window, nullptr, &least, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page->view));
+  g_signal_connect(page->window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, Page* page) -> gboolean {
+                     // Coming back to the main window is a good moment to sync.
+                     if (page->label == kMainLabel) page->shell->commands_.wakeup().request();
+                     return FALSE;
+                   }),
+                   page);
+  g_signal_connect(page->window, "destroy",
+                   G_CALLBACK(+[](GtkWidget*, Page* page) { page->shell->forget(page); }), page);
+  webkit_web_view_load_uri(page->view, uri);
+  gtk_widget_show_all(page->window);
+  return page;
+}
+
+void Shell::on_message(Page& page, std::string_view message, WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto pending = std::make_shared<PendingReply>(reply, context);
+  const char* uri = webkit_web_view_get_uri(page.view);
+  if (!uri || !is_app_page(uri)) return pending->send(refusal("Calls are answered only for Wenlo's own pages."));
+  auto parsed = json::parse(message);
+  if (!parsed || !parsed->is_object()) return pending->send(refusal("The shell could not read the call."));
+  const json::Value& call = *parsed;
+
+  if (call.contains("emit")) {
+    if (!call["emit"].is_string() || call["emit"] != kPageEvent)
+      return pending->send(refusal("A page may send only \"store-changed\"."));
+    emit(kPageEvent, json::write(call.value("payload", json::Value())));
+    return pending->send(commands::Answer::value("null").envelope());
+  }
+  if (!call.contains("command") || !call["command"].is_string())
+    return pending->send(refusal("The shell could not read the call."));
+  std::string name = call["command"];
+  std::string args = call.contains("args") && call["args"].is_object() ? json::write(call["args"]) : "{}";
+  auto answer = [pending](commands::Answer answer) {
+    on_main_thread([pending, envelope = answer.envelope()] { pending->send(envelope); });
+  };
+  if (!commands_.dispatch({name, std::move(args), answer}))
+    answer(commands::Answer::shell_text(commands::command_not_found_text(name)));
+}
+
+}  // namespace wenlo::app
