@@ -11,6 +11,9 @@
 namespace wenlo::commands {
 
 std::span<const Command> settings_commands();
+std::span<const Command> task_commands();
+std::span<const Command> column_commands();
+std::span<const Command> label_comment_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();

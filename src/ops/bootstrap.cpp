@@ -16,8 +16,7 @@ bool is_sample_title(const std::string& title) {
   return std::find(kSampleTitles.begin(), kSampleTitles.end(), title) != kSampleTitles.end();
 }
 
-bool holds_real_work(const Store& store, const Team& team) {
-  auto issues = store.load_team_issues(team.id);
+bool holds_real_work(const Result<std::vector<Issue>>& issues) {
   return issues && std::any_of(issues->begin(), issues->end(),
                                [](const Issue& i) { return !is_sample_title(i.title); });
 }
@@ -55,10 +54,17 @@ Status read_display_settings(const Store& store, Bootstrap& b) {
 
 }  // namespace
 
-std::optional<Team> pick_active_team(const Store& store, const std::vector<Team>& teams) {
+// Each team's tasks are read once: the board chosen keeps them, which on a
+// large team is most of what a start reads.
+std::optional<ActiveBoard> pick_active_board(const Store& store, const std::vector<Team>& teams) {
   if (teams.empty()) return std::nullopt;
-  auto real = std::find_if(teams.begin(), teams.end(), [&](const Team& t) { return holds_real_work(store, t); });
-  return real != teams.end() ? *real : teams.front();
+  std::optional<ActiveBoard> first;
+  for (const Team& team : teams) {
+    ActiveBoard board{team, store.load_team_issues(team.id)};
+    if (holds_real_work(board.issues)) return board;
+    if (!first) first = std::move(board);
+  }
+  return first;
 }
 
 std::string theme_or_default(std::optional<std::string> theme) { return theme ? std::move(*theme) : "system"; }
@@ -77,10 +83,10 @@ Result<Bootstrap> load_bootstrap(OpsContext& ctx, std::string_view platform, std
   b.workspace = TRY(ensure_workspace(store, ctx.clock, b.current_user_id, workspace_name, workspace_id));
 
   b.teams = TRY(store.load_teams(b.workspace.id));
-  if (auto active = pick_active_team(store, b.teams)) {
-    b.active_team = active->id;
-    b.states = TRY(store.load_columns(active->id));
-    b.issues = TRY(store.load_team_issues(active->id));
+  if (auto active = pick_active_board(store, b.teams)) {
+    b.active_team = active->team.id;
+    b.states = TRY(store.load_columns(active->team.id));
+    b.issues = TRY(std::move(active->issues));
   }
   bool standard = TRY(uses_standard_wording(store));
   b.vocabulary = standard ? Wording::Standard : Wording::Plain;

@@ -9,6 +9,7 @@
 
 #include "core/base/core_error.hpp"
 #include "core/messages/results_work.hpp"
+#include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/store.hpp"
 #include "ops/ops_context.hpp"
@@ -20,10 +21,16 @@ namespace wenlo {
 Result<Bootstrap> load_bootstrap(OpsContext& ctx, std::string_view platform, std::string_view workspace_name,
                                  std::optional<std::string_view> workspace_id = std::nullopt);
 
+// The team a window opens on, with its open tasks as read to choose it.
+struct ActiveBoard {
+  Team team;
+  Result<std::vector<Issue>> issues;
+};
+
 // The first team (in the given order) holding work other than the sample
 // cards, else the first team; none without teams. A team whose tasks cannot
 // be read is passed over.
-std::optional<Team> pick_active_team(const Store& store, const std::vector<Team>& teams);
+std::optional<ActiveBoard> pick_active_board(const Store& store, const std::vector<Team>& teams);
 
 std::string theme_or_default(std::optional<std::string> theme);
 std::string density_or_default(std::optional<std::string> density);
