@@ -42,7 +42,8 @@ Plan issue_detail(Args& args) {
 
 Plan existing_issue_ids(Args& args) {
   auto ids = args.required<std::vector<std::string>>("ids");
-  return ops_job([ids](OpsContext& ops) { return Result<std::vector<std::string>>(filter_existing_issue_ids(ops, ids)); });
+  return ops_job(
+      [ids](OpsContext& ops) { return Result<std::vector<std::string>>(filter_existing_issue_ids(ops, ids)); });
 }
 
 Plan set_issue_labels(Args& args) {
@@ -67,7 +68,8 @@ LinkArgs read_link(Args& args) {
 }
 
 Plan link_issues(Args& args) {
-  return ops_job([link = read_link(args)](OpsContext& ops) { return add_issue_link(ops, link.from, link.to, link.kind); });
+  return ops_job(
+      [link = read_link(args)](OpsContext& ops) { return add_issue_link(ops, link.from, link.to, link.kind); });
 }
 
 Plan unlink_issues(Args& args) {

@@ -24,7 +24,9 @@ class LabelCommentCommandsTest : public test::BoardHostFixture {
   }
   std::int64_t local_users() { return query_integer("SELECT count(*) FROM users WHERE display_name = 'You'"); }
   // Ana moves the task, which tells everyone following it.
-  void ana_moves(const char* column) { ASSERT_TRUE(store().move_issue("i1", kAna, column, std::nullopt, std::nullopt)); }
+  void ana_moves(const char* column) {
+    ASSERT_TRUE(store().move_issue("i1", kAna, column, std::nullopt, std::nullopt));
+  }
 };
 
 TEST_F(LabelCommentCommandsTest, TagsNeedNoLocalUserButCommentsAreByIt) {
@@ -38,8 +40,8 @@ TEST_F(LabelCommentCommandsTest, TagsNeedNoLocalUserButCommentsAreByIt) {
   std::string you = query_text("SELECT id FROM users WHERE display_name = 'You'");
   EXPECT_EQ(comment["authorId"], you);
   EXPECT_TRUE(comment["parentId"].is_null());
-  json::Value reply = value_of("add_comment", R"({"issueId":"i1","body":"Agreed","parentId":")" +
-                                                  comment["id"].get<std::string>() + "\"}");
+  json::Value reply = value_of(
+      "add_comment", R"({"issueId":"i1","body":"Agreed","parentId":")" + comment["id"].get<std::string>() + "\"}");
   EXPECT_EQ(reply["parentId"], comment["id"]);
 
   std::map<std::string, std::string> ids{{"C", comment["id"]}, {"T", tag["id"]}};

@@ -27,8 +27,8 @@ class TaskCommandsTest : public test::BoardHostFixture {
   }
   // Files a task into "t1" through the command; answers its id.
   std::string file(const std::string& title, const std::string& more = "") {
-    json::Value made = value_of(
-        "create_issue", R"({"args":{"workspaceId":"w1","teamId":"t1","title":")" + title + "\"" + more + "}}");
+    json::Value made =
+        value_of("create_issue", R"({"args":{"workspaceId":"w1","teamId":"t1","title":")" + title + "\"" + more + "}}");
     return made["issue"]["id"].get<std::string>();
   }
   // The titles of a column's open tasks as list_issues orders them.
@@ -92,7 +92,8 @@ TEST_F(TaskCommandsTest, ChangingOpeningTaggingLinkingAndDeleting) {
   std::string tag = value_of("create_label", R"({"workspaceId":"w1","name":"bug","color":"#f00"})")["id"];
   ids["T"] = tag;
 
-  json::Value changed = value_of("update_issue", test::filled(R"({"args":{"id":"{A}","title":"A2","assigneeId":null}})", ids));
+  json::Value changed =
+      value_of("update_issue", test::filled(R"({"args":{"id":"{A}","title":"A2","assigneeId":null}})", ids));
   EXPECT_EQ(changed["title"], "A2");
   EXPECT_TRUE(changed["assigneeId"].is_null());
 
@@ -119,7 +120,8 @@ TEST_F(TaskCommandsTest, ChangingOpeningTaggingLinkingAndDeleting) {
        R"({"code":"not-found","message":"link not found"})"},
   };
   expect_steps(undo, ids);
-  EXPECT_FALSE(value_of("update_issue", test::filled(R"({"args":{"id":"{A}","archived":true}})", ids))["archivedAt"].is_null());
+  EXPECT_FALSE(
+      value_of("update_issue", test::filled(R"({"args":{"id":"{A}","archived":true}})", ids))["archivedAt"].is_null());
   const test::Step gone[] = {
       {"delete_issue", R"({"id":"{B}"})", Kind::Value, "null"},
       {"delete_issue", R"({"id":"{B}"})", Kind::Error, R"({"code":"not-found","message":"task not found"})"},
@@ -189,8 +191,9 @@ TEST_F(TaskCommandsTest, RefusalsAnswerTheirSentences) {
 // The word is read before anyone is looked up: a refused task makes no "You".
 TEST_F(TaskCommandsTest, APriorityWordInTheWrongCaseMakesNoLocalUser) {
   for (const char* word : {"High", "URGENT", "", " low"}) {
-    Answer a = call("create_issue", std::string(R"({"args":{"workspaceId":"w1","teamId":"t1","title":"x","priority":")") +
-                                        word + "\"}}");
+    Answer a =
+        call("create_issue",
+             std::string(R"({"args":{"workspaceId":"w1","teamId":"t1","title":"x","priority":")") + word + "\"}}");
     EXPECT_EQ(a.text, std::string(R"({"code":"invalid","message":")") + word + R"( is not a valid Priority"})");
   }
   EXPECT_EQ(local_users(), 0);
