@@ -12,7 +12,9 @@ setup:
 test: setup
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DWENLO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build/test -j $(JOBS)
-	ctest --test-dir build/test --output-on-failure -j $(JOBS)
+	ctest --test-dir build/test --output-on-failure -j $(JOBS) -LE '^web_(typecheck|unit|browser)$$'
+	@# The front-end's runners, one after another, each printing its summary.
+	ctest --test-dir build/test --verbose -L '^web_(typecheck|unit|browser)$$'
 	@if command -v node >/dev/null && command -v npm >/dev/null; then (cd tests/interop && npm ci --silent --no-audit --no-fund) && tests/interop/run $(CURDIR)/build/test; else echo "interop tests skipped: node or npm missing"; fi
 
 build: setup

@@ -3,8 +3,10 @@
 // insert-and-commit of a row of the same size on the same file settings. The
 // flush of the commit is the floor of both; the journal should add little to
 // it and nothing that grows with its size. Then filing a task in teams of 10
-// and 10,000 tasks beside the same bare insert-and-commit, and reading a
-// team's 10,000 tasks beside a bare SELECT * of the same rows.
+// and 10,000 tasks beside the same bare insert-and-commit, reading a team's
+// 10,000 tasks beside a bare SELECT * of the same rows, importing 5,000 rows
+// beside 5,000 bare inserts in one transaction, and reading the search corpus
+// of 10,000 tasks and 10,000 comments beside a bare select of those rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -16,10 +18,12 @@
 
 #include "core/base/clock.hpp"
 #include "core/json/value_tree.hpp"
+#include "core/messages/results_tools.hpp"
 #include "core/model/issue.hpp"
 #include "core/position/order_key.hpp"
 #include "core/sqlite/transaction.hpp"
 #include "core/store/issue_changes.hpp"
+#include "core/store/search_corpus.hpp"
 #include "core/store/store.hpp"
 #include "core/sync/hlc.hpp"
 #include "core/sync/journal.hpp"
@@ -151,17 +155,10 @@ void BM_FileTaskTeamSizeRatio(benchmark::State& state) {
 BENCHMARK(BM_FileTaskTeamSizeRatio)->Iterations(kFilingSteps)->Unit(benchmark::kMicrosecond);
 
 // Every column of every row as text: the least a read of the rows can do.
-std::size_t bare_select(const Store& store, const std::string& team_id) {
-  auto lock = store.lock().value();
-  auto st = lock.conn()
-                .prepare_cached("SELECT * FROM issues WHERE team_id = ?1 AND archived_at IS NULL ORDER BY position, id")
-                .value();
-  (void)st.bind(1, team_id);
+std::size_t read_rows_as_text(sqlite::Statement& st) {
   std::size_t rows = 0;
   std::vector<std::string> values;
-  for (;;) {
-    auto row = st.next().value();
-    if (!row) break;
+  while (auto row = st.next().value()) {
     values.clear();
     for (int i = 0; i < row->column_count(); ++i) {
       auto* text = sqlite3_column_text(st.handle(), i);
@@ -172,6 +169,15 @@ std::size_t bare_select(const Store& store, const std::string& team_id) {
     ++rows;
   }
   return rows;
+}
+
+std::size_t bare_select(const Store& store, const std::string& team_id) {
+  auto lock = store.lock().value();
+  auto st = lock.conn()
+                .prepare_cached("SELECT * FROM issues WHERE team_id = ?1 AND archived_at IS NULL ORDER BY position, id")
+                .value();
+  (void)st.bind(1, team_id);
+  return read_rows_as_text(st);
 }
 
 // A team's 10,000 tasks through load_team_issues next to a bare SELECT * of
@@ -185,4 +191,111 @@ void BM_LoadTeamIssuesOverBare(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTeamIssuesOverBare)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// ---- Importing rows, and the search corpus ----
+
+// Rows as a tracker's export gives them: a status, a priority, a tag or two, a
+// due date and an estimate on some.
+ImportPreview import_rows(int rows) {
+  ImportPreview p;
+  p.labels = {"bug", "feature", "docs"};
+  for (int i = 0; i < rows; ++i) {
+    ImportRow r;
+    r.title = "Imported task " + std::to_string(i);
+    r.description = "Brought over from the old tracker, row " + std::to_string(i) + ".";
+    r.priority = static_cast<Priority>(i % 5);
+    r.labels = {p.labels[static_cast<std::size_t>(i) % 3]};
+    if (i % 4 == 0) r.due_date = "2024-06-" + std::to_string(10 + i % 18);
+    if (i % 3 == 0) r.estimate = i % 8;
+    r.row = static_cast<std::uint64_t>(i) + 2;
+    p.tasks.push_back(std::move(r));
+  }
+  return p;
+}
+
+// The same number of task rows written bare: one prepared insert in one transaction.
+void bare_task_inserts(const Store& store, const Board& b, int rows, int round) {
+  auto lock = store.lock().value();
+  auto& conn = lock.conn();
+  auto tx = Transaction::begin(conn).value();
+  for (int i = 0; i < rows; ++i) {
+    auto st = conn.prepare_cached(
+                      "INSERT INTO issues (id, workspace_id, team_id, number, title, description, state_id, priority, "
+                      "creator_id, position, created_at, updated_at) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'state-todo', 'medium', ?7, ?8, ?9, ?9)")
+                  .value();
+    (void)st.bind_all(new_uuid_v4(), b.workspace_id, b.team_id, 1'000'000 * (round + 1) + i,
+                      "Imported task " + std::to_string(i), "Brought over from the old tracker.", b.user_id,
+                      "a" + std::to_string(i), "2024-05-01 09:30:00.5+00:00");
+    (void)st.run().value();
+  }
+  (void)tx.commit().value();
+}
+
+// Goal: the import at most 3 times the bare inserts.
+void BM_ImportOverBare(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  BenchFile imported, bare;
+  Board ib = fill_board(imported.store(), 0), bb = fill_board(bare.store(), 0);
+  ImportPreview preview = import_rows(rows);
+  interleave(
+      state, "bare_us", [&](std::int64_t n) { bare_task_inserts(bare.store(), bb, rows, static_cast<int>(n)); },
+      "import_us", [&](std::int64_t) {
+        (void)imported.store().apply_import(ib.workspace_id, ib.team_id, ib.user_id, preview, {}).value();
+      });
+}
+BENCHMARK(BM_ImportOverBare)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// One comment on each task, written bare.
+void add_comments(const Store& store, const Board& b) {
+  auto lock = store.lock().value();
+  auto& conn = lock.conn();
+  auto tx = Transaction::begin(conn).value();
+  auto ids = [&] {
+    std::vector<std::string> out;
+    auto st = conn.prepare("SELECT id FROM issues").value();
+    while (auto row = st.next().value()) out.push_back(row->text(0).value());
+    return out;
+  }();
+  for (const std::string& id : ids) {
+    auto st = conn.prepare_cached(
+                      "INSERT INTO comments (id, issue_id, author_id, body, created_at, updated_at) "
+                      "VALUES (?1, ?2, ?3, ?4, ?5, ?5)")
+                  .value();
+    (void)st.bind_all(new_uuid_v4(), id, b.user_id, "Looked into this; the cause is in the sync layer.",
+                      "2024-05-01 09:30:00.5+00:00");
+    (void)st.run().value();
+  }
+  (void)tx.commit().value();
+}
+
+// The rows the corpus reads, every column as text.
+std::size_t bare_corpus_select(const Store& store, const std::string& workspace_id) {
+  auto lock = store.lock().value();
+  std::size_t rows = 0;
+  for (const char* sql : {"SELECT i.id, t.key, i.number, i.title, i.description, i.updated_at FROM issues i "
+                          "JOIN teams t ON t.id = i.team_id WHERE i.workspace_id = ?1",
+                          "SELECT c.id, u.display_name, c.body, c.issue_id, c.created_at FROM comments c "
+                          "JOIN issues i ON i.id = c.issue_id LEFT JOIN users u ON u.id = c.author_id "
+                          "WHERE i.workspace_id = ?1 AND c.deleted_at IS NULL"}) {
+    auto st = lock.conn().prepare_cached(sql).value();
+    (void)st.bind(1, workspace_id);
+    rows += read_rows_as_text(st);
+  }
+  return rows;
+}
+
+// Goal: the corpus at most 1.5 times the bare select.
+void BM_SearchCorpusOverBare(benchmark::State& state) {
+  BenchFile file;
+  Board board = fill_board(file.store(), static_cast<int>(state.range(0)));
+  add_comments(file.store(), board);
+  interleave(
+      state, "bare_us",
+      [&](std::int64_t) { benchmark::DoNotOptimize(bare_corpus_select(file.store(), board.workspace_id)); },
+      "corpus_us",
+      [&](std::int64_t) { benchmark::DoNotOptimize(file.store().load_search_corpus(board.workspace_id).value()); });
+}
+BENCHMARK(BM_SearchCorpusOverBare)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+

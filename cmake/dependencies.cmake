@@ -9,6 +9,10 @@ find_package(spdlog REQUIRED)
 # Asio (header-only) for the command runtime.
 find_package(Boost 1.81 REQUIRED)
 find_package(Threads REQUIRED)
+pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+# The front-end is built with node and npm (scripts/setup installs them).
+find_program(NODE_PROGRAM node REQUIRED)
+find_program(NPM_PROGRAM npm REQUIRED)
 if(WENLO_TESTS)
   find_package(GTest REQUIRED)
 endif()

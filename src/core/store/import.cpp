@@ -1,9 +1,11 @@
 // The import: the tags named in the file are found or made first, then each
-// row is filed through create_issue and given exactly its own tags. Every
-// write is committed by the operation that makes it, so a failure keeps the
-// tasks filed before it.
+// row is filed through create_issue and given exactly its own tags. Rows are
+// committed a batch at a time (one flush per batch instead of two per row, and
+// other work gets the store between batches); a failing row is undone alone
+// and the rows filed before it are kept.
 #include "core/store/import.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <unordered_map>
@@ -12,6 +14,7 @@
 #include "core/messages/results_tools.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
+#include "core/sqlite/transaction.hpp"
 #include "core/store/issue_changes.hpp"
 #include "core/store/store.hpp"
 #include "core/util/unicode.hpp"
@@ -21,6 +24,7 @@ namespace wenlo {
 namespace {
 
 constexpr const char* kImportedTagColor = "#8b8b8b";
+constexpr std::size_t kImportBatchRows = 250;
 
 // The calendar forms in the order they are tried: day first before month first.
 constexpr std::string_view kDateForms[] = {"%Y-%m-%d", "%d/%m/%Y", "%m/%d/%Y", "%d %b %Y", "%b %d, %Y"};
@@ -153,7 +157,7 @@ Result<std::uint64_t> Store::apply_import(std::string_view workspace_id, std::st
   TagIds tags = TRY(import_tags(*this, workspace_id, preview.labels));
   std::string fallback = TRY(default_column(*this, team_id));
 
-  for (const ImportRow& row : preview.tasks) {
+  auto file_row = [&](const ImportRow& row) -> Status {
     NewIssue n;
     n.workspace_id = std::string(workspace_id);
     n.team_id = std::string(team_id);
@@ -174,8 +178,20 @@ Result<std::uint64_t> Store::apply_import(std::string_view workspace_id, std::st
     }
     // Exactly the row's tags, replacing any a rule or the classifier just put on.
     if (!label_ids.empty()) TRY(set_issue_labels(issue.id, label_ids));
+    return {};
+  };
+
+  const auto& rows = preview.tasks;
+  for (std::size_t start = 0; start < rows.size(); start += kImportBatchRows) {
+    auto lock = TRY(this->lock());
+    auto tx = TRY(Transaction::begin(lock.conn()));
+    const std::size_t end = std::min(rows.size(), start + kImportBatchRows);
+    Status outcome;
+    for (std::size_t i = start; outcome && i < end; ++i) outcome = file_row(rows[i]);
+    TRY(tx.commit());  // keeps the rows filed before a failing one
+    TRY(outcome);
   }
-  return preview.tasks.size();
+  return rows.size();
 }
 
 }  // namespace wenlo

@@ -24,9 +24,18 @@ std::invoke_result_t<F, sqlite::Connection&> with_connection(const Store& store,
 
 // Runs `body` on the locked connection inside one transaction, committed when
 // `body` succeeds and rolled back, with everything it wrote, when it fails.
+// Inside a transaction this thread already holds, `body` gets a savepoint of
+// its own instead: its writes are undone alone, and commit with the outer one.
 template <class F>
 std::invoke_result_t<F, sqlite::Connection&> in_transaction(const Store& store, F body) {
   auto lock = TRY(store.lock());
+  if (lock.conn().in_transaction()) {
+    auto sp = TRY(Savepoint::begin(lock.conn(), "nested_operation"));
+    auto result = body(lock.conn());
+    if (!result) return result;  // the guard rolls back to the savepoint
+    TRY(sp.release());
+    return result;
+  }
   auto tx = TRY(Transaction::begin(lock.conn()));
   auto result = body(lock.conn());
   if (!result) return result;

@@ -16,7 +16,7 @@ namespace wenlo {
 
 struct Store::Shared {
   explicit Shared(sqlite::Connection c) : conn(std::move(c)) {}
-  std::mutex mutex;
+  std::recursive_mutex mutex;
   std::atomic<bool> poisoned{false};
   sqlite::Connection conn;
 };
@@ -94,6 +94,9 @@ Status apply_connection_settings(sqlite::Connection& conn) {
   TRY(conn.set_busy_timeout(kBusyTimeoutMs));
   TRY(conn.execute_batch("PRAGMA foreign_keys = ON"));
   TRY(switch_to_wal(conn));
+  // Statement and savepoint journals stay in memory: they are short-lived and
+  // a file for each of them is most of the cost of an operation made of others.
+  TRY(conn.execute_batch("PRAGMA temp_store = MEMORY"));
   return conn.execute_batch("PRAGMA synchronous = FULL");
 }
 

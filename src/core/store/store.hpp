@@ -91,6 +91,8 @@ class Store {
 
   // Waits for the connection; Conflict once an exception unwound through a
   // StoreLock (see there). A write that fails as a value poisons nothing.
+  // A thread holding the lock may take it again: an operation made of other
+  // operations (an import) runs them inside its own transaction.
   Result<StoreLock> lock() const;
 
   // The origin written into the `via` column of new rows: "app" unless the
@@ -417,7 +419,7 @@ class StoreLock {
   friend class Store;
   explicit StoreLock(Store::Shared* shared);
   Store::Shared* shared_;
-  std::unique_lock<std::mutex> lock_;
+  std::unique_lock<std::recursive_mutex> lock_;
   int uncaught_at_start_;
 };
 

@@ -1,0 +1,68 @@
+// wenlo-webhost: the embedded front-end and the real command table on
+// 127.0.0.1, for browser tests and development. Never installed.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <filesystem>
+#include <iostream>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "commands/host.hpp"
+#include "core/store/store.hpp"
+#include "core/util/random.hpp"
+#include "webhost/options.hpp"
+#include "webhost/program_commands.hpp"
+#include "webhost/server.hpp"
+
+namespace {
+
+std::string random_token() {
+  std::uint8_t bytes[32];
+  wenlo::secure_random_bytes(bytes);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (auto b : bytes) hex += {kHex[b >> 4], kHex[b & 15]};
+  return hex;
+}
+
+int run(const wenlo::webhost::Options& options) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(options.data_dir, ec);
+  if (ec) {
+    std::cerr << "wenlo-webhost: cannot create " << options.data_dir << ": " << ec.message() << "\n";
+    return 1;
+  }
+  auto store = wenlo::open_store_file((fs::path(options.data_dir) / "wenlo.db").string());
+  if (!store) {
+    std::cerr << "wenlo-webhost: cannot open the database: " << store.error().display() << "\n";
+    return 1;
+  }
+  auto registry = wenlo::webhost::program_registry(options.notes);
+  if (!registry) {
+    std::cerr << "wenlo-webhost: " << registry.error().display() << "\n";
+    return 1;
+  }
+  wenlo::commands::CommandHost commands(std::move(*registry), std::move(*store));
+  wenlo::webhost::TestHooks hooks;
+  boost::asio::io_context io;
+  wenlo::webhost::Server server(io, commands, hooks, random_token());
+  server.start();
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+  std::cout << server.identity().launch_url() << std::endl;
+  io.run();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto options = wenlo::webhost::parse_options(args);
+  if (!options) {
+    std::cerr << "wenlo-webhost: " << options.error() << "\nusage: wenlo-webhost --data-dir <dir> [--notes]\n";
+    return 2;
+  }
+  return run(*options);
+}

@@ -1,0 +1,67 @@
+// Runs the browser suites: each tests/browser/*.test.ts is bundled for node
+// and run by node's test runner, at most two files at once, against the test
+// host named by --host and Debian's Chromium. Failures leave screenshots in
+// <out>/failures.
+//   node build/browser.mjs --host <wenlo-webhost> --out <folder> [files...]
+import { spawnSync } from "node:child_process";
+import { readdirSync, rmSync } from "node:fs";
+import { dirname, join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import * as esbuild from "esbuild";
+
+const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
+const flag = (name) => {
+  const at = process.argv.indexOf(name);
+  return at > 0 ? process.argv[at + 1] : undefined;
+};
+const host = resolve(flag("--host") ?? "");
+const out = resolve(flag("--out") ?? join(web, "..", "build", "web-browser"));
+const only = process.argv.slice(2).filter((a, i, all) => !a.startsWith("--") && !all[i - 1]?.startsWith("--"));
+// Bundled next to node_modules, so that playwright-core resolves from there.
+const bundles = join(web, "node_modules", ".wenlo-browser-tests");
+
+const tests = readdirSync(join(web, "tests/browser"))
+  .filter((f) => f.endsWith(".test.ts"))
+  .filter((f) => only.length === 0 || only.some((o) => f.startsWith(o)));
+
+rmSync(bundles, { recursive: true, force: true });
+rmSync(join(out, "failures"), { recursive: true, force: true });
+await esbuild.build({
+  absWorkingDir: web,
+  entryPoints: tests.map((f) => `tests/browser/${f}`),
+  outdir: bundles,
+  outExtension: { ".js": ".mjs" },
+  bundle: true,
+  platform: "node",
+  format: "esm",
+  target: "node20",
+  sourcemap: "inline",
+  packages: "external",
+  logLevel: "warning",
+});
+// The toolkit, exposed to pages that tests drive directly.
+await esbuild.build({
+  absWorkingDir: web,
+  entryPoints: ["tests/browser/harness/toolkit.ts"],
+  outfile: join(bundles, "toolkit-harness.js"),
+  bundle: true,
+  format: "iife",
+  target: "chrome110",
+  logLevel: "warning",
+});
+
+const files = tests.map((f) => join(bundles, f.replace(/\.ts$/, ".mjs")));
+const run = spawnSync(
+  process.execPath,
+  ["--enable-source-maps", "--test", "--test-concurrency=2", "--test-timeout=120000", "--test-reporter=spec", ...files],
+  {
+    stdio: "inherit",
+    env: {
+      ...process.env,
+      WENLO_WEBHOST: host,
+      WENLO_BROWSER_FAILURES: join(out, "failures"),
+      WENLO_TOOLKIT_HARNESS: join(bundles, "toolkit-harness.js"),
+    },
+  },
+);
+process.exit(run.status ?? 1);

@@ -1,0 +1,124 @@
+// The one doorway to the native side. Every command goes through `call`;
+// screens use the thin named wrappers of `api` so that a call site reads as
+// intent. Arguments and answers are never written to the console or the log:
+// passwords and tokens travel through here.
+import type { Handler, ShellBridge } from "./shell/bridge-core";
+import type { Bootstrap, Issue, Label, Person, Presence, Team, ViewGroup, ViewSpec, WorkflowState } from "./types";
+
+declare global {
+  interface Window {
+    __WENLO_SHELL__?: ShellBridge;
+  }
+}
+
+export type ErrorCode =
+  | "invalid"
+  | "not-found"
+  | "forbidden"
+  | "conflict"
+  | "database-error"
+  | "serialization-error"
+  | "offline"
+  | "signed-out"
+  | "internal";
+
+const USER_ERRORS: ReadonlySet<string> = new Set(["invalid", "forbidden", "conflict"]);
+
+export class WenloError extends Error {
+  readonly code: string;
+  constructor(code: string, message: string) {
+    super(message);
+    this.name = "WenloError";
+    this.code = code;
+  }
+  // The thing acted on is gone: worth a quiet refresh.
+  get isMissing(): boolean {
+    return this.code === "not-found";
+  }
+  // The domain refused what the user did: its message is shown unchanged.
+  get isUserError(): boolean {
+    return USER_ERRORS.has(this.code);
+  }
+}
+
+// A command's error record keeps its code and message; anything else (the
+// bridge failing, a cancelled or panicked command, the shell's own sentence)
+// is "internal".
+export function toWenloError(rejected: unknown): WenloError {
+  if (rejected instanceof WenloError) return rejected;
+  if (rejected !== null && typeof rejected === "object" && "code" in rejected) {
+    const record = rejected as { code: unknown; message?: unknown };
+    return new WenloError(String(record.code), String(record.message ?? ""));
+  }
+  if (rejected !== null && typeof rejected === "object" && "message" in rejected) {
+    return new WenloError("internal", String((rejected as { message: unknown }).message));
+  }
+  return new WenloError("internal", String(rejected));
+}
+
+// The desktop programs inject the bridge before any page script runs. The
+// pages are never built for a plain browser, so there is no web mode.
+export const isDesktop = (): boolean => typeof window !== "undefined" && window.__WENLO_SHELL__ !== undefined;
+export const isWeb = false;
+export const requiresAccount = false;
+
+let backend: ShellBridge | null = null;
+
+function shell(): ShellBridge {
+  if (backend) return backend;
+  const found = typeof window !== "undefined" ? window.__WENLO_SHELL__ : undefined;
+  if (!found) throw new WenloError("internal", "Wenlo's shell is not there.");
+  return (backend = found);
+}
+
+export async function call<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+  try {
+    return (await shell().invoke(command, args)) as T;
+  } catch (rejected) {
+    throw toWenloError(rejected);
+  }
+}
+
+export async function listen(event: string, handler: Handler): Promise<() => void> {
+  return shell().listen(event, handler);
+}
+
+// The one event a page sends: it changed the store behind the other windows' backs.
+export async function announceStoreChange(): Promise<void> {
+  await shell().emit("store-changed", {});
+}
+
+export function windowLabel(): string {
+  return shell().currentWindow().label;
+}
+
+const MAX_REPORT = 4000;
+
+// Reporting an error never raises another.
+export function reportError(context: string, error: unknown): void {
+  try {
+    console.error(`[${context}]`, error);
+    const stack = error instanceof Error && error.stack ? error.stack : "";
+    const message = (stack || (error instanceof Error ? `${error.name}: ${error.message}` : String(error))).slice(0, MAX_REPORT);
+    void call("log_js_error", { context, message }).catch(() => undefined);
+  } catch {
+    // nothing left to tell
+  }
+}
+
+// One wrapper per command, named for its intent.
+export const api = {
+  bootstrap: () => call<Bootstrap>("bootstrap"),
+  getSetting: (key: string) => call<string | null>("get_setting", { key }),
+  setSetting: (key: string, value: string) => call<null>("set_setting", { key, value }),
+  listTeams: (workspaceId: string) => call<Team[]>("list_teams", { workspaceId }),
+  listIssues: (teamId: string) => call<Issue[]>("list_issues", { teamId }),
+  listWorkflowStates: (teamId: string) => call<WorkflowState[]>("list_workflow_states", { teamId }),
+  workspaceLabels: (workspaceId: string) =>
+    call<{ labels?: Label[]; issueLabels?: Record<string, string[]> } | null>("workspace_labels", { workspaceId }),
+  workspacePeople: (workspaceId: string) => call<Person[]>("workspace_people", { workspaceId }),
+  runView: (workspaceId: string, teamId: string, spec: ViewSpec) =>
+    call<ViewGroup[]>("run_view", { workspaceId, teamId, spec }),
+  whoIsHere: () => call<Presence[]>("who_is_here"),
+  unreadUpdates: (workspaceId: string) => call<number>("unread_updates", { workspaceId }),
+};

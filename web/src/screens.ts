@@ -1,0 +1,18 @@
+// What the boot and the refresh ask of the screens. The frame supplies the
+// required parts; screens that come later (sidebar, planning, detail panel,
+// presence, keyboard) fill in the optional ones.
+import type { Presence } from "./types";
+
+export interface Screens {
+  buildShell(): HTMLElement;
+  refreshView(): Promise<void>;
+  redrawChrome(): void;
+  refreshPlanning?(): Promise<void>;
+  redrawSidebar?(): void;
+  refreshUnread?(): Promise<void>;
+  refreshDetail?(): Promise<void>;
+  setPresence?(roster: Presence[]): void;
+  presenceIsEmpty?(): boolean;
+  onKeyDown?(event: KeyboardEvent): void;
+  onContextMenu?(event: MouseEvent): void;
+}

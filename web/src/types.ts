@@ -1,0 +1,141 @@
+// The records the front-end reads from command answers: only the keys it uses.
+
+export type StateKind = "backlog" | "unstarted" | "started" | "completed" | "canceled";
+export type Priority = "none" | "low" | "medium" | "high" | "urgent";
+
+export interface Workspace {
+  id: string;
+  name: string;
+}
+
+export interface Team {
+  id: string;
+  name: string;
+  key: string;
+}
+
+export interface WorkflowState {
+  id: string;
+  name: string;
+  kind: StateKind;
+  color: string;
+  icon: string;
+}
+
+export interface Issue {
+  id: string;
+  teamId: string;
+  number: number;
+  title: string;
+  description?: string;
+  stateId: string;
+  priority: Priority;
+  estimate?: number | null;
+  assigneeId?: string | null;
+  parentId?: string | null;
+  startDate?: string | null;
+  dueDate?: string | null;
+  updatedAt?: string;
+  archivedAt?: string | null;
+  via?: string;
+}
+
+export interface Label {
+  id: string;
+  name: string;
+  color: string;
+}
+
+export interface Person {
+  id: string;
+  displayName?: string;
+  email?: string;
+}
+
+export interface Presence {
+  userId: string;
+  displayName: string;
+  device: string;
+}
+
+// The term keys the screens look up; the vocabulary switch changes their words.
+export type TermKey =
+  | "issue"
+  | "subIssue"
+  | "project"
+  | "team"
+  | "cycle"
+  | "milestone"
+  | "initiative"
+  | "triage"
+  | "state"
+  | "assignee"
+  | "label"
+  | "dueDate"
+  | "blockedBy"
+  | "blocks"
+  | "relates"
+  | "duplicates";
+
+export interface Term {
+  key: string;
+  singular: string;
+  plural: string;
+}
+
+export type Filter =
+  | { field: "text"; query: string }
+  | { field: "priority" | "stateKind" | "assignee" | "cycle" | "project"; in_: (string | null)[] };
+
+export interface ViewSpec {
+  layout: string;
+  groupBy: string;
+  sortBy: string;
+  sortDirection: "ascending" | "descending";
+  filters: Filter[];
+  showEmptyGroups: boolean;
+}
+
+export interface ViewGroup {
+  key: string;
+  label: string;
+  color: string;
+  stateKind?: StateKind | null;
+  issues: Issue[];
+}
+
+export interface SyncHealth {
+  state: "idle" | "ok" | "offline" | "signed-out" | "error";
+  message: string | null;
+}
+
+export interface RepointedClient {
+  name: string;
+  was: string;
+  restart: string;
+}
+
+export type Role = "owner" | "admin" | "member" | "guest";
+
+export interface Bootstrap {
+  workspace: Workspace;
+  currentUserId: string;
+  currentUserRole?: Role;
+  teams: Team[];
+  activeTeam: string | null;
+  states: WorkflowState[];
+  issues: Issue[];
+  people?: Person[];
+  labels?: Label[];
+  issueLabels?: Record<string, string[]>;
+  vocabulary: "plain" | "standard";
+  terms: Term[];
+  theme: string;
+  density: string;
+  autoPriority?: boolean;
+  autoTag?: boolean;
+  markAiComments?: boolean;
+  markAiOwner?: boolean;
+  platform: string;
+  firstRun: boolean;
+}

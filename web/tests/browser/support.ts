@@ -1,0 +1,204 @@
+// What the browser suites share: a test host on a temporary data folder (with
+// HOME and the XDG folders temporary too), Debian's Chromium driven by
+// playwright-core, pages with a pinned clock, time zone and locale, and a
+// screenshot under build/ when a test fails.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+
+const HOST_PROGRAM = process.env.WENLO_WEBHOST ?? "";
+const CHROMIUM = process.env.WENLO_CHROMIUM ?? "/usr/bin/chromium";
+const FAILURES = process.env.WENLO_BROWSER_FAILURES ?? join(process.cwd(), "browser-failures");
+
+export const FIXED_NOW = new Date("2026-03-02T09:30:00Z");
+
+export interface TestHost {
+  url: string; // the launch URL
+  origin: string;
+  token: string;
+  port: number;
+  home: string;
+  // The test endpoints.
+  emit(event: string, payload?: unknown): Promise<void>;
+  failNext(command: string, error: unknown): Promise<void>;
+  delayNext(command: string, ms: number): Promise<void>;
+  calls(): Promise<{ command: string; args: Record<string, unknown> }[]>;
+  frontendErrors(): Promise<string[]>;
+  reset(): Promise<void>;
+  invoke(command: string, args?: Record<string, unknown>): Promise<{ ok: boolean; value?: unknown; error?: unknown }>;
+  // What the host wrote to its standard error so far.
+  log(): string;
+  stop(): Promise<void>;
+}
+
+export async function startHost({ notes = false } = {}): Promise<TestHost> {
+  if (!HOST_PROGRAM) throw new Error("WENLO_WEBHOST names no program");
+  const home = mkdtempSync(join(tmpdir(), "wenlo-browser-"));
+  for (const dir of ["data", "config", "cache", "state", "runtime"]) mkdirSync(join(home, dir), { mode: 0o700 });
+  const child: ChildProcess = spawn(HOST_PROGRAM, ["--data-dir", join(home, "data", "Wenlo"), ...(notes ? ["--notes"] : [])], {
+    env: {
+      ...process.env,
+      HOME: home,
+      XDG_DATA_HOME: join(home, "data"),
+      XDG_CONFIG_HOME: join(home, "config"),
+      XDG_CACHE_HOME: join(home, "cache"),
+      XDG_STATE_HOME: join(home, "state"),
+      XDG_RUNTIME_DIR: join(home, "runtime"),
+    },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let log = "";
+  child.stderr!.on("data", (chunk: Buffer) => {
+    log += chunk.toString();
+    process.stderr.write(chunk);
+  });
+  const url = await new Promise<string>((resolve, reject) => {
+    const lines = createInterface({ input: child.stdout! });
+    lines.once("line", (line) => resolve(line.trim()));
+    child.once("exit", (code) => reject(new Error(`wenlo-webhost ended early (${code})`)));
+  });
+  const parsed = new URL(url);
+  const token = parsed.searchParams.get("token") ?? "";
+  const origin = parsed.origin;
+  const cookie = `wenlo_token=${token}`;
+  const request = async (method: string, path: string, body?: unknown) => {
+    const response = await fetch(origin + path, {
+      method,
+      headers: { cookie, "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    if (!response.ok) throw new Error(`${method} ${path}: ${response.status} ${await response.text()}`);
+    return response.json();
+  };
+  return {
+    url,
+    origin,
+    token,
+    port: Number(parsed.port),
+    home,
+    emit: async (event, payload = null) => void (await request("POST", "/__test/emit", { event, payload })),
+    failNext: async (command, error) => void (await request("POST", "/__test/fail", { command, error })),
+    delayNext: async (command, ms) => void (await request("POST", "/__test/delay", { command, ms })),
+    calls: () => request("GET", "/__test/calls"),
+    frontendErrors: () => request("GET", "/__test/frontend-errors"),
+    reset: async () => void (await request("POST", "/__test/reset", {})),
+    invoke: (command, args = {}) => request("POST", `/__shell/invoke/${command}`, args),
+    log: () => log,
+    stop: async () => {
+      if (child.exitCode === null) {
+        const ended = new Promise((resolve) => child.once("exit", resolve));
+        child.kill("SIGTERM");
+        await ended;
+      }
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+export function launchBrowser(): Promise<Browser> {
+  // The test machine runs as root, where Chromium's own sandbox cannot start.
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: ["--no-sandbox", "--disable-gpu"] });
+}
+
+export interface PageOptions {
+  colorScheme?: "light" | "dark";
+  // Runs in the page before any of its scripts.
+  before?: string;
+  bypassCSP?: boolean;
+  clock?: boolean;
+}
+
+export async function openContext(browser: Browser, options: PageOptions = {}): Promise<BrowserContext> {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 800 },
+    timezoneId: "UTC",
+    locale: "en-GB",
+    colorScheme: options.colorScheme ?? "light",
+    reducedMotion: "reduce",
+    bypassCSP: options.bypassCSP ?? false,
+  });
+  if (options.before) await context.addInitScript({ content: options.before });
+  return context;
+}
+
+// Opens the launch URL (which sets the cookie and lands on the main page).
+export async function openPage(browser: Browser, host: TestHost, options: PageOptions = {}): Promise<Page> {
+  const context = await openContext(browser, options);
+  const page = await context.newPage();
+  if (options.clock !== false) await page.clock.install({ time: FIXED_NOW });
+  await page.goto(host.url);
+  return page;
+}
+
+// Lets the boot run to the reveal: the clock is pinned, so time is moved on by hand.
+export async function waitForBoot(page: Page): Promise<void> {
+  await page.waitForFunction(() => document.querySelector("#app")?.children.length);
+  // Pages opened without the pinned clock reveal themselves in real time.
+  await page.clock.runFor(200).catch(() => undefined);
+  await page.waitForFunction(() => document.body.classList.contains("app-ready"));
+}
+
+// Runs a test body on a fresh page; a failure leaves a screenshot behind.
+export async function withPage(
+  browser: Browser,
+  host: TestHost,
+  name: string,
+  body: (page: Page) => Promise<void>,
+  options: PageOptions = {},
+): Promise<void> {
+  const page = await openPage(browser, host, options);
+  try {
+    await body(page);
+  } catch (error) {
+    mkdirSync(FAILURES, { recursive: true });
+    await page.screenshot({ path: join(FAILURES, `${name.replace(/[^a-z0-9]+/gi, "-")}.png`) }).catch(() => undefined);
+    throw error;
+  } finally {
+    await page.context().close();
+  }
+}
+
+// Polls until `check` holds (real time: the host's answers are real).
+export async function eventually<T>(check: () => Promise<T | false | null | undefined>, what: string, ms = 5000): Promise<T> {
+  const until = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 25));
+  }
+}
+
+export const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+export function countCalls(calls: { command: string }[], command: string): number {
+  return calls.filter((c) => c.command === command).length;
+}
+
+// The commands a page needs to boot. Suites skip what needs a boot while the
+// host's command table still lacks any of them.
+export const BOOT_COMMANDS = ["bootstrap", "run_view"];
+
+export async function missingCommands(host: TestHost, commands = BOOT_COMMANDS): Promise<string[]> {
+  const missing: string[] = [];
+  for (const command of commands) {
+    const answer = await host.invoke(command, {});
+    if (!answer.ok && answer.error === `Command ${command} not found`) missing.push(command);
+  }
+  await host.reset();
+  return missing;
+}
+
+export interface Skippable {
+  skip(message?: string): void;
+}
+
+// True (and the test marked skipped) when the boot cannot happen here yet.
+export function skipWithoutBoot(t: Skippable, missing: string[]): boolean {
+  if (missing.length === 0) return false;
+  t.skip(`the command table has no ${missing.join(" or ")} yet`);
+  return true;
+}
