@@ -78,9 +78,9 @@ TEST_F(TaskCommandsTest, AMovedTaskStandsBetweenItsNeighboursAndReversedNeighbou
   EXPECT_EQ(titles_in("s-todo"), (std::vector<std::string>{"C", "B", "A"}));
   value_of("move_issue", R"({"args":{"id":")" + a + R"(","stateId":"s-todo"}})");
   EXPECT_EQ(titles_in("s-todo"), (std::vector<std::string>{"C", "B", "A"}));
-  // Only after: just after it.
-  value_of("move_issue", R"({"args":[")" + a + R"(","s-todo",")" + c + R"(",null]})");
-  EXPECT_EQ(titles_in("s-todo"), (std::vector<std::string>{"C", "A", "B"}));
+  // Only the task above, the last one: just after it.
+  value_of("move_issue", R"({"args":[")" + c + R"(","s-todo",")" + a + R"(",null]})");
+  EXPECT_EQ(titles_in("s-todo"), (std::vector<std::string>{"B", "A", "C"}));
 
   json::Value done = value_of("move_issue", R"({"args":{"id":")" + b + R"(","stateId":"s-done"}})");
   EXPECT_FALSE(done["completedAt"].is_null());
