@@ -61,9 +61,20 @@ struct JobContext {
 // or the operation's error.
 using StoreJob = std::function<Result<std::string>(const JobContext&)>;
 
+// Work on the blocking pool that is not one store operation: reading files,
+// running a program, or store work followed by either. It nudges the sync
+// wake-up only when it wrote or read through the store's operations.
+struct BlockingJob {
+  StoreJob work;
+  // The sentence answered (code "internal") when the job does not finish;
+  // empty for the frame's own text.
+  std::string_view interrupted;
+  bool nudge = false;
+};
+
 // What a handler decides once its arguments are read: answer at once, or run
-// one store job and answer with its outcome.
-using Plan = std::variant<Answer, StoreJob>;
+// one job and answer with its outcome.
+using Plan = std::variant<Answer, StoreJob, BlockingJob>;
 
 class Args;
 using Handler = Plan (*)(Args& args);

@@ -12,6 +12,10 @@ constexpr std::span<const Command> (*kFamilies[])() = {
     task_commands,
     column_commands,
     label_comment_commands,
+    repository_commands,
+    search_commands,
+    import_commands,
+    frontend_log_commands,
 };
 
 std::vector<Command> gather() {

@@ -14,6 +14,10 @@ std::span<const Command> settings_commands();
 std::span<const Command> task_commands();
 std::span<const Command> column_commands();
 std::span<const Command> label_comment_commands();
+std::span<const Command> repository_commands();
+std::span<const Command> search_commands();
+std::span<const Command> import_commands();
+std::span<const Command> frontend_log_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();

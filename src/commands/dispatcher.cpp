@@ -80,20 +80,25 @@ void Dispatcher::run(const Command& command, Call call) {
     std::string_view outcome = now->ok() ? "ok" : now->kind == Answer::Kind::Error ? "error" : "failed";
     return answer(command, call.reply, std::move(*now), outcome);
   }
-  run_job(command, std::move(std::get<StoreJob>(*plan)), std::move(call.reply));
+  if (auto* store_work = std::get_if<StoreJob>(&*plan)) {
+    return run_job(command, BlockingJob{std::move(*store_work), {}, true}, std::move(call.reply));
+  }
+  run_job(command, std::move(std::get<BlockingJob>(*plan)), std::move(call.reply));
 }
 
-void Dispatcher::run_job(const Command& command, StoreJob job, std::function<void(Answer)> reply) {
+void Dispatcher::run_job(const Command& command, BlockingJob job, std::function<void(Answer)> reply) {
   std::uint64_t number = ++jobs_;
   runtime_.spawn_blocking([this, &command, number, job = std::move(job), reply = std::move(reply)] {
     std::optional<Result<std::string>> outcome;
     try {
-      outcome = job(JobContext{store_, clock_});
+      outcome = job.work(JobContext{store_, clock_});
     } catch (...) {
       // A job that did not finish leaves the sync wake-up alone.
-      return answer_error(command, reply, internal_error(failed_job_text(number, std::current_exception())));
+      auto text = job.interrupted.empty() ? failed_job_text(number, std::current_exception())
+                                          : std::string(job.interrupted);
+      return answer_error(command, reply, internal_error(std::move(text)));
     }
-    nudge_sync(wakeup_);
+    if (job.nudge) nudge_sync(wakeup_);
     if (!*outcome) return answer_error(command, reply, command_error(outcome->error()));
     answer(command, reply, Answer::value(std::move(**outcome)), "ok");
   });

@@ -31,7 +31,7 @@ class Dispatcher {
 
  private:
   void run(const Command& command, Call call);
-  void run_job(const Command& command, StoreJob job, std::function<void(Answer)> reply);
+  void run_job(const Command& command, BlockingJob job, std::function<void(Answer)> reply);
 
   CommandRegistry registry_;
   Runtime& runtime_;

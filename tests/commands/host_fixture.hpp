@@ -83,6 +83,25 @@ class HostFixture : public HostOn<::testing::Test> {
     store_.emplace(*store);
     start_on(std::move(*store), commands, std::move(clock));
   }
+  // Rows written straight into the database file, beside the host's handle.
+  void exec_sql(const std::string& sql) {
+    auto store = open_store_file(dir_.file("wenlo.db"));
+    ASSERT_TRUE(store) << store.error().display();
+    auto lock = store->lock();
+    ASSERT_TRUE(lock) << lock.error().display();
+    auto done = (*lock)->execute_batch(sql);
+    ASSERT_TRUE(done) << done.error().display();
+  }
+  // The workspace "w1" with the team "t1" (key ENG) and its unstarted column "s1".
+  void seed_workspace() {
+    exec_sql(
+        "INSERT INTO workspaces (id, name, slug, created_at, updated_at) VALUES ('w1', 'Acme', 'acme', "
+        "'2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
+        "INSERT INTO teams (id, workspace_id, name, key, created_at, updated_at) VALUES "
+        "('t1', 'w1', 'Engineering', 'ENG', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
+        "INSERT INTO workflow_states (id, team_id, name, kind, color, position) VALUES "
+        "('s1', 't1', 'Todo', 'unstarted', '#888', 'a0');");
+  }
   // The same file as the host's, to look at what the calls left behind.
   const Store& store() const { return *store_; }
   std::int64_t query_integer(const std::string& sql) {

@@ -35,7 +35,12 @@ expect 1 'invalid args `key` for command `get_setting`: command get_setting miss
 expect 1 'Command get_Setting not found' 'nudges: 0' -- call "$db" get_Setting '{}'
 expect 0 'null' 'nudges: 1' -- call --now 2024-05-01T09:30:00Z "$db" get_setting '{"key":"x"}'
 expect 1 '--now: premature end of input' '' -- call "$db" get_setting '{"key":"x"}' --now 2024-05
-expect 2 '' 'usage: wenlo-dev call <db> <command> [<json-args>] [--now <timestamp>]' -- call "$db"
+expect 2 '' 'usage: wenlo-dev call <db> <command> [<json-args> | @<file>] [--now <timestamp>]' -- call "$db"
+# Arguments from a file: an export with a byte-order mark and CRLF lines.
+printf '{"text":"\\ufeffTitle\\r\\nFrom a file\\r\\n"}' > "$dir/args.json"
+expect 0 '{"source":"unknown","tasks":[{"title":"From a file","description":"","status":null,"priority":"none","assignee":null,"labels":[],"dueDate":null,"estimate":null,"row":2}],"skipped":[],"statuses":[],"labels":[],"people":[],"ignoredColumns":[]}' 'nudges: 0' \
+  -- call "$db" read_import "@$dir/args.json"
+expect 1 'cannot read /no/such/file' '' -- call "$db" read_import @/no/such/file
 # The first start seeds at the fixed instant; the second finds the seed.
 first="$("$dev" call "$db" bootstrap --now 2024-05-01T09:30:00Z 2>/dev/null)"
 second="$("$dev" call "$db" bootstrap 2>/dev/null)"

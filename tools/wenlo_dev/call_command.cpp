@@ -1,6 +1,8 @@
 // Running registered commands from the shell through the programs' own
 // dispatcher, frame and pools.
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "commands/command_table.hpp"
@@ -16,7 +18,7 @@ namespace {
 
 using namespace wenlo::commands;
 
-constexpr const char* kCallUsage = "call <db> <command> [<json-args>] [--now <timestamp>]";
+constexpr const char* kCallUsage = "call <db> <command> [<json-args> | @<file>] [--now <timestamp>]";
 
 struct CallLine {
   std::string db;
@@ -42,6 +44,12 @@ bool read_call_line(const Args& args, CallLine& line, std::string& error) {
   line.db = words[0];
   line.command = words[1];
   if (words.size() == 3) line.args = words[2];
+  // Long arguments (an export's text, Base64 bytes) come from a file.
+  if (line.args.starts_with('@')) {
+    std::ifstream in(line.args.substr(1), std::ios::binary);
+    if (!in) return error = "cannot read " + line.args.substr(1), false;
+    line.args.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   return true;
 }
 

@@ -66,6 +66,9 @@ class Row {
 
   Result<std::string> text(int i) const;
   Result<std::optional<std::string>> optional_text(int i) const;
+  // The text without a copy: valid until the statement steps again or ends.
+  Result<std::string_view> text_view(int i) const;
+  Result<std::optional<std::string_view>> optional_text_view(int i) const;
   Result<std::int64_t> integer(int i) const;
   Result<std::optional<std::int64_t>> optional_integer(int i) const;
   // Signed and unsigned 32-bit reads fail when the stored integer does not fit.

@@ -84,10 +84,17 @@ CoreError Row::conversion_error(int i, std::string_view message) const {
                   "Conversion error from type Text at index: " + std::to_string(i) + ", " + std::string(message));
 }
 
-Result<std::string> Row::text(int i) const {
+Result<std::string> Row::text(int i) const { return std::string(TRY(text_view(i))); }
+
+Result<std::string_view> Row::text_view(int i) const {
   if (i < 0 || i >= column_count() || sqlite3_column_type(stmt_, i) != SQLITE_TEXT) return fail(type_error(i, "text"));
   auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-  return std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+  return std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
+}
+
+Result<std::optional<std::string_view>> Row::optional_text_view(int i) const {
+  if (i >= 0 && i < column_count() && is_null(i)) return std::optional<std::string_view>();
+  return lift(text_view(i));
 }
 
 Result<std::optional<std::string>> Row::optional_text(int i) const {

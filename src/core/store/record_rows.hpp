@@ -107,13 +107,14 @@ Status keep(Result<V> read, V& out) {
 template <class M>
 Status read_column(const sqlite::Row& r, int i, M& out) {
   if constexpr (json::Enumeration<M>) {
-    auto word = TRY(r.text(i));
+    auto word = TRY(r.text_view(i));
     auto v = parse_word<M>(word);
     if (!v) return fail(sqlite::row_error(v.error()));
     out = *v;
     return {};
   } else if constexpr (std::is_same_v<M, std::string>) {
-    return keep(r.text(i), out);
+    out.assign(TRY(r.text_view(i)));  // into the member's own buffer
+    return {};
   } else if constexpr (std::is_same_v<M, std::optional<std::string>>) {
     return keep(r.optional_text(i), out);
   } else if constexpr (std::is_same_v<M, std::int64_t>) {

@@ -115,14 +115,14 @@ std::optional<Timestamp> parse_stored_timestamp(std::string_view text) {
 }
 
 Result<Timestamp> read_timestamp_column(const sqlite::Row& row, int i) {
-  auto text = TRY(row.text(i));
+  auto text = TRY(row.text_view(i));
   auto t = read_stored_timestamp(text);
   if (!t) return fail(row.conversion_error(i, t.error()));
   return *t;
 }
 
 Result<std::optional<Timestamp>> read_optional_timestamp_column(const sqlite::Row& row, int i) {
-  auto text = TRY(row.optional_text(i));
+  auto text = TRY(row.optional_text_view(i));
   if (!text) return std::optional<Timestamp>();
   auto t = read_stored_timestamp(*text);
   if (!t) return fail(row.conversion_error(i, t.error()));

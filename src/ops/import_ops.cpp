@@ -1,0 +1,54 @@
+#include "ops/import_ops.hpp"
+
+#include <algorithm>
+
+#include "core/base/try.hpp"
+#include "core/import/import_table.hpp"
+#include "core/store/store.hpp"
+
+namespace wenlo {
+namespace {
+
+constexpr std::string_view kNoImportColumn = "This team has no columns to import into.";
+constexpr std::string_view kForeignImportColumn = "A status is mapped to a column this team doesn't have.";
+
+Status check_import_target(const Store& store, const ApplyImportArgs& args) {
+  const Team team = TRY(store.load_team(args.team_id));
+  if (team.workspace_id != args.workspace_id) return fail(not_found_error("team", args.team_id));
+  const auto columns = TRY(store.load_columns(args.team_id));
+  const auto is_unstarted = [](const WorkflowState& c) { return c.kind == StateKind::Unstarted; };
+  if (std::none_of(columns.begin(), columns.end(), is_unstarted)) return fail(invalid_error(kNoImportColumn));
+  for (const auto& [status, column_id] : args.status_map) {
+    const auto ours = [&](const WorkflowState& c) { return c.id == column_id; };
+    if (std::none_of(columns.begin(), columns.end(), ours)) return fail(invalid_error(kForeignImportColumn));
+  }
+  return {};
+}
+
+CoreError after_some_filed(const CoreError& error, std::size_t filed, std::size_t total) {
+  return invalid_error("Filed " + std::to_string(filed) + " of " + std::to_string(total) +
+                       " tasks, then: " + error.display() + " Leave out the rows already filed before trying again.");
+}
+
+}  // namespace
+
+Result<std::uint64_t> apply_tracker_import(OpsContext& ctx, const ApplyImportArgs& args) {
+  const ImportPreview preview = parse_import_table(args.text);
+  const std::string actor = TRY(acting_user_id(ctx));
+  if (preview.tasks.empty()) return 0;
+  TRY(check_import_target(ctx.store, args));
+  // Row by row, so that a failure knows how many were filed; every tag is
+  // made with the first row, as a whole import would.
+  ImportPreview one;
+  one.labels = preview.labels;
+  for (std::size_t i = 0; i < preview.tasks.size(); ++i) {
+    one.tasks.assign(1, preview.tasks[i]);
+    if (i > 0) one.labels = preview.tasks[i].labels;
+    auto filed = ctx.store.apply_import(args.workspace_id, args.team_id, actor, one, args.status_map);
+    if (!filed && i == 0) return fail(std::move(filed).error());
+    if (!filed) return fail(after_some_filed(filed.error(), i, preview.tasks.size()));
+  }
+  return preview.tasks.size();
+}
+
+}  // namespace wenlo
