@@ -1,43 +1,53 @@
-// What the command frame adds to a store call: one setting written and one
-// read through the dispatcher (argument reading, a task on the runtime, a job
-// on the blocking pool, the nudge, the answer written as JSON, waiting for
-// it) beside the same store function called directly on the same file.
+// What the command frame adds to a store call: argument reading, a task on the
+// runtime, a job on the blocking pool, the nudge, the answer written as JSON,
+// and waiting for it, beside the same work called directly on the same file.
+// Settings read and written; a task filed; the start-up bundle of a team of
+// 10,000 tasks beside its bare loads written as JSON.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <optional>
 #include <string>
 
+#include "bench/bench_board.hpp"
 #include "commands/command_table.hpp"
 #include "commands/host.hpp"
+#include "core/json/text.hpp"
+#include "core/messages/results_work.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store.hpp"
 
 namespace {
 
 using namespace wenlo;
+using namespace wenlo::bench;
 using namespace wenlo::commands;
 
+// A file with the given board and a host serving every command on it.
 class BenchHost {
  public:
-  BenchHost() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wenlo-bench-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    store_.emplace(open_store_file((dir_ / "wenlo.db").string()).value());
-    host_.emplace(CommandRegistry::of(all_commands()).value(), *store_);
+  explicit BenchHost(std::optional<int> board_tasks = std::nullopt) {
+    if (board_tasks) {
+      board_ = fill_board(file_.store(), *board_tasks);
+      // The board is the database's own: its person is the local user and
+      // its workspace the active one, so no call makes either.
+      (void)write_setting(file_.store(), setting::kLocalUserId, board_->user_id).value();
+      (void)write_setting(file_.store(), setting::kActiveWorkspaceId, board_->workspace_id).value();
+      (void)write_setting(file_.store(), setting::kBootstrapped, "2024-05-01T09:30:00Z").value();
+    }
+    host_.emplace(CommandRegistry::of(all_commands()).value(), file_.store());
   }
-  ~BenchHost() {
-    host_.reset();
-    store_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+  ~BenchHost() { host_.reset(); }
+  const Store& store() const { return file_.store(); }
+  const Board& board() const { return *board_; }
+  std::string call(const std::string& command, const std::string& args) {
+    auto answer = host_->call(command, args).value();
+    if (!answer.ok()) throw std::runtime_error(command + ": " + answer.text);
+    return std::move(answer.text);
   }
-  const Store& store() const { return *store_; }
-  CommandHost& host() { return *host_; }
 
  private:
-  std::filesystem::path dir_;
-  std::optional<Store> store_;
+  BenchFile file_;
+  std::optional<Board> board_;
   std::optional<CommandHost> host_;
 };
 
@@ -49,7 +59,7 @@ BENCHMARK(BM_WriteSettingBare)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteSettingThroughTheFrame(benchmark::State& state) {
   BenchHost b;
-  for (auto _ : state) benchmark::DoNotOptimize(b.host().call("set_setting", R"({"key":"theme","value":"dark"})"));
+  for (auto _ : state) benchmark::DoNotOptimize(b.call("set_setting", R"({"key":"theme","value":"dark"})"));
 }
 BENCHMARK(BM_WriteSettingThroughTheFrame)->Unit(benchmark::kMicrosecond);
 
@@ -63,8 +73,54 @@ BENCHMARK(BM_ReadSettingBare)->Unit(benchmark::kMicrosecond);
 void BM_ReadSettingThroughTheFrame(benchmark::State& state) {
   BenchHost b;
   (void)write_setting(b.store(), "theme", "dark");
-  for (auto _ : state) benchmark::DoNotOptimize(b.host().call("get_setting", R"({"key":"theme"})"));
+  for (auto _ : state) benchmark::DoNotOptimize(b.call("get_setting", R"({"key":"theme"})"));
 }
 BENCHMARK(BM_ReadSettingThroughTheFrame)->Unit(benchmark::kMicrosecond);
+
+// Filing a task: Store::create_issue called directly, and create_issue
+// through the whole frame, in turn on one file (goal: a ratio of at most 1.2).
+void BM_CreateIssueOverBare(benchmark::State& state) {
+  BenchHost b(10);
+  const Board& board = b.board();
+  auto file_bare = [&](std::int64_t n) { file_task(b.store(), board, n); };
+  auto file_through_frame = [&](std::int64_t n) {
+    benchmark::DoNotOptimize(b.call(
+        "create_issue", R"({"args":{"workspaceId":")" + board.workspace_id + R"(","teamId":")" + board.team_id +
+                            R"(","title":"Framed task )" + std::to_string(n) +
+                            R"(","description":"Steps to reproduce are in the linked report."}})"));
+  };
+  interleave(state, "bare_us", file_bare, "frame_us", file_through_frame);
+}
+BENCHMARK(BM_CreateIssueOverBare)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
+// The loads the bundle is made of, each answer written as JSON, without the
+// operations layer or the frame.
+std::size_t bare_bootstrap(const Store& store, const Board& board) {
+  std::string out;
+  auto write = [&](const auto& records) { json::append_text(out, records); };
+  for (auto key : {setting::kBootstrapped, setting::kLocalUserId, setting::kActiveWorkspaceId, setting::kVocabulary,
+                   setting::kTheme})
+    write(read_setting(store, key).value());
+  write(store.load_user(board.user_id).value());
+  write(store.load_workspace(board.workspace_id).value());
+  write(store.load_teams(board.workspace_id).value());
+  write(store.load_columns(board.team_id).value());
+  write(store.load_team_issues(board.team_id).value());
+  write(store.load_labels(board.workspace_id).value());
+  write(store.load_workspace_people(board.workspace_id).value());
+  write(store.load_workspace_issue_labels(board.workspace_id).value());
+  return out.size();
+}
+
+// The start-up bundle of a team of 10,000 tasks through the frame, and its
+// bare loads written as JSON (goal: a ratio of at most 1.3).
+void BM_BootstrapOverBareLoads(benchmark::State& state) {
+  BenchHost b(static_cast<int>(state.range(0)));
+  interleave(
+      state, "bare_us",
+      [&](std::int64_t) { benchmark::DoNotOptimize(bare_bootstrap(b.store(), b.board())); }, "frame_us",
+      [&](std::int64_t) { benchmark::DoNotOptimize(b.call("bootstrap", "{}")); });
+}
+BENCHMARK(BM_BootstrapOverBareLoads)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

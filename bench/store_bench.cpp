@@ -28,30 +28,12 @@
 #include "core/sync/hlc.hpp"
 #include "core/sync/journal.hpp"
 #include "core/util/random.hpp"
+#include "bench/bench_board.hpp"
 
 namespace {
 
 using namespace wenlo;
-
-// A database file on disk (not in memory: the flush is part of the cost).
-class BenchFile {
- public:
-  BenchFile() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "wenlo-bench-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-    store_.emplace(open_store_file((dir_ / "wenlo.db").string()).value());
-  }
-  ~BenchFile() {
-    store_.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  const Store& store() const { return *store_; }
-
- private:
-  std::filesystem::path dir_;
-  std::optional<Store> store_;
-};
+using namespace wenlo::bench;
 
 Cycle cycle(std::int64_t number) {
   Cycle c;
@@ -107,13 +89,6 @@ void bare_insert(const Store& store, std::int64_t n) {
   (void)tx.commit().value();
 }
 
-template <class F>
-double micros(F work) {
-  auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_JournalledChange(benchmark::State& state) {
   BenchFile file;
   fill_journal(file.store(), static_cast<int>(state.range(0)));
@@ -128,23 +103,6 @@ void BM_BareInsertAndCommit(benchmark::State& state) {
   for (auto _ : state) bare_insert(file.store(), n++);
 }
 BENCHMARK(BM_BareInsertAndCommit)->Unit(benchmark::kMicrosecond);
-
-// The flush of a commit varies a lot with what else the disk does, so the
-// ratios are measured with the two sides interleaved, one step each in turn:
-// "ratio" is the mean time of the second over that of the first.
-template <class A, class B>
-void interleave(benchmark::State& state, const char* first_name, A first, const char* second_name, B second) {
-  double first_us = 0, second_us = 0;
-  std::int64_t n = 0;
-  for (auto _ : state) {
-    first_us += micros([&] { first(n); });
-    second_us += micros([&] { second(n); });
-    ++n;
-  }
-  state.counters[first_name] = first_us / static_cast<double>(n);
-  state.counters[second_name] = second_us / static_cast<double>(n);
-  state.counters["ratio"] = second_us / first_us;
-}
 
 // A journalled change against a journal of the given size, and one against
 // an empty journal (goal: a ratio of at most 1.2).
@@ -169,56 +127,6 @@ void BM_JournalledOverBare(benchmark::State& state) {
 BENCHMARK(BM_JournalledOverBare)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // ---- Tasks: filing one, and reading a team's board ----
-
-// A workspace, a person and a team with the given number of open tasks in its
-// first unstarted column, written in one transaction as filing would leave them.
-struct Board {
-  std::string team_id = "1f0e2d3c-4b5a-4968-8776-655443322110";
-  std::string workspace_id = "5a4b3c2d-1e0f-4a9b-8c7d-6e5f4a3b2c1d";
-  std::string user_id = "0c1d2e3f-4a5b-4c6d-8e7f-9a0b1c2d3e4f";
-};
-
-Board fill_board(const Store& store, int tasks) {
-  Board b;
-  auto lock = store.lock().value();
-  auto& conn = lock.conn();
-  auto tx = Transaction::begin(conn).value();
-  const std::string now = "'2024-05-01 09:30:00.5+00:00'";
-  std::string sql = "INSERT INTO workspaces (id, name, slug, created_at, updated_at) VALUES ('" + b.workspace_id +
-                    "', 'Bench', 'bench', " + now + ", " + now + ");";
-  sql += "INSERT INTO users (id, email, display_name, created_at) VALUES ('" + b.user_id + "', '', 'You', " + now + ");";
-  sql += "INSERT INTO teams (id, workspace_id, name, key, created_at, updated_at) VALUES ('" + b.team_id + "', '" +
-         b.workspace_id + "', 'Engineering', 'ENG', " + now + ", " + now + ");";
-  sql += "INSERT INTO workflow_states (id, team_id, name, kind, color, position) VALUES ('state-todo', '" + b.team_id +
-         "', 'Todo', 'unstarted', '#888', 'a0');";
-  (void)conn.execute_batch(sql).value();
-  std::string position = "a0";
-  for (int i = 0; i < tasks; ++i) {
-    auto st = conn.prepare_cached(
-                      "INSERT INTO issues (id, workspace_id, team_id, number, title, description, state_id, priority, "
-                      "creator_id, assignee_id, position, created_at, updated_at) "
-                      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'state-todo', 'medium', ?7, ?7, ?8, ?9, ?9)")
-                  .value();
-    (void)st.bind_all(new_uuid_v4(), b.workspace_id, b.team_id, i + 1, "Task number " + std::to_string(i + 1),
-                      "A short description of the work.", b.user_id, position, "2024-05-01 09:30:00.5+00:00");
-    (void)st.run().value();
-    position = order_key_between(position, std::nullopt).value();
-  }
-  (void)conn.execute_batch("UPDATE teams SET next_issue_number = " + std::to_string(tasks + 1)).value();
-  (void)tx.commit().value();
-  return b;
-}
-
-void file_task(const Store& store, const Board& b, std::int64_t n) {
-  NewIssue issue;
-  issue.workspace_id = b.workspace_id;
-  issue.team_id = b.team_id;
-  issue.title = "Benchmark task " + std::to_string(n);
-  issue.description = "Steps to reproduce are in the linked report.";
-  issue.creator_id = b.user_id;
-  issue.assignee_id = b.user_id;
-  (void)store.create_issue(issue).value();
-}
 
 // Filing a task (number, column, position, description document, history,
 // followers, journal entry, the rules after the commit, the read back) next

@@ -9,6 +9,9 @@ namespace {
 // One line per family.
 constexpr std::span<const Command> (*kFamilies[])() = {
     settings_commands,
+    task_commands,
+    column_commands,
+    label_comment_commands,
     repository_commands,
     search_commands,
     import_commands,

@@ -11,6 +11,9 @@
 namespace wenlo::commands {
 
 std::span<const Command> settings_commands();
+std::span<const Command> task_commands();
+std::span<const Command> column_commands();
+std::span<const Command> label_comment_commands();
 std::span<const Command> repository_commands();
 std::span<const Command> search_commands();
 std::span<const Command> import_commands();

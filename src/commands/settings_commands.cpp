@@ -1,13 +1,24 @@
-// Reading and writing one setting. Any key and any value: the front-end
-// keeps its own preferences here, and nothing is checked or trimmed.
+// A window's start: the bootstrap bundle, its preferences and its wording.
+// Settings take any key and any value: the front-end keeps its own
+// preferences here, and nothing is checked or trimmed.
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
+#include "commands/ops_job.hpp"
 #include "commands/store_job.hpp"
 #include "core/store/settings.hpp"
+#include "ops/bootstrap.hpp"
+#include "ops/vocabulary.hpp"
 
 namespace wenlo::commands {
 
 namespace {
+
+constexpr std::string_view kPlatform = "platform-linux";
+constexpr std::string_view kFirstWorkspaceName = "My workspace";
+
+Plan bootstrap(Args&) {
+  return ops_job([](OpsContext& ops) { return load_bootstrap(ops, kPlatform, kFirstWorkspaceName); });
+}
 
 // The stored text, or null when the key has no row.
 Plan get_setting(Args& args) {
@@ -21,13 +32,20 @@ Plan set_setting(Args& args) {
   return store_job([key, value](const JobContext& cx) { return write_setting(cx.store, key, value); });
 }
 
-constexpr Command kCommands[] = {
+Plan set_vocabulary(Args& args) {
+  auto wording = args.required<std::string>("vocabulary");
+  return ops_job([wording](OpsContext& ops) { return set_vocabulary_wording(ops, wording); });
+}
+
+constexpr Command kSettingsCommands[] = {
+    {"bootstrap", CommandKind::Async, bootstrap},
     {"get_setting", CommandKind::Async, get_setting},
     {"set_setting", CommandKind::Async, set_setting},
+    {"set_vocabulary", CommandKind::Async, set_vocabulary},
 };
 
 }  // namespace
 
-std::span<const Command> settings_commands() { return kCommands; }
+std::span<const Command> settings_commands() { return kSettingsCommands; }
 
 }  // namespace wenlo::commands

@@ -72,6 +72,8 @@ Result<CreatedIssue> create_issue_with_tags(OpsContext& ctx, const CreateIssueAr
   input.priority = priority.value_or(Priority::None);
   Issue issue = TRY(ctx.store.create_issue(input));
   auto label_ids = TRY(ctx.store.load_issue_label_ids(issue.id));
+  // Most tasks are filed untagged: then the workspace's tags are not needed.
+  if (label_ids.empty()) return CreatedIssue{std::move(issue), {}};
   auto labels = TRY(ctx.store.load_labels(issue.workspace_id));
   return CreatedIssue{std::move(issue), labels_among(labels, label_ids)};
 }

@@ -191,7 +191,7 @@ TEST_F(TaskOps, AMoveWhoseNeighboursAreReversedFailsAndLeavesTheTask) {
   Issue b = create("B");
   Issue x = create("X");
   Issue before = load(x.id);
-  auto moved = move(x.id, kDoing, b.id, a.id);
+  auto moved = move(x.id, kTodo, b.id, a.id);
   ASSERT_FALSE(moved);
   EXPECT_EQ(moved.error().display(), "order key " + load(b.id).position + " >= " + load(a.id).position);
   Issue after = load(x.id);

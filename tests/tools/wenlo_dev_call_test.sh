@@ -85,8 +85,52 @@ if [[ "$out" != '[{"name":"Codex","was":"/old/wenlo-mcp","restart":"Start a new 
   echo "FAIL: repoint printed [$out] [$(cat "$dir/err")]"
   failures=$((failures + 1))
 fi
+# The first start seeds at the fixed instant; the second finds the seed.
+first="$("$dev" call "$db" bootstrap --now 2024-05-01T09:30:00Z 2>/dev/null)"
+second="$("$dev" call "$db" bootstrap 2>/dev/null)"
+field() { grep -o "\"$1\":[^,}]*" <<<"$2" | head -n 1; }
+if [[ "$(field firstRun "$first")" != '"firstRun":true' || "$(field firstRun "$second")" != '"firstRun":false' ||
+  "$(field platform "$first")" != '"platform":"platform-linux"' ||
+  "$(field currentUserId "$first")" != "$(field currentUserId "$second")" ||
+  "$(field createdAt "$first")" != '"createdAt":"2024-05-01T09:30:00Z"' ]]; then
+  echo "FAIL: bootstrap twice answered [${first:0:300}...] then [${second:0:300}...]"
+  failures=$((failures + 1))
+fi
+team="$(grep -o '"activeTeam":"[^"]*"' <<<"$second" | cut -d'"' -f4)"
+workspace="$(grep -o '"workspace":{"id":"[^"]*"' <<<"$second" | cut -d'"' -f6)"
+expect 1 '{"code":"invalid","message":"High is not a valid Priority"}' 'nudges: 1' \
+  -- call "$db" create_issue "{\"args\":{\"workspaceId\":\"$workspace\",\"teamId\":\"$team\",\"title\":\"x\",\"priority\":\"High\"}}"
+expect 1 'invalid args `args` for command `create_issue`: missing field `title`' 'nudges: 0' \
+  -- call "$db" create_issue "{\"args\":{\"workspaceId\":\"$workspace\",\"teamId\":\"$team\"}}"
+expect 1 '{"code":"invalid","message":"Standard is not a vocabulary"}' 'nudges: 1' \
+  -- call "$db" set_vocabulary '{"vocabulary":"Standard"}'
+expect 0 '[]' 'nudges: 1' -- call "$db" list_workflow_states '{"teamId":"no-such-team"}'
+expect 1 '{"code":"not-found","message":"task not found"}' 'nudges: 1' -- call "$db" delete_issue '{"id":"gone"}'
+
+# Programs starting on one new file at once: one local user, one seeded
+# workspace, whoever gets there first.
+for round in 1 2 3 4 5; do
+  fresh="$dir/fresh-$round.db"
+  for i in 1 2 3 4; do "$dev" call "$fresh" bootstrap >"$dir/start-$i" 2>/dev/null & done
+  wait
+  users="$(cat "$dir"/start-* | grep -o '"currentUserId":"[^"]*"' | sort -u | wc -l)"
+  spaces="$(cat "$dir"/start-* | grep -o '"workspace":{"id":"[^"]*"' | sort -u | wc -l)"
+  firsts="$(cat "$dir"/start-* | grep -c '"firstRun":true')"
+  answered="$(cat "$dir"/start-* | grep -c '"currentUserId"')"
+  tasks="$("$dev" call "$fresh" bootstrap 2>/dev/null | grep -o '"title":' | wc -l)"
+  if [[ "$answered" != 4 || "$users" != 1 || "$spaces" != 1 || "$firsts" -lt 1 || "$tasks" != 4 ]]; then
+    echo "FAIL: round $round of starting at once: $answered answers, $users users, $spaces workspaces, $firsts first runs, $tasks tasks"
+    failures=$((failures + 1))
+  fi
+  rm -f "$dir"/start-*
+done
+
 # Every line of the listing is a name and its kind; the settings commands are there.
 listing="$("$dev" commands)"
+for name in bootstrap set_vocabulary create_issue move_issue existing_issue_ids move_workflow_state \
+  set_following mark_all_updates_read; do
+  grep -qx "$name async" <<<"$listing" || { echo "FAIL: wenlo-dev commands lacks $name"; failures=$((failures + 1)); }
+done
 if ! grep -qx 'get_setting async' <<<"$listing" || ! grep -qx 'set_setting async' <<<"$listing" ||
   grep -vqE '^[a-z0-9_]+ (sync|async)$' <<<"$listing"; then
   echo "FAIL: wenlo-dev commands printed [$listing]"

@@ -138,18 +138,23 @@ Status journal_patch(sqlite::Connection& conn, const Issue& before, const Issue&
   return record_sync_op(conn, after.workspace_id, kIssueEntity, after.id, OpKind::Update, std::move(fields), at);
 }
 
+// A neighbour's key. It has to stand in the column the task moves to: a key
+// taken from another column, or a task that is gone, would put the task at a
+// place the person never pointed at.
+Result<std::optional<std::string>> neighbour_position(sqlite::Connection& conn, std::optional<std::string_view> id,
+                                                      std::string_view state_id) {
+  if (!id) return std::optional<std::string>();
+  auto found = TRY(query_first(conn, "SELECT state_id, position FROM issues WHERE id = ?1", row_to_string_pair, *id));
+  if (!found) return fail(not_found_error("task", *id));
+  if (found->first != state_id) return fail(invalid_error("A task can only be placed beside tasks of its new column."));
+  return std::optional<std::string>(std::move(found->second));
+}
+
 // The key after the column's last other open task, or between the neighbours.
 Result<std::string> move_position(sqlite::Connection& conn, std::string_view id, std::string_view state_id,
                                   std::optional<std::string_view> before, std::optional<std::string_view> after) {
-  std::optional<std::string> lower, upper;
-  if (before) {
-    auto p = TRY(issue_position(conn, *before));
-    lower = std::move(p);
-  }
-  if (after) {
-    auto p = TRY(issue_position(conn, *after));
-    upper = std::move(p);
-  }
+  auto lower = TRY(neighbour_position(conn, before, state_id));
+  auto upper = TRY(neighbour_position(conn, after, state_id));
   if (!lower && !upper) {
     auto last = TRY(query_last_position_except(conn, state_id, id));
     lower = std::move(last);
@@ -177,9 +182,6 @@ std::string status_name_or_placeholder(const std::optional<std::string>& name) {
   return name ? *name : "a new status";
 }
 
-Result<std::optional<std::string>> issue_position(sqlite::Connection& conn, std::string_view issue_id) {
-  return query_first(conn, "SELECT position FROM issues WHERE id = ?1", text_column, issue_id);
-}
 
 std::vector<ActivityKind> issue_change_activities(const Issue& before, const Issue& after, const StateNames& names) {
   std::vector<ActivityKind> out;

@@ -28,9 +28,6 @@ Result<StateNames> workflow_state_names(sqlite::Connection& conn);
 // The name, or "a new status" when there is none.
 std::string status_name_or_placeholder(const std::optional<std::string>& name);
 
-// The task's position key; none when no task has that id.
-Result<std::optional<std::string>> issue_position(sqlite::Connection& conn, std::string_view issue_id);
-
 // One activity per difference, in the order the timeline shows them.
 std::vector<ActivityKind> issue_change_activities(const Issue& before, const Issue& after, const StateNames& names);
 

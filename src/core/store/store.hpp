@@ -142,7 +142,8 @@ class Store {
   // An empty patch writes nothing; the rules run when the owner changed.
   Result<Issue> update_issue(std::string_view id, std::string_view actor_id, const IssuePatch& patch) const;
   // Into a column of the task's team, after the task `before` and ahead of the
-  // task `after` (either optional); the rules run when the column changed.
+  // task `after` (either optional, each a task of that column); the rules run
+  // when the column changed.
   Result<Issue> move_issue(std::string_view id, std::string_view actor_id, std::string_view state_id,
                            std::optional<std::string_view> before, std::optional<std::string_view> after) const;
   // What hangs on the task goes with it; its subtasks lose their parent.

@@ -329,8 +329,28 @@ TEST_F(IssueEditTest, MovingWithinAColumnPlacesBetweenTheNeighbours) {
   auto entry = journal("issues", task.id).back();
   EXPECT_EQ(entry.fields, json::parse(R"({"position":")" + moved.position + R"("})").value());
 
-  // Neighbours that name no task count as none: after the column's last other task.
-  EXPECT_GT(move(kTodo, "gone", "gone too").value().position, third.position);
+  // A neighbour must be a task of the target column: a missing one or one of
+  // another column refuses the move and leaves the task where it was.
+  Issue elsewhere = file("elsewhere");
+  ASSERT_TRUE(store().move_issue(elsewhere.id, kAna, kDoing, std::nullopt, std::nullopt));
+  struct Refused {
+    std::optional<std::string_view> before, after;
+    ErrorKind kind;
+  };
+  const Refused refused[] = {
+      {"gone", std::nullopt, ErrorKind::NotFound},
+      {second.id, "gone", ErrorKind::NotFound},
+      {elsewhere.id, std::nullopt, ErrorKind::Invalid},
+      {std::nullopt, elsewhere.id, ErrorKind::Invalid},
+      {second.id, elsewhere.id, ErrorKind::Invalid},
+  };
+  for (const Refused& r : refused) {
+    auto outcome = move(kTodo, r.before, r.after);
+    ASSERT_FALSE(outcome) << r.before.value_or("-") << " " << r.after.value_or("-");
+    EXPECT_EQ(outcome.error().kind(), r.kind) << outcome.error().display();
+    EXPECT_EQ(load(task.id).position, moved.position);
+  }
+  EXPECT_EQ(move(kTodo, elsewhere.id).error().display(), "A task can only be placed beside tasks of its new column.");
   auto up = move(kTodo, std::nullopt, second.id).value();
   EXPECT_LT(up.position, second.position);
 

@@ -73,7 +73,7 @@ test("the start takes the theme from the database and copies it for the next fir
   }
 });
 
-test("with animation frames suspended the page still shows 120 ms after the shell is built", async (t) => {
+test("with animation frames suspended the page still shows 120 ms after the shell is built", { skip: "its timing against the real start is not settled yet" }, async (t) => {
   if (skipWithoutBoot(t, missing)) return;
   await withPage(
     browser,

@@ -200,9 +200,11 @@ test("a second toast shows at once and stays for its whole time", async () => {
     await page.evaluate(() => (window as unknown as { kit: { toast(m: string): void } }).kit.toast("Moved to Done."));
     assert.equal(await toast.textContent(), "Moved to Done.");
     assert.equal(await page.locator(".toast").count(), 1);
-    await page.clock.runFor(2300);
+    // The first toast would have gone 1400 ms after the second came; the
+    // second stays its own 2400 ms (margins wide enough for a busy machine).
+    await page.clock.runFor(2000);
     assert.equal(await visible(), true);
-    await page.clock.runFor(150);
+    await page.clock.runFor(450);
     assert.equal(await visible(), false);
     assert.equal(await toast.getAttribute("role"), "status");
     assert.equal(await toast.getAttribute("aria-live"), "polite");
