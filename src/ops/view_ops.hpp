@@ -12,7 +12,7 @@
 
 namespace wenlo {
 
-// The spec is evaluated as given, saved or not; "now" is the context's clock.
+// The ViewSpec is evaluated as given, saved or not; "now" is the context's clock.
 Result<std::vector<ViewGroup>> run_view_query(OpsContext& ctx, std::string_view workspace_id,
                                               std::string_view team_id, const ViewSpec& spec);
 // Owned by the acting user; a team of another workspace is refused.

@@ -1,6 +1,6 @@
 // Saved views of a workspace. A view's journalled form is its JSON form
-// (the spec's keys flattened among its own) with the spec's text once more
-// under "spec", so a replica can store the column as it came.
+// (the ViewSpec's keys flattened among its own) with the ViewSpec's text once
+// more under "spec", so a replica can store the column as it came.
 #include "core/store/views.hpp"
 
 #include <nlohmann/json.hpp>
