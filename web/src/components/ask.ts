@@ -3,6 +3,7 @@
 // One dialog at a time; Escape closes only the dialog, not what is behind it.
 import { $$, el, type Child } from "../dom";
 import { icon } from "../icons";
+import { openLayer } from "../layers";
 
 const CLOSE_MS = 180;
 
@@ -11,23 +12,6 @@ interface OpenDialog {
 }
 
 let open: OpenDialog | null = null;
-let escapeWatched = false;
-
-function watchEscape(): void {
-  if (escapeWatched) return;
-  escapeWatched = true;
-  document.addEventListener(
-    "keydown",
-    (event) => {
-      if (event.key !== "Escape" || !open) return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-      open.cancel();
-    },
-    true,
-  );
-}
-
 interface DialogSpec<T> {
   title: string;
   body: Child;
@@ -44,7 +28,6 @@ let titles = 0;
 function showDialog<T>(spec: DialogSpec<T>): Promise<T> {
   open?.cancel();
   for (const leftover of $$(".ask-scrim.is-closing, .ask.is-closing")) leftover.remove();
-  watchEscape();
 
   return new Promise<T>((resolve) => {
     const hadFocus = document.activeElement instanceof HTMLElement ? document.activeElement : null;
@@ -55,6 +38,7 @@ function showDialog<T>(spec: DialogSpec<T>): Promise<T> {
       if (settled) return;
       settled = true;
       if (open === self) open = null;
+      release();
       scrim.classList.add("is-closing");
       panel.classList.add("is-closing");
       setTimeout(() => {
@@ -68,6 +52,7 @@ function showDialog<T>(spec: DialogSpec<T>): Promise<T> {
     const cancel = () => close(spec.cancelled);
     const submit = () => close(spec.answer());
     const self: OpenDialog = { cancel };
+    const release = openLayer(cancel);
 
     const scrim = el("div", { class: "ask-scrim", onClick: cancel });
     const panel = el(
