@@ -3,6 +3,7 @@
 // into the database file).
 import { spawnSync } from "node:child_process";
 import { join } from "node:path";
+import type { Page } from "playwright-core";
 import type { TestHost } from "./support";
 
 export interface Start {
@@ -49,4 +50,18 @@ export function addUnread(host: TestHost, s: Start, issueId: string, count: numb
 
 export function clearUnread(host: TestHost): void {
   spawnSync("sqlite3", ["-cmd", ".timeout 5000", join(host.home, "data", "Wenlo", "wenlo.db"), "DELETE FROM notifications;"]);
+}
+
+// Puts a team on screen through the sidebar (the start may open another one).
+export async function showTeam(page: Page, name: string): Promise<void> {
+  const title = () => page.evaluate(() => document.querySelector(".view-title-text")?.textContent);
+  if ((await title()) !== name || (await page.locator(".view-header").getAttribute("data-subject")) !== "team") {
+    await page.locator(".side-team .side-row-label", { hasText: name }).first().click();
+  }
+  await page.waitForFunction((team) => document.querySelector(".view-title-text")?.textContent === team, name);
+  await page.waitForFunction(() => document.querySelector(".board-column"));
+}
+
+export async function firstTeamName(host: TestHost, s: Start): Promise<string> {
+  return (await invokeOk<{ name: string }[]>(host, "list_teams", { workspaceId: s.workspaceId }))[0]!.name;
 }

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
-import { addProject, addTask, addTeam, start, type Start } from "./chrome-seed";
+import { addProject, addTask, addTeam, showTeam, start, type Start } from "./chrome-seed";
 import { countCalls, eventually, launchBrowser, missingCommands, pause, pauseClock, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
@@ -112,6 +112,7 @@ test("with run_view held 300 ms for team A, switching to team B shows only B's c
   await addTask(host, seed, "Only in Bravo", {}, teamB.id);
   await withPage(browser, host, "late answer", async (page) => {
     await waitForBoot(page);
+    await showTeam(page, seed.teamName);
     await page.waitForFunction(() => document.querySelectorAll(".card").length > 0);
     await host.reset();
     await host.delayNext("run_view", 300);

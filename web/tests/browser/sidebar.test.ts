@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
-import { addTask, invokeOk, start, type Start } from "./chrome-seed";
+import { addTask, addTeam, firstTeamName, invokeOk, showTeam, start, type Start } from "./chrome-seed";
 import { eventually, launchBrowser, missingCommands, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
@@ -34,35 +34,36 @@ const rowAction = async (page: Page, rowText: string, title: string) => {
 
 test("a running cycle that ends today reads so, offers nothing to finish, and shows its work", async (t) => {
   if (skipWithoutBoot(t, missing)) return;
+  const team = await addTeam(host, seed, "Echo", "ECH");
   // The host's clock is the real one: the cycle is placed around it.
   const now = Date.now();
   const cycle = await invokeOk<{ id: string }>(host, "create_cycle", {
-    args: { teamId: seed.teamId, name: null, startsAt: new Date(now - 2 * 86400e3).toISOString(), endsAt: new Date(now + 3 * 3600e3).toISOString() },
+    args: { teamId: team.id, name: null, startsAt: new Date(now - 2 * 86400e3).toISOString(), endsAt: new Date(now + 3 * 3600e3).toISOString() },
   });
-  try {
-    await withPage(browser, host, "cycle running", async (page) => {
-      await waitForBoot(page);
-      const button = page.locator(".cycle-now");
-      assert.equal(await button.locator(".cycle-days").textContent(), "ends today");
-      assert.match((await button.getAttribute("title")) ?? "", /^Show the work in \S+ \d+$/);
-      assert.equal(await page.locator(".cycle-figures").textContent(), "0/0 done");
-      assert.equal(await page.locator(".cycle-finish").count(), 0);
-      await host.reset();
-      await button.click();
-      await eventually(async () => (await callsOf("run_view")).length === 1, "the cycle's view");
-      const spec = (await callsOf("run_view"))[0]!.args.spec as { filters: unknown[] };
-      assert.deepEqual(spec.filters, [{ field: "cycle", in_: [cycle.id] }]);
-      await page.waitForFunction(() => document.querySelector(".view-header")?.getAttribute("data-subject") === "cycle");
-    });
-  } finally {
-    await invokeOk(host, "complete_cycle", { id: cycle.id });
-  }
+  await withPage(browser, host, "cycle running", async (page) => {
+    await waitForBoot(page);
+    await showTeam(page, "Echo");
+    const button = page.locator(".cycle-now");
+    await button.waitFor();
+    assert.equal(await button.locator(".cycle-days").textContent(), "ends today");
+    assert.match((await button.getAttribute("title")) ?? "", /^Show the work in \S+ \d+$/);
+    assert.equal(await page.locator(".cycle-figures").textContent(), "0/0 done");
+    assert.equal(await page.locator(".cycle-finish").count(), 0);
+    await host.reset();
+    await button.click();
+    await eventually(async () => (await callsOf("run_view")).length === 1, "the cycle's view");
+    const spec = (await callsOf("run_view"))[0]!.args.spec as { filters: unknown[] };
+    assert.deepEqual(spec.filters, [{ field: "cycle", in_: [cycle.id] }]);
+    await page.waitForFunction(() => document.querySelector(".view-header")?.getAttribute("data-subject") === "cycle");
+  });
 });
 
 test("starting a two-week cycle sends today's local midnight and fourteen days later", async (t) => {
   if (skipWithoutBoot(t, missing)) return;
+  const team = await addTeam(host, seed, "Foxtrot", "FOX");
   await withPage(browser, host, "cycle start", async (page) => {
     await waitForBoot(page);
+    await showTeam(page, "Foxtrot");
     // The page's clock is pinned to 2 March 2026, 09:30 UTC.
     assert.equal(await page.locator(".cycle-length").inputValue(), "2");
     assert.equal(await page.locator(".cycle-preview").textContent(), "2 weeks, ending 16 Mar");
@@ -73,7 +74,7 @@ test("starting a two-week cycle sends today's local midnight and fourteen days l
     await page.locator(".cycle-start-button").click();
     await eventually(async () => (await callsOf("create_cycle")).length === 1, "create_cycle");
     assert.deepEqual((await callsOf("create_cycle"))[0]!.args, {
-      args: { teamId: seed.teamId, name: null, startsAt: "2026-03-02T00:00:00.000Z", endsAt: "2026-03-16T00:00:00.000Z" },
+      args: { teamId: team.id, name: null, startsAt: "2026-03-02T00:00:00.000Z", endsAt: "2026-03-16T00:00:00.000Z" },
     });
     await page.waitForFunction(() => /started\.$/.test(document.querySelector(".toast")?.textContent ?? ""));
   });
@@ -123,7 +124,9 @@ test("a new team's key follows its name until edited; a delete typed in another 
     await name.pressSequentially("Product design");
     assert.equal(await key.inputValue(), "PRO");
     await key.fill("PD");
-    await name.pressSequentially(" two");
+    await name.focus();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" two");
     assert.equal(await key.inputValue(), "PD");
     await page.locator(".ask-confirm").click();
     await toastSays(page, "Added Product design two. Its tasks will be PD-1, PD-2, and so on.");
@@ -142,7 +145,7 @@ test("a new team's key follows its name until edited; a delete typed in another 
     await page.locator(".ask-confirm").click();
     await toastSays(page, "Deleted team “Product design two”");
     // It was the active team: the window falls back to the first one.
-    await page.waitForFunction((team) => document.querySelector(".view-title-text")?.textContent === team, seed.teamName);
+    await page.waitForFunction((team) => document.querySelector(".view-title-text")?.textContent === team, await firstTeamName(host, seed));
   });
 });
 
@@ -151,13 +154,14 @@ test("a team deleted elsewhere gives way to the first team", async (t) => {
   const doomed = await invokeOk<{ id: string }>(host, "add_team", { workspaceId: seed.workspaceId, name: "Doomed", key: "DOO" });
   await withPage(browser, host, "team gone", async (page) => {
     await waitForBoot(page);
-    await page.locator(".side-team .side-row-label", { hasText: "Doomed" }).click();
-    await page.waitForFunction(() => document.querySelector(".view-title-text")?.textContent === "Doomed");
+    await showTeam(page, "Doomed");
     await invokeOk(host, "delete_team", { id: doomed.id });
+    const first = await firstTeamName(host, seed);
     await host.emit("store-changed", null);
     await page.clock.runFor(300);
-    await page.waitForFunction((team) => document.querySelector(".view-title-text")?.textContent === team, seed.teamName);
-    assert.ok((await page.locator(".card").count()) > 0, "the first team's cards");
+    await page.waitForFunction((team) => document.querySelector(".view-title-text")?.textContent === team, first);
+    // Its columns came with it: the board can file again.
+    assert.ok((await page.locator(".board-column").count()) > 0, "the first team's columns");
     assert.equal(await page.locator(".side-team .side-row-label", { hasText: "Doomed" }).count(), 0);
   });
 });
