@@ -49,9 +49,10 @@ describe("the unread badge", () => {
         await page.evaluate(() => {
           const bell = document.querySelector(".topbar-updates")!;
           (window as unknown as { __nudges: number }).__nudges = 0;
-          new MutationObserver(() => {
-            if (bell.classList.contains("is-attention")) (window as unknown as { __nudges: number }).__nudges += 1;
-          }).observe(bell, { attributes: true, attributeFilter: ["class"] });
+          const has = (classes: string | null) => (classes ?? "").split(" ").includes("is-attention");
+          new MutationObserver((records) => {
+            for (const r of records) if (!has(r.oldValue) && has((r.target as Element).getAttribute("class"))) (window as unknown as { __nudges: number }).__nudges += 1;
+          }).observe(bell, { attributes: true, attributeFilter: ["class"], attributeOldValue: true });
         });
         const nudges = () => page.evaluate(() => (window as unknown as { __nudges: number }).__nudges);
         const steps: { add: number; text: string; nudged: number }[] = [
@@ -156,6 +157,42 @@ test("the theme button steps light, dark, paper, system and back, saving each", 
   } finally {
     await invokeOk(host, "set_setting", { key: "theme", value: "system" });
   }
+});
+
+test("the settings menu: Escape gives the focus back to the cog; its switches save and relabel", async (t) => {
+  if (skipWithoutBoot(t, missing)) return;
+  await withPage(browser, host, "settings menu", async (page) => {
+    await waitForBoot(page);
+    const cog = page.locator(".topbar-settings");
+    const entry = (id: string) => page.locator(`.settings-menu:not(.is-closing) [data-entry="${id}"]`);
+    await cog.click();
+    assert.deepEqual(await page.$$eval(".settings-menu .menu-heading", (hs) => hs.map((h) => h.textContent)), ["Work", "This app"]);
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains("menu-item")), true);
+    await page.keyboard.press("Escape");
+    await page.clock.runFor(200);
+    assert.equal(await page.locator(".settings-menu").count(), 0);
+    assert.equal(await page.evaluate(() => document.activeElement?.classList.contains("topbar-settings")), true);
+
+    const steps: { entry: string; label: string; toast: string; setting: [string, string]; relabel: string }[] = [
+      { entry: "density", label: "Compact rows", toast: "Compact rows", setting: ["density", "compact"], relabel: "Roomier rows" },
+      { entry: "auto-priority", label: "Turn auto priority on", toast: "Auto priority on. New tasks get one from what they say.", setting: ["auto_priority", "on"], relabel: "Turn auto priority off" },
+      { entry: "auto-priority", label: "Turn auto priority off", toast: "Auto priority off.", setting: ["auto_priority", "off"], relabel: "Turn auto priority on" },
+    ];
+    for (const step of steps) {
+      await cog.click();
+      assert.equal(await entry(step.entry).textContent(), step.label);
+      await entry(step.entry).click();
+      await page.waitForFunction((text) => document.querySelector(".toast")?.textContent === text, step.toast);
+      await eventually(async () => (await invokeOk<string>(host, "get_setting", { key: step.setting[0] })) === step.setting[1], step.setting.join(" "));
+      await page.clock.runFor(200);
+      await cog.click();
+      assert.equal(await entry(step.entry).textContent(), step.relabel);
+      await cog.click();
+      await page.clock.runFor(200);
+    }
+    assert.equal(await page.evaluate(() => document.body.classList.contains("density-compact")), true);
+  });
+  await invokeOk(host, "set_setting", { key: "density", value: "comfortable" });
 });
 
 test("the caret survives a redraw of the filter bar", async (t) => {

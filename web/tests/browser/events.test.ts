@@ -83,6 +83,8 @@ describe("the refresh after outside changes", () => {
       "refresh during a pass",
       async (page) => {
         await waitForBoot(page);
+        // A running clock would start the second pass while the test still counts the first.
+        await pauseClock(page);
         await host.reset();
         await host.delayNext("list_teams", 600);
         await emitAndLand(page, "store-changed");
@@ -95,7 +97,8 @@ describe("the refresh after outside changes", () => {
         await page.clock.runFor(260);
         await pause(700);
         assert.equal(await passes(), 1);
-        await eventually(async () => countCalls(await host.calls(), "run_view") === 1, "the first pass to end");
+        // The count of unread updates is the pass's last read.
+        await eventually(async () => countCalls(await host.calls(), "unread_updates") === 1, "the first pass to end");
         await pause(100);
         await page.clock.runFor(260);
         await eventually(async () => (await passes()) === 2, "the second pass");
