@@ -14,6 +14,7 @@ import { toggleSettingsMenu } from "./settings-menu";
 
 export const unreadText = (count: number): string => (count > 99 ? "99+" : String(count));
 
+// The platform text is the one `bootstrap` answered ("platform-mac", "platform-linux").
 export const modifierText = (platform: string): string => (/mac/i.test(platform) ? "⌘" : "Ctrl ");
 
 // The database is the authority; local storage only paints the next first frame.
@@ -43,8 +44,6 @@ export interface Topbar {
   presenceIsEmpty(): boolean;
   refreshUnread(): Promise<void>;
 }
-
-const platformText = (): string => (typeof navigator !== "undefined" ? navigator.platform || navigator.userAgent : "");
 
 export function buildTopbar(): Topbar {
   let unread = 0;
@@ -113,7 +112,7 @@ export function buildTopbar(): Topbar {
       { type: "button", class: "topbar-search", title: "Search or run a command", onClick: () => handlers.openPalette?.() },
       el("span", { html: icon("search", { size: 16 }) }),
       el("span", { class: "topbar-search-text", text: "Search or type a command" }),
-      el("kbd", { class: "topbar-search-key", text: `${modifierText(platformText())}K` }),
+      el("kbd", { class: "topbar-search-key", text: `${modifierText(get().platform ?? "")}K` }),
     ),
     el("span", { class: "topbar-spacer", dataDragRegion: true }),
     presence,

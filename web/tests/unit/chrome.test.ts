@@ -18,10 +18,9 @@ describe("top bar words", () => {
 
   test("the key hint names the modifier of the platform", () => {
     const table: [string, string][] = [
-      ["MacIntel", "⌘"],
-      ["macOS", "⌘"],
-      ["Linux x86_64", "Ctrl "],
-      ["Win32", "Ctrl "],
+      ["platform-mac", "⌘"],
+      ["platform-linux", "Ctrl "],
+      ["platform-windows", "Ctrl "],
     ];
     for (const [platform, text] of table) assert.equal(modifierText(platform), text, platform);
   });
