@@ -39,16 +39,18 @@ await esbuild.build({
   packages: "external",
   logLevel: "warning",
 });
-// The toolkit, exposed to pages that tests drive directly.
-await esbuild.build({
-  absWorkingDir: web,
-  entryPoints: ["tests/browser/harness/toolkit.ts"],
-  outfile: join(bundles, "toolkit-harness.js"),
-  bundle: true,
-  format: "iife",
-  target: "chrome110",
-  logLevel: "warning",
-});
+// The toolkit and the keys, exposed to pages that tests drive directly.
+for (const name of ["toolkit", "keys"]) {
+  await esbuild.build({
+    absWorkingDir: web,
+    entryPoints: [`tests/browser/harness/${name}.ts`],
+    outfile: join(bundles, `${name}-harness.js`),
+    bundle: true,
+    format: "iife",
+    target: "chrome110",
+    logLevel: "warning",
+  });
+}
 
 const files = tests.map((f) => join(bundles, f.replace(/\.ts$/, ".mjs")));
 const run = spawnSync(
@@ -61,6 +63,7 @@ const run = spawnSync(
       WENLO_WEBHOST: host,
       WENLO_BROWSER_FAILURES: join(out, "failures"),
       WENLO_TOOLKIT_HARNESS: join(bundles, "toolkit-harness.js"),
+      WENLO_KEYS_HARNESS: join(bundles, "keys-harness.js"),
     },
   },
 );
