@@ -2,7 +2,7 @@
 // (pasting and spelling live there), the task menu on a board card, and
 // nothing elsewhere (the web view's menu offers Reload, which loses work).
 import type { Actions } from "../actions";
-import { $$, el } from "../dom";
+import { $$, el, rememberFocus } from "../dom";
 import { icon } from "../icons";
 import { api, reportError, toWenloError } from "../ipc";
 import { openLayer } from "../layers";
@@ -71,6 +71,7 @@ export function openCardMenu(issue: Issue, x: number, y: number, deps: CardMenuD
   closeOpen?.();
   for (const leftover of $$(".card-menu.is-closing")) leftover.remove();
   let closed = false;
+  const restoreFocus = rememberFocus();
   const close = () => {
     if (closed) return;
     closed = true;
@@ -78,6 +79,7 @@ export function openCardMenu(issue: Issue, x: number, y: number, deps: CardMenuD
     release();
     document.removeEventListener("pointerdown", onOutside, true);
     leave(CLOSE_MS, menu);
+    restoreFocus();
   };
   const onOutside = (event: PointerEvent) => {
     if (!(event.target instanceof Node) || !menu.contains(event.target)) close();

@@ -1,7 +1,7 @@
 // The command palette: the window's actions and the team's tasks in one
 // list, because going to a thing and doing a thing are the same intent. A
 // deeper text search folds in matches from descriptions, comments and notes.
-import { $$, el, render } from "../dom";
+import { $$, el, rememberFocus, render } from "../dom";
 import { icon } from "../icons";
 import { openLayer } from "../layers";
 import { leave } from "../motion";
@@ -94,6 +94,7 @@ export function openPalette(options: PaletteOptions): void {
   let selected = 0;
   let latest = "";
   let closed = false;
+  const restoreFocus = rememberFocus();
 
   const input = el("input", {
     class: "palette-input",
@@ -161,6 +162,7 @@ export function openPalette(options: PaletteOptions): void {
     if (current === self) current = null;
     release();
     leave(CLOSE_MS, scrim, panel);
+    restoreFocus();
     options.onDone?.();
   };
   const choose = (item: PaletteItem) => {

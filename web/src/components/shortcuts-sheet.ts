@@ -1,6 +1,6 @@
 // The keyboard shortcuts sheet, built from the list the key handler reads so
 // that it never goes stale.
-import { $$, el } from "../dom";
+import { $$, el, rememberFocus } from "../dom";
 import { icon } from "../icons";
 import { openLayer } from "../layers";
 import { leave } from "../motion";
@@ -26,12 +26,14 @@ export function toggleShortcutsSheet(list: readonly SheetItem[]): void {
   for (const leftover of $$(".shortcuts-sheet.is-closing, .shortcuts-scrim.is-closing")) leftover.remove();
   const mac = isMacPlatform(get().platform);
   let closed = false;
+  const restoreFocus = rememberFocus();
   const close = () => {
     if (closed) return;
     closed = true;
     closeOpen = null;
     release();
     leave(CLOSE_MS, scrim, sheet);
+    restoreFocus();
   };
   const scrim = el("div", { class: "shortcuts-scrim", onClick: close });
   const sheet = el(

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import type { Browser } from "playwright-core";
 import { keysPage as openKeysPage, kit, ran, settle, visible, type SetUp } from "./keys-support";
-import { countCalls, eventually, launchBrowser, missingCommands, skipWithoutBoot, startHost, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, missingCommands, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
@@ -108,6 +108,23 @@ describe("keys", () => {
       assert.deepEqual(await visible(page), []);
       assert.deepEqual(await ran(page), []);
     });
+  });
+});
+
+test("the window itself answers the palette key, the sheet and the card menu", async (t) => {
+  if (skipWithoutBoot(t, missing)) return;
+  await withPage(browser, host, "keys of the window", async (page) => {
+    await waitForBoot(page);
+    await page.keyboard.press("Control+k");
+    await page.locator(".palette-input").fill("jump anywhere");
+    assert.deepEqual(await page.locator(".palette-item-label").allTextContents(), [`PRD-2  Press Ctrl+K to jump anywhere`]);
+    await page.keyboard.press("Escape");
+    await page.keyboard.press("Shift+?");
+    await settle(page);
+    assert.deepEqual(await visible(page), [".shortcuts-sheet"]);
+    await page.keyboard.press("Escape");
+    await page.locator(".board .card").first().click({ button: "right" });
+    assert.deepEqual(await visible(page), [".card-menu"]);
   });
 });
 
