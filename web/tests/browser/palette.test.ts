@@ -186,7 +186,8 @@ describe("screens", () => {
         `screens ${scheme}`,
         async (page) => {
           mkdirSync(SHOTS, { recursive: true });
-          await openWith(page, "report");
+          await openWith(page, "invoice");
+          await eventually(async () => (await found(page)).length > 0, "the text matches");
           await settle(page);
           await page.keyboard.press("ArrowDown");
           await page.screenshot({ path: join(SHOTS, `palette-${scheme}.png`) });
