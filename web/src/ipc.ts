@@ -15,6 +15,7 @@ import type {
   Presence,
   ProjectSummary,
   SavedView,
+  SearchHit,
   Team,
   Term,
   ViewGroup,
@@ -162,4 +163,7 @@ export const api = {
   addTeam: (workspaceId: string, name: string, key: string) => call<Team>("add_team", { workspaceId, name, key }),
   renameTeam: (id: string, name: string) => call<Team>("rename_team", { id, name }),
   deleteTeam: (id: string) => call<null>("delete_team", { id }),
+  search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
+  updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
+  deleteIssue: (id: string) => call<null>("delete_issue", { id }),
 };

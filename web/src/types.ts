@@ -39,6 +39,7 @@ export interface Issue {
   dueDate?: string | null;
   updatedAt?: string;
   archivedAt?: string | null;
+  creatorId?: string;
   via?: string;
 }
 
@@ -186,4 +187,14 @@ export interface GoalSummary {
   name: string;
   projectIds: string[];
   rollup: Rollup;
+}
+
+// A deeper text match: a task, a project, a comment (its task is the parent)
+// or a sticky note.
+export interface SearchHit {
+  id: string;
+  kind: string;
+  title: string;
+  snippet: string;
+  parentId: string | null;
 }

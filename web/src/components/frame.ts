@@ -1,18 +1,43 @@
 // The frame of the main window: the top bar, and a body holding the sidebar
 // and the workspace area (view header, filter bar, view body). Built once;
 // the header, filter bar and sidebar are replaced whole by the redraws.
-import { bindChrome, type Chrome } from "../chrome";
-import { el } from "../dom";
+import type { Actions } from "../actions";
+import { bindChrome, handlers, type Chrome } from "../chrome";
+import { $, el } from "../dom";
+import { installKeys } from "../keyboard";
 import { refreshPlanning } from "../planning";
-import { fallBackToFirstTeam } from "../planning-actions";
+import { fallBackToFirstTeam, newGoal, newProject, saveView, switchTeam } from "../planning-actions";
 import type { Screens } from "../screens";
+import { get } from "../store";
 import { createFilterBar, replaceKeepingCaret } from "../views/filter-bar";
 import { buildHeader } from "../views/header";
-import { refreshView } from "../views/navigation";
+import { refreshView, setLayout, showTriage } from "../views/navigation";
 import { drawView } from "../views/view";
+import { switchVocabulary, toggleAutoSwitch, toggleDensity } from "./settings-menu";
 import { createSidebar } from "./sidebar";
 import { toast } from "./toast";
-import { buildTopbar } from "./topbar";
+import { buildTopbar, cycleTheme, setTheme } from "./topbar";
+
+// What the chrome offers the keyboard and the palette.
+const chromeActions = (): Partial<Actions> => ({
+  focusSearch: () => {
+    const box = $<HTMLInputElement>(".filter-search-input");
+    box?.focus();
+    return box !== null;
+  },
+  setLayout,
+  cycleTheme: () => void cycleTheme(),
+  setTheme: (theme) => void setTheme(theme),
+  toggleAutoPriority: () => void toggleAutoSwitch("priority"),
+  toggleAutoTag: () => void toggleAutoSwitch("tag"),
+  showTriage,
+  switchTeam: (teamId) => void switchTeam(teamId),
+  saveView: () => void saveView(),
+  newProject: () => void newProject(),
+  newGoal: () => void newGoal(),
+  setVocabulary: (vocabulary) => void (get().vocabulary !== vocabulary && switchVocabulary()),
+  toggleDensity,
+});
 
 export function createFrame(): Screens {
   const buildFilterBar = createFilterBar();
@@ -51,7 +76,7 @@ export function createFrame(): Screens {
   };
   bindChrome(chrome);
 
-  return {
+  const screens: Screens = {
     buildShell: () => {
       topbar = buildTopbar();
       header = buildHeader();
@@ -73,4 +98,8 @@ export function createFrame(): Screens {
     presenceIsEmpty: () => topbar?.presenceIsEmpty() ?? true,
     fallBackToFirstTeam,
   };
+  const keys = installKeys(screens, chromeActions());
+  // The top bar's search button opens the same palette as the key.
+  handlers.openPalette = keys.openPalette;
+  return screens;
 }
