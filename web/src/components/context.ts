@@ -2,7 +2,7 @@
 // should go, and how many tasks are drawn.
 import { get, term } from "../store";
 import type { ViewSpec } from "../types";
-import { type ListField } from "../views/spec";
+import { type ListField } from "../views/view-query";
 
 export function soleValue(spec: ViewSpec | null, field: ListField): string | null | undefined {
   const clauses = (spec?.filters ?? []).filter((f) => f.field === field);

@@ -8,7 +8,7 @@ import * as act from "../planning-actions";
 import { get, isDone, issues, term, userPermissions } from "../store";
 import type { ProjectSummary } from "../types";
 import { activeNav, applyView, openGoal, openProject, showAll, showCycle, showKind, showTriage } from "../views/navigation";
-import { specsDiffer } from "../views/spec";
+import { specsDiffer } from "../views/view-query";
 import { askChoice } from "./ask";
 
 interface RowOptions {

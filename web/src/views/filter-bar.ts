@@ -6,7 +6,7 @@ import { icon } from "../icons";
 import { defaultSpec, get, term } from "../store";
 import type { Priority, ViewSpec } from "../types";
 import { setSpec } from "./navigation";
-import { clearableCount, clearFilters, listValues, setText, textQuery, toggleValue } from "./spec";
+import { clearableCount, clearFilters, listValues, setText, textQuery, toggleValue } from "./view-query";
 
 export const SEARCH_DEBOUNCE_MS = 160;
 

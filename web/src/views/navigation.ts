@@ -5,7 +5,7 @@ import { chrome } from "../chrome";
 import { api, reportError } from "../ipc";
 import { defaultSpec, get, landView, patch, term, type Cache } from "../store";
 import type { GoalSummary, SavedView, StateKind, ViewSpec } from "../types";
-import { NO_PROJECT, runSpec, specOf, toggledSort, withFilters } from "./spec";
+import { NO_PROJECT, runSpec, specOf, toggledSort, withFilters } from "./view-query";
 
 let runs = 0;
 

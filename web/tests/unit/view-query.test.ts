@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { defaultSpec } from "../../src/store";
 import type { ViewSpec } from "../../src/types";
-import { clearableCount, clearFilters, runSpec, setText, specsDiffer, toggledSort, toggleValue } from "../../src/views/spec";
+import { clearableCount, clearFilters, runSpec, setText, specsDiffer, toggledSort, toggleValue } from "../../src/views/view-query";
 
 describe("editing the spec", () => {
   test("priority chips build one clause, in the order pressed, and drop it when empty", () => {
