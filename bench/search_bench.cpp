@@ -155,6 +155,17 @@ BENCHMARK(BM_Fts5Match)->Unit(benchmark::kMillisecond);
 
 namespace {
 
+// The whole corpus copied out, then queried: how search ran before it scored
+// the rows as they were read.
+void BM_SearchOverACopiedCorpus(benchmark::State& state) {
+  auto& d = data();
+  for (auto _ : state) {
+    auto index = wenlo::build_search_index(d.store().load_search_corpus("w1").value());
+    benchmark::DoNotOptimize(wenlo::run_search_query(index, kSearchQuery));
+  }
+}
+BENCHMARK(BM_SearchOverACopiedCorpus)->Unit(benchmark::kMillisecond);
+
 // The two halves of a search: the corpus read and the query over it.
 void BM_SearchCorpusRead(benchmark::State& state) {
   auto& d = data();
