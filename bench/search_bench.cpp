@@ -15,6 +15,7 @@
 #include "commands/host.hpp"
 #include "core/search/search_query.hpp"
 #include "core/sqlite/query.hpp"
+#include "core/store/search_corpus.hpp"
 #include "core/store/store.hpp"
 
 namespace {
@@ -165,6 +166,17 @@ void BM_SearchOverACopiedCorpus(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SearchOverACopiedCorpus)->Unit(benchmark::kMillisecond);
+
+// The search itself, without the frame: rows scored as they are read.
+void BM_SearchAsRowsAreRead(benchmark::State& state) {
+  auto& d = data();
+  for (auto _ : state) {
+    wenlo::SearchRun run(kSearchQuery);
+    (void)d.store().scan_search_corpus("w1", [&run](const wenlo::SearchDocumentView& doc) { run.offer(doc); });
+    benchmark::DoNotOptimize(std::move(run).hits());
+  }
+}
+BENCHMARK(BM_SearchAsRowsAreRead)->Unit(benchmark::kMillisecond);
 
 // The two halves of a search: the corpus read and the query over it.
 void BM_SearchCorpusRead(benchmark::State& state) {
