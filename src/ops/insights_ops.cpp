@@ -28,4 +28,22 @@ Result<Insights> team_insights(const OpsContext& ctx, std::string_view team_id) 
   return out;
 }
 
+Result<std::vector<Observation>> gather_observations(const OpsContext& ctx, std::string_view project_id,
+                                                     std::string_view workspace_id, std::span<const BranchLink> links) {
+  const Timestamp now = ctx.now();
+  auto tasks = TRY(ctx.store.load_project_issues(project_id));
+  StateKinds kinds;
+  std::map<std::string, std::string> keys;
+  for (const Team& team : TRY(ctx.store.load_teams(workspace_id))) {
+    keys.emplace(team.id, team.key);
+    for (const WorkflowState& column : TRY(ctx.store.load_columns(team.id))) kinds.emplace(column.id, column.kind);
+  }
+  std::map<std::string, std::string> references;
+  for (const Issue& task : tasks) {
+    if (auto key = keys.find(task.team_id); key != keys.end())
+      references.emplace(task.id, key->second + "-" + std::to_string(task.number));
+  }
+  return issue_observations(tasks, kinds, links, references, now);
+}
+
 }  // namespace wenlo

@@ -268,5 +268,33 @@ TEST_F(InsightsOps, ACycleTooLongToChartKeepsItsName) {
   EXPECT_TRUE(got.pace.cycles[0].in_progress);
 }
 
+TEST_F(InsightsOps, ObservationsKnowEveryTeamsColumnsAndKeys) {
+  add_second_team();
+  insert_task("i1", 1, kDoing);
+  exec(R"sql(
+    INSERT INTO projects (id, workspace_id, name, status, position, created_at, updated_at) VALUES
+      ('p1', 'w1', 'Launch', 'planned', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');
+    INSERT INTO issues (id, workspace_id, team_id, number, title, state_id, priority, creator_id, position,
+                        created_at, updated_at) VALUES
+      ('d1', 'w1', 't2', 1, 'Theirs', 's-other', 'none', 'u-ana', 'a1', '2024-01-01 00:00:00+00:00',
+       '2024-01-01 00:00:00+00:00'),
+      ('d2', 'w1', 't2', 2, 'Put away', 's-other', 'none', 'u-ana', 'a2', '2024-01-01 00:00:00+00:00',
+       '2024-01-01 00:00:00+00:00');
+    UPDATE issues SET project_id = 'p1';
+    UPDATE issues SET archived_at = '2024-02-01 00:00:00+00:00' WHERE id = 'd2';
+  )sql");
+  const std::vector<BranchLink> links = {{"DES-1", BranchInfo{"des-1-start", "", true, 2, 0, false}},
+                                         {"DES-2", BranchInfo{"des-2", "", true, 1, 0, false}}};
+  auto found = gather_observations(context(), "p1", "w1", links);
+  ASSERT_TRUE(found) << found.error().display();
+  ASSERT_EQ(found->size(), 2u);  // the archived task is not the project's open work
+  EXPECT_EQ((*found)[0].issue_id, "i1");
+  EXPECT_EQ((*found)[0].finding, Finding::NothingToShow);
+  EXPECT_EQ((*found)[0].days, 152);  // 2024-01-01 to 2024-06-01 noon
+  EXPECT_EQ((*found)[1].issue_id, "d1");
+  EXPECT_EQ((*found)[1].finding, Finding::AlreadyUnderway);
+  EXPECT_EQ((*found)[1].commits, 2);
+}
+
 }  // namespace
 }  // namespace wenlo

@@ -33,7 +33,7 @@ std::int64_t first_day_after(const Timestamp& start, const Timestamp& t, std::in
 
 bool in_cycle(const Issue& task, const Cycle& cycle) { return task.cycle_id && *task.cycle_id == cycle.id; }
 
-// Marks `value` on days [from, to) of a running sum.
+// One more on days [from, to), as steps of a running sum.
 void add_span(std::vector<std::int64_t>& steps, std::int64_t from, std::int64_t to) {
   if (from >= to) return;
   ++steps[static_cast<std::size_t>(from)];
