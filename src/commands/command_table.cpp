@@ -24,6 +24,8 @@ constexpr std::span<const Command> (*kFamilies[])() = {
     sticky_commands,
     time_commands,
     assistant_commands,
+    insights_commands,
+    change_commands,
 };
 
 std::vector<Command> gather() {

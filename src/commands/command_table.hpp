@@ -26,6 +26,8 @@ std::span<const Command> view_commands();
 std::span<const Command> sticky_commands();
 std::span<const Command> time_commands();
 std::span<const Command> assistant_commands();
+std::span<const Command> insights_commands();
+std::span<const Command> change_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();

@@ -9,7 +9,9 @@
 #include "commands/ops_job.hpp"
 #include "core/base/try.hpp"
 #include "core/git/git_records.hpp"
+#include "core/messages/results_planning.hpp"
 #include "core/readme/readme_excerpt.hpp"
+#include "ops/insights_ops.hpp"
 #include "ops/repository_ops.hpp"
 
 namespace wenlo::commands {
@@ -49,23 +51,46 @@ Plan repository_commits(Args& args) {
                  });
 }
 
+// The branch listing of a folder, cut into branches and linked to the tasks
+// their names mention.
+std::vector<std::string> branch_listing_args() { return {"for-each-ref", std::string(kGitBranchFormat), "refs/heads"}; }
+
+std::vector<BranchLink> branch_links(const std::string& output, const std::vector<std::string>& keys) {
+  std::vector<BranchInfo> branches;
+  std::string_view rest = output;
+  while (!rest.empty()) {
+    const auto end = rest.find('\x1e');
+    if (auto branch = parse_branch_record(rest.substr(0, end))) branches.push_back(std::move(*branch));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return branches_by_reference(branches, keys);
+}
+
+constexpr std::string_view kBranchesInterrupted = "Reading the branches was interrupted.";
+
 Plan repository_branches(Args& args) {
   auto path = args.required<std::string>("path");
   auto workspace_id = args.required<std::string>("workspaceId");
-  std::vector<std::string> git_args{"for-each-ref", std::string(kGitBranchFormat), "refs/heads"};
-  return git_job(std::move(path), std::move(workspace_id), std::move(git_args),
-                 "Reading the branches was interrupted.",
-                 [](const std::string& output, const std::vector<std::string>& keys) {
-                   std::vector<BranchInfo> branches;
-                   std::string_view rest = output;
-                   while (!rest.empty()) {
-                     const auto end = rest.find('\x1e');
-                     if (auto branch = parse_branch_record(rest.substr(0, end))) branches.push_back(std::move(*branch));
-                     if (end == std::string_view::npos) break;
-                     rest.remove_prefix(end + 1);
-                   }
-                   return branches_by_reference(branches, keys);
-                 });
+  return git_job(std::move(path), std::move(workspace_id), branch_listing_args(), kBranchesInterrupted, branch_links);
+}
+
+// A project without a folder, or whose branches name no task, has nothing
+// to observe; git runs only when there is a folder.
+Plan project_observations(Args& args) {
+  auto project_id = args.required<std::string>("projectId");
+  auto workspace_id = args.required<std::string>("workspaceId");
+  auto work = [=](const JobContext& cx) -> Result<std::string> {
+    OpsContext ops(cx.store, cx.clock);
+    std::vector<Observation> found;
+    if (const auto folder = TRY(cx.store.load_project_folder(project_id))) {
+      const auto keys = TRY(workspace_team_keys(ops, workspace_id));
+      const auto links = branch_links(TRY(GitRunner().run(*folder, branch_listing_args())), keys);
+      if (!links.empty()) found = TRY(gather_observations(ops, project_id, workspace_id, links));
+    }
+    return json::to_text(found);
+  };
+  return BlockingJob{std::move(work), kBranchesInterrupted, true};
 }
 
 Plan branch_name(Args& args) {
@@ -83,6 +108,7 @@ Plan folder_readme(Args& args) {
 constexpr Command kRepositoryCommands[] = {
     {"repository_commits", CommandKind::Async, repository_commits},
     {"repository_branches", CommandKind::Async, repository_branches},
+    {"project_observations", CommandKind::Async, project_observations},
     {"branch_name", CommandKind::Async, branch_name},
     {"folder_readme", CommandKind::Async, folder_readme},
 };

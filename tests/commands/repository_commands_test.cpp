@@ -136,5 +136,43 @@ TEST_F(RepositoryCommandsTest, FolderReadmeAndBranchNameThroughTheFrame) {
   EXPECT_EQ(missing.text, R"({"code":"not-found","message":"task not found"})");
 }
 
+TEST_F(RepositoryCommandsTest, ObservationsHoldTheProjectsTasksAgainstItsBranches) {
+  sh("git init -q -b main repo && cd repo && git commit -q --allow-empty -m one && "
+     "git branch ann/eng-1-underway && git branch eng-3-never-pushed");
+  exec_sql("INSERT INTO users (id, email, display_name, created_at) VALUES ('u1', 'a@x', 'Ann', "
+           "'2024-01-01 00:00:00+00:00');"
+           "INSERT INTO workflow_states (id, team_id, name, kind, color, position) VALUES "
+           "('s2', 't1', 'Doing', 'started', '#888', 'a1'), ('s3', 't1', 'Done', 'completed', '#888', 'a2');"
+           "INSERT INTO projects (id, workspace_id, name, status, position, created_at, updated_at) VALUES "
+           "('p1', 'w1', 'Launch', 'planned', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00'),"
+           "('p2', 'w1', 'Unlinked', 'planned', 'a1', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
+           "INSERT INTO issues (id, workspace_id, team_id, number, title, state_id, priority, creator_id, project_id, "
+           "position, created_at, updated_at) VALUES "
+           "('i1', 'w1', 't1', 1, 'Underway', 's1', 'none', 'u1', 'p1', 'a0', '2024-01-01 00:00:00+00:00', "
+           "'2024-01-01 00:00:00+00:00'),"
+           "('i2', 'w1', 't1', 2, 'Stale', 's2', 'none', 'u1', 'p1', 'a1', '2024-01-01 00:00:00+00:00', "
+           "'2024-01-01 00:00:00+00:00'),"
+           "('i3', 'w1', 't1', 3, 'Finished', 's3', 'none', 'u1', 'p1', 'a2', '2024-01-01 00:00:00+00:00', "
+           "'2024-01-01 00:00:00+00:00');"
+           "INSERT INTO settings (key, value) VALUES ('project.folder.p1', '" + dir_.file("repo") + "'), "
+           "('project.folder.p2', '" + dir_.file("") + "');");
+  const auto found = call("project_observations", R"({"projectId":"p1","workspaceId":"w1"})");
+  ASSERT_TRUE(found.ok()) << found.text;
+  const auto list = json::parse(found.text).value();
+  ASSERT_EQ(list.size(), 3u) << found.text;
+  EXPECT_EQ(list[0]["finding"], "alreadyUnderway");
+  EXPECT_EQ(list[0]["branch"], "ann/eng-1-underway");
+  EXPECT_EQ(list[1]["finding"], "nothingToShow");
+  EXPECT_TRUE(list[1]["branch"].is_null());
+  EXPECT_EQ(list[2]["finding"], "neverLanded");
+  EXPECT_EQ(list[2]["branch"], "eng-3-never-pushed");
+
+  // No folder: nothing, and git is not asked. A folder that is no repository: git's own words.
+  EXPECT_EQ(call("project_observations", R"({"projectId":"p9","workspaceId":"w1"})").text, "[]");
+  const auto not_repo = call("project_observations", R"({"projectId":"p2","workspaceId":"w1"})");
+  EXPECT_NE(not_repo.text.find(R"({"code":"invalid","message":"fatal: not a git repository)"), std::string::npos)
+      << not_repo.text;
+}
+
 }  // namespace
 }  // namespace wenlo::commands
