@@ -48,6 +48,10 @@ Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id,
 Status record_delete_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                         std::string_view entity_id);
 
+// Marks a deleted row for good, so that changes arriving later never bring it back.
+Status record_tombstone(sqlite::Connection& conn, std::string_view entity, std::string_view entity_id,
+                        const Hlc& at);
+
 // A task's outgoing links as [{"to", "kind"}], by the other task's id, then kind.
 Result<json::Value> issue_links_json(sqlite::Connection& conn, std::string_view issue_id);
 Result<json::Value> row_to_link_json(const sqlite::Row& row);
