@@ -6,8 +6,13 @@
 #include "core/store/query.hpp"
 #include "core/store/row_mappers.hpp"
 #include "core/store/sync_queue.hpp"
+#include "core/sync/journal.hpp"
 
 namespace wenlo {
+
+Status journal_linked_user(const Store& store, std::string_view workspace_id, std::string_view user_id) {
+  return in_transaction(store, [&](sqlite::Connection& conn) { return journal_user_once(conn, workspace_id, user_id); });
+}
 
 Result<std::vector<SyncOp>> unpushed_ops(const Store& store, std::int64_t limit) {
   return with_connection(store, [&](sqlite::Connection& conn) {

@@ -12,6 +12,10 @@
 
 namespace wenlo {
 
+// Journals the local user's row for a workspace being linked, so that other
+// devices can land what this user does before any row names them.
+Status journal_linked_user(const Store& store, std::string_view workspace_id, std::string_view user_id);
+
 // Every workspace's unpushed entries, oldest clock first.
 Result<std::vector<SyncOp>> unpushed_ops(const Store& store, std::int64_t limit);
 

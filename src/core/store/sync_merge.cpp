@@ -52,14 +52,19 @@ Result<RowChanges> gather_row_changes(sqlite::Connection& conn, std::string_view
   RowChanges changes;
   for (const SyncOp& op : ops)
     for (const FieldOp& f : op.fields) changes.add(f, f.at, true);
+  // Local entries older than every pulled change cannot outweigh any of them,
+  // and fields only the journal holds are already here as it left them.
+  const Hlc oldest = std::ranges::min_element(ops, {}, &SyncOp::at)->at;
   auto entries = TRY(query_all(conn,
                                "SELECT payload, hlc_wall, hlc_counter, device_id FROM sync_ops "
-                               "WHERE entity = ?1 AND entity_id = ?2",
-                               row_to_journal_entry, table, id));
+                               "WHERE entity = ?1 AND entity_id = ?2 AND hlc_wall >= ?3",
+                               row_to_journal_entry, table, id, oldest.wall));
   for (const auto& [payload, at] : entries) {
+    if (at < oldest) continue;
     auto fields = json::from_text<std::vector<FieldOp>>(payload);
     if (!fields) continue;  // an unreadable entry weighs nothing
-    for (const FieldOp& f : *fields) changes.add(f, at, false);
+    for (const FieldOp& f : *fields)
+      if (f.field == kDescriptionUpdate || changes.winners.contains(f.field)) changes.add(f, at, false);
   }
   // A value taken from elsewhere earlier stays until a newer one comes.
   auto kept = TRY(query_all(conn,
@@ -73,10 +78,14 @@ Result<RowChanges> gather_row_changes(sqlite::Connection& conn, std::string_view
   return changes;
 }
 
-Result<bool> has_field_clocks(sqlite::Connection& conn, std::string_view table, std::string_view id) {
-  auto found = TRY(query_first(conn, "SELECT 1 FROM sync_field_clocks WHERE entity = ?1 AND entity_id = ?2 LIMIT 1",
+// Whether the row was here once: written from elsewhere, or journalled here.
+Result<bool> was_here_before(sqlite::Connection& conn, std::string_view table, std::string_view id) {
+  auto pulled = TRY(query_first(conn, "SELECT 1 FROM sync_field_clocks WHERE entity = ?1 AND entity_id = ?2 LIMIT 1",
+                                integer_column, table, id));
+  if (pulled) return true;
+  auto local = TRY(query_first(conn, "SELECT 1 FROM sync_ops WHERE entity = ?1 AND entity_id = ?2 LIMIT 1",
                                integer_column, table, id));
-  return found.has_value();
+  return local.has_value();
 }
 
 const EntityRef* find_reference(const EntitySpec& spec, std::string_view key) {
@@ -289,7 +298,7 @@ Result<RowOutcome> insert_remote_row(sqlite::Connection& conn, const EntitySpec&
       if (it == changes.winners.end()) {
         if (!required) continue;
         // A row that was here once and is not now went with a row it hung on.
-        if (TRY(has_field_clocks(conn, spec.table, id))) return RowOutcome{RowResult::Gone, {}};
+        if (TRY(was_here_before(conn, spec.table, id))) return RowOutcome{RowResult::Gone, {}};
         return RowOutcome{RowResult::Waiting, {}};
       }
       json::Value value = *it->second.value;
@@ -331,6 +340,8 @@ Result<RowOutcome> insert_remote_row(sqlite::Connection& conn, const EntitySpec&
   return finish_remote_row(conn, spec, id, changes, true, now);
 }
 
+const Hlc& first_op_clock(std::span<const SyncOp> ops) { return std::ranges::min_element(ops, {}, &SyncOp::at)->at; }
+
 }  // namespace
 
 void weigh_field_op(FieldWinners& winners, const FieldOp& op, const Hlc& at, bool pulled) {
@@ -360,8 +371,11 @@ Result<RowOutcome> apply_remote_row(sqlite::Connection& conn, const EntitySpec& 
   if (presence == RowPresence::Deleted) return RowOutcome{RowResult::Gone, {}};
   auto changes = TRY(gather_row_changes(conn, spec.table, id, ops));
   if (changes.winners.empty() && changes.descriptions.empty()) return RowOutcome{};
-  if (presence == RowPresence::Here) return update_remote_row(conn, spec, id, changes, now);
-  return insert_remote_row(conn, spec, id, changes, now);
+  auto outcome = presence == RowPresence::Here ? TRY(update_remote_row(conn, spec, id, changes, now))
+                                               : TRY(insert_remote_row(conn, spec, id, changes, now));
+  // A row that went with the row it hangs on stays gone for its later changes too.
+  if (outcome.result == RowResult::Gone) TRY(record_tombstone(conn, spec.table, id, first_op_clock(ops)));
+  return outcome;
 }
 
 }  // namespace wenlo

@@ -10,7 +10,6 @@
 
 #include "core/base/try.hpp"
 #include "core/json/value_tree.hpp"
-#include "core/store/issue_queries.hpp"
 #include "core/store/query.hpp"
 #include "core/store/stored_time.hpp"
 #include "core/sync/entity_specs.hpp"
@@ -128,22 +127,70 @@ std::vector<SnapshotRow> parents_first(std::vector<SnapshotRow> rows, std::strin
   return out;
 }
 
-Status add_task_extras(sqlite::Connection& conn, SnapshotRow& row) {
-  auto text = TRY(require_row(query_first(conn, "SELECT description FROM issues WHERE id = ?1", text_column, row.id),
-                              sqlite::no_rows_error()));
-  if (!text.empty()) {
-    auto state = TRY(query_description_state(conn, row.id));
+// A workspace's tags and links by task, read once rather than per task.
+struct TaskSets {
+  std::map<std::string, json::Value> labels;
+  std::map<std::string, json::Value> links;
+};
+
+Result<std::pair<std::string, std::string>> row_to_text_pair(const sqlite::Row& r) {
+  return std::pair{TRY(r.text(0)), TRY(r.text(1))};
+}
+
+Result<TaskSets> read_task_sets(sqlite::Connection& conn, std::string_view workspace_id) {
+  TaskSets sets;
+  auto labels = TRY(query_all(conn,
+                              "SELECT l.issue_id, l.label_id FROM issue_labels l JOIN issues i ON i.id = l.issue_id "
+                              "WHERE i.workspace_id = ?1 ORDER BY l.issue_id, l.label_id",
+                              row_to_text_pair, workspace_id));
+  for (auto& [task, label] : labels) {
+    auto& list = sets.labels.try_emplace(task, json::Value::array()).first->second;
+    list.push_back(std::move(label));
+  }
+  auto links = TRY(query_all(conn,
+                             "SELECT r.from_issue_id, r.to_issue_id, r.kind FROM issue_relations r "
+                             "JOIN issues i ON i.id = r.from_issue_id WHERE i.workspace_id = ?1 "
+                             "ORDER BY r.from_issue_id, r.to_issue_id, r.kind",
+                             [](const sqlite::Row& r) -> Result<std::pair<std::string, json::Value>> {
+                               json::Value link = json::Value::object();
+                               link["to"] = TRY(r.text(1));
+                               link["kind"] = TRY(r.text(2));
+                               return std::pair{TRY(r.text(0)), std::move(link)};
+                             },
+                             workspace_id));
+  for (auto& [task, link] : links) {
+    auto& list = sets.links.try_emplace(task, json::Value::array()).first->second;
+    list.push_back(std::move(link));
+  }
+  return sets;
+}
+
+Status add_task_extras(sqlite::Connection& conn, const TaskSets& sets, SnapshotRow& row) {
+  struct Description {
+    std::string text;
+    std::optional<sqlite::Bytes> state;
+  };
+  auto description = TRY(require_row(
+      query_first(conn, "SELECT description, description_state IS NULL, description_state FROM issues WHERE id = ?1",
+                  [](const sqlite::Row& r) -> Result<Description> {
+                    Description d{TRY(r.text(0)), std::nullopt};
+                    if (!TRY(r.flag(1))) d.state = TRY(r.blob(2));
+                    return d;
+                  },
+                  row.id),
+      sqlite::no_rows_error()));
+  if (!description.text.empty()) {
     // A task whose document was never stored sends one built from its text the
     // way every replica builds it.
+    const auto& state = description.state;
     TextBytes bytes = state && !state->empty() ? TextBytes(state->begin(), state->end())
-                                               : encode_document(document_from_text(text));
+                                               : encode_document(document_from_text(description.text));
     row.fields.push_back(FieldOp{"descriptionUpdate", base64_encode(bytes), Hlc{}});
   }
-  auto labels = TRY(query_all(conn, "SELECT label_id FROM issue_labels WHERE issue_id = ?1 ORDER BY label_id",
-                              text_column, row.id));
-  if (!labels.empty()) row.fields.push_back(FieldOp{"labelIds", json::Value(labels), Hlc{}});
-  auto links = TRY(issue_links_json(conn, row.id));
-  if (!links.empty()) row.fields.push_back(FieldOp{"links", std::move(links), Hlc{}});
+  if (auto it = sets.labels.find(row.id); it != sets.labels.end())
+    row.fields.push_back(FieldOp{"labelIds", it->second, Hlc{}});
+  if (auto it = sets.links.find(row.id); it != sets.links.end())
+    row.fields.push_back(FieldOp{"links", it->second, Hlc{}});
   return {};
 }
 
@@ -203,12 +250,13 @@ Result<std::uint64_t> journal_snapshot(sqlite::Connection& conn, Snapshot& snaps
 Result<std::uint64_t> export_workspace_snapshot(const Store& store, std::string_view workspace_id) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<std::uint64_t> {
     Snapshot snapshot{std::string(workspace_id), {}, {}, {}};
+    const TaskSets sets = TRY(read_task_sets(conn, workspace_id));
     for (const SnapshotScope& scope : kSnapshotScopes) {
       const EntitySpec& spec = *find_entity_spec(scope.table);
       auto rows = TRY(read_snapshot_rows(conn, spec, scope.where, workspace_id));
       if (scope.table == "issues" || scope.table == "comments") rows = parents_first(std::move(rows), "parentId");
       for (SnapshotRow& row : rows) {
-        if (scope.table == "issues") TRY(add_task_extras(conn, row));
+        if (scope.table == "issues") TRY(add_task_extras(conn, sets, row));
         if (scope.table == "initiatives") TRY(add_goal_projects(conn, row));
         snapshot.note_users(spec, row);
         snapshot.rows.emplace_back(spec.table, std::move(row));

@@ -38,8 +38,8 @@ namespace {
 
 // The user's row as its first journal entry in the workspace, so that a
 // member's work that names them can land on other devices.
-Status journal_user_once(sqlite::Connection& conn, std::string_view workspace_id, std::string_view user_id,
-                         const Hlc& at) {
+Status journal_user_at(sqlite::Connection& conn, std::string_view workspace_id, std::string_view user_id,
+                       const Hlc& at) {
   auto journalled = TRY(query_first(conn,
                                     "SELECT 1 FROM sync_ops WHERE entity = 'users' AND entity_id = ?1 "
                                     "AND workspace_id = ?2 LIMIT 1",
@@ -66,12 +66,17 @@ Status journal_referred_users(sqlite::Connection& conn, std::string_view workspa
     if (ref.table != "users") continue;
     for (const FieldOp& f : fields)
       if (f.field == ref.key && f.value->is_string())
-        TRY(journal_user_once(conn, workspace_id, f.value->get_ref<const std::string&>(), at));
+        TRY(journal_user_at(conn, workspace_id, f.value->get_ref<const std::string&>(), at));
   }
   return {};
 }
 
 }  // namespace
+
+Status journal_user_once(sqlite::Connection& conn, std::string_view workspace_id, std::string_view user_id) {
+  auto at = TRY(next_hlc(conn));
+  return journal_user_at(conn, workspace_id, user_id, at);
+}
 
 Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                       std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at) {
