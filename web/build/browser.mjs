@@ -8,6 +8,7 @@ import { readdirSync, rmSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
+import { bundleTests } from "./test-bundles.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const flag = (name) => {
@@ -24,33 +25,21 @@ const tests = readdirSync(join(web, "tests/browser"))
   .filter((f) => f.endsWith(".test.ts"))
   .filter((f) => only.length === 0 || only.some((o) => f.startsWith(o)));
 
-rmSync(bundles, { recursive: true, force: true });
+const files = await bundleTests(web, "tests/browser", tests, bundles);
 rmSync(join(out, "failures"), { recursive: true, force: true });
-await esbuild.build({
-  absWorkingDir: web,
-  entryPoints: tests.map((f) => `tests/browser/${f}`),
-  outdir: bundles,
-  outExtension: { ".js": ".mjs" },
-  bundle: true,
-  platform: "node",
-  format: "esm",
-  target: "node20",
-  sourcemap: "inline",
-  packages: "external",
-  logLevel: "warning",
-});
-// The toolkit, exposed to pages that tests drive directly.
-await esbuild.build({
-  absWorkingDir: web,
-  entryPoints: ["tests/browser/harness/toolkit.ts"],
-  outfile: join(bundles, "toolkit-harness.js"),
-  bundle: true,
-  format: "iife",
-  target: "chrome110",
-  logLevel: "warning",
-});
+// The toolkit and the keys, exposed to pages that tests drive directly.
+for (const name of ["toolkit", "keys"]) {
+  await esbuild.build({
+    absWorkingDir: web,
+    entryPoints: [`tests/browser/harness/${name}.ts`],
+    outfile: join(bundles, `${name}-harness.js`),
+    bundle: true,
+    format: "iife",
+    target: "chrome110",
+    logLevel: "warning",
+  });
+}
 
-const files = tests.map((f) => join(bundles, f.replace(/\.ts$/, ".mjs")));
 const run = spawnSync(
   process.execPath,
   ["--enable-source-maps", "--test", "--test-concurrency=2", "--test-timeout=120000", "--test-reporter=spec", ...files],
@@ -61,6 +50,7 @@ const run = spawnSync(
       WENLO_WEBHOST: host,
       WENLO_BROWSER_FAILURES: join(out, "failures"),
       WENLO_TOOLKIT_HARNESS: join(bundles, "toolkit-harness.js"),
+      WENLO_KEYS_HARNESS: join(bundles, "keys-harness.js"),
     },
   },
 );
