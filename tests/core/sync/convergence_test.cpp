@@ -3,7 +3,6 @@
 // must hold the same data. Seeds are reproducible: a failure names its seed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -246,10 +245,6 @@ class Editor {
   std::mt19937& rng_;
   int step_;
   std::string team_;
-};
-
-struct SeedReport {
-  std::string first_difference;
 };
 
 // One seed: a team made on the first replica, then random edits and exchanges.

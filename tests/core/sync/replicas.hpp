@@ -76,8 +76,7 @@ class Replicas {
     }
   }
 
-  // What others pushed since the replica's last pull, as the given pulls:
-  // each a list of positions into the new part of the log.
+  // What others pushed since the replica's last pull, in the log's order.
   std::vector<SyncOp> news(Replica& r) {
     std::vector<SyncOp> out;
     for (std::size_t i = r.cursor; i < log_.size(); ++i)
