@@ -3,7 +3,44 @@
 // intent. Arguments and answers are never written to the console or the log:
 // passwords and tokens travel through here.
 import type { Handler, ShellBridge } from "./shell/bridge-core";
-import type { Bootstrap, Issue, Label, Person, Presence, Team, ViewGroup, ViewSpec, WorkflowState } from "./types";
+import type {
+  Bootstrap,
+  ColumnChanges,
+  CreatedIssue,
+  Issue,
+  Label,
+  NewColumn,
+  Person,
+  Presence,
+  Team,
+  Template,
+  ViewGroup,
+  ViewSpec,
+  WorkflowState,
+} from "./types";
+
+export interface NewIssueArgs {
+  workspaceId: string;
+  teamId: string;
+  title: string;
+  stateId?: string;
+}
+
+export interface MoveArgs {
+  id: string;
+  stateId: string;
+  after: string | null;
+  before: string | null;
+}
+
+export interface TemplatePayload {
+  title: string;
+  description: string;
+  priority: string;
+  estimate: number | null;
+  labelIds: string[];
+  dueInDays: number | null;
+}
 
 declare global {
   interface Window {
@@ -121,4 +158,21 @@ export const api = {
     call<ViewGroup[]>("run_view", { workspaceId, teamId, spec }),
   whoIsHere: () => call<Presence[]>("who_is_here"),
   unreadUpdates: (workspaceId: string) => call<number>("unread_updates", { workspaceId }),
+  // Tasks, templates and columns, as the board and the task actions use them.
+  createIssue: (args: NewIssueArgs) => call<CreatedIssue>("create_issue", { args }),
+  moveIssue: (args: MoveArgs) => call<Issue>("move_issue", { args }),
+  deleteIssue: (id: string) => call<null>("delete_issue", { id }),
+  setIssueProject: (issueId: string, projectId: string | null) => call<Issue>("set_issue_project", { issueId, projectId }),
+  setIssueCycle: (issueId: string, cycleId: string | null) => call<Issue>("set_issue_cycle", { issueId, cycleId }),
+  listTemplates: (workspaceId: string) => call<Template[]>("list_templates", { workspaceId }),
+  createTemplate: (workspaceId: string, teamId: string | null, name: string, payload: TemplatePayload) =>
+    call<Template>("create_template", { workspaceId, teamId, name, payload }),
+  deleteTemplate: (id: string) => call<null>("delete_template", { id }),
+  createIssueFromTemplate: (templateId: string, teamId: string) => call<Issue>("create_issue_from_template", { templateId, teamId }),
+  pickNote: () => call<string | null>("pick_note"),
+  taskFromNote: (workspaceId: string, teamId: string, path: string) => call<Issue>("task_from_note", { workspaceId, teamId, path }),
+  newSticky: () => call<unknown>("new_sticky"),
+  createWorkflowState: (args: NewColumn) => call<WorkflowState>("create_workflow_state", { args }),
+  updateWorkflowState: (args: ColumnChanges) => call<WorkflowState>("update_workflow_state", { args }),
+  deleteWorkflowState: (id: string, moveTo: string | null) => call<null>("delete_workflow_state", { id, moveTo }),
 };

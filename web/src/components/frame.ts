@@ -4,7 +4,9 @@ import { el, render } from "../dom";
 import { icon } from "../icons";
 import type { Screens } from "../screens";
 import { get, term } from "../store";
+import { setTaskHooks } from "../actions/tasks";
 import { refreshView } from "../views/view";
+import { toast } from "./toast";
 
 export function createFrame(): Screens {
   const title = el("div", { class: "topbar-title" });
@@ -19,6 +21,7 @@ export function createFrame(): Screens {
       team ? el("span", { class: "topbar-team", title: term("team"), text: team.name }) : null,
     );
   };
+  setTaskHooks({ rerunView: () => refreshView(area), redrawChrome, toast });
   return {
     buildShell: () => el("div", { id: "app", class: "app-shell" }, el("header", { class: "topbar" }, title), area),
     refreshView: () => refreshView(area),
