@@ -1,7 +1,13 @@
-// Puts the toolkit on the page's window so that browser tests can drive it.
+// Puts the toolkit on the page's window so that browser tests can drive it,
+// and the board with its own answer cache, so that a test can draw boards
+// the host cannot be asked for from the page (grouped by owner, say).
+import * as tasks from "../../../src/actions/tasks";
 import * as ask from "../../../src/components/ask";
 import { toast } from "../../../src/components/toast";
 import * as dom from "../../../src/dom";
+import { api } from "../../../src/ipc";
 import * as motion from "../../../src/motion";
+import * as store from "../../../src/store";
+import { renderBoard } from "../../../src/views/board";
 
-Object.assign(window, { kit: { ...ask, ...dom, ...motion, toast } });
+Object.assign(window, { kit: { ...ask, ...dom, ...motion, toast }, board: { renderBoard, store, tasks, api } });
