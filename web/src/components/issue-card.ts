@@ -128,8 +128,28 @@ function dueDate(issue: Issue): HTMLElement | null {
   );
 }
 
+// Children by parent, built once per version of the cache's task list: a
+// board of thousands of cards must not scan the list once per card.
+const childrenIndex = new WeakMap<readonly Issue[], { team: string | null; index: Map<string, Issue[]> }>();
+
+function childrenOf(parentId: string): Issue[] {
+  const { issues: all, activeTeam } = get();
+  let index = childrenIndex.get(all)?.team === activeTeam ? childrenIndex.get(all)!.index : undefined;
+  if (!index) {
+    index = new Map();
+    for (const child of issues()) {
+      if (!child.parentId) continue;
+      const siblings = index.get(child.parentId);
+      if (siblings) siblings.push(child);
+      else index.set(child.parentId, [child]);
+    }
+    childrenIndex.set(all, { team: activeTeam, index });
+  }
+  return index.get(parentId) ?? [];
+}
+
 function subTaskProgress(issue: Issue): HTMLElement | null {
-  const children = issues().filter((i) => i.parentId === issue.id);
+  const children = childrenOf(issue.id);
   if (children.length === 0) return null;
   const done = children.filter(isDone).length;
   const percent = Math.round((done / children.length) * 100);

@@ -63,11 +63,22 @@ const IMPORT_ROWS: [string, string, string, string, string][] = [
   ["Drop shadow of the dragged card", "canceled", "low", "Design", ""],
 ];
 
+const TAG_COLOURS = [
+  ["Bug", "#e5484d"],
+  ["Optimization", "#f76808"],
+  ["Improvement", "#1f6feb"],
+  ["Implementation", "#22c55e"],
+  ["Design", "#8e4ec6"],
+  ["Performance", "#12a594"],
+  ["Import", "#b36b00"],
+];
+
 async function seed(): Promise<Seeded> {
   const boot = await invoke<{ workspace: { id: string }; activeTeam: string; currentUserId: string; states: Column[] }>("bootstrap");
   const columns = boot.states;
   const s: Seeded = { workspaceId: boot.workspace.id, teamId: boot.activeTeam, userId: boot.currentUserId, columns };
   const statusMap = Object.fromEntries(columns.map((c) => [c.kind, c.id]));
+  for (const [name, color] of TAG_COLOURS) await invoke("create_label", { workspaceId: s.workspaceId, name, color });
   const rows = [];
   for (let round = 0; round < 2; round++) {
     for (const [title, status, priority, labels, due] of IMPORT_ROWS) {
@@ -83,6 +94,9 @@ async function seed(): Promise<Seeded> {
   await file("Draw the cards", { parentId: parent.issue.id, stateId: columnOf(s, "completed").id });
   await file("Drag them about", { parentId: parent.issue.id });
   for (let i = 0; i < 7; i++) await file(`Small thing ${i + 1}`, { priority: ["low", "medium", "none"][i % 3] });
+  // Some of the work is somebody's.
+  const all = await invoke<{ id: string }[]>("list_issues", { teamId: s.teamId });
+  for (const [i, issue] of all.entries()) if (i % 3 === 0) await invoke("update_issue", { args: { id: issue.id, assigneeId: s.userId } });
   return s;
 }
 
@@ -144,6 +158,7 @@ test("screens: the seeded board, light and dark", async (t) => {
       `board ${scheme}`,
       async (page) => {
         assert.ok((await page.locator(".board .card").count()) >= 30);
+        await page.setViewportSize({ width: 1600, height: 1000 });
         await page.screenshot({ path: join(SHOTS, `board-seeded-${scheme}.png`) });
       },
       scheme,
