@@ -420,9 +420,12 @@ async function harnessPage(name: string, body: (page: Page) => Promise<void>) {
 // Draws `groups` grouped by `groupBy` into a fresh container; opened tasks land in window.opened.
 type Row = Record<string, any>;
 
-async function drawBoard(page: Page, setup: { groupBy: string; tasks: Row[]; labels?: Row[]; issueLabels?: Record<string, string[]>; columns?: Row[] }) {
+async function drawBoard(
+  page: Page,
+  setup: { groupBy: string; tasks: Row[]; labels?: Row[]; issueLabels?: Record<string, string[]>; columns?: Row[]; filters?: Row[] },
+) {
   await page.evaluate((s) => {
-    const w = window as unknown as { board: any; opened: string[] };
+    const w = window as unknown as { board: any; opened: string[]; filed: (string | null)[] };
     const { store, renderBoard } = w.board;
     const columns = s.columns ?? [
       { id: "todo", name: "Todo", kind: "unstarted", color: "#6b7280", icon: "" },
@@ -440,7 +443,7 @@ async function drawBoard(page: Page, setup: { groupBy: string; tasks: Row[]; lab
       labels: s.labels ?? [],
       issueLabels: s.issueLabels ?? {},
       vocabulary: "plain",
-      terms: [],
+      terms: [{ key: "issue", singular: "Task", plural: "Tasks" }],
       theme: "light",
       density: "comfortable",
       platform: "platform-linux",
@@ -450,8 +453,9 @@ async function drawBoard(page: Page, setup: { groupBy: string; tasks: Row[]; lab
       s.groupBy === "state"
         ? columns.map((c: Row) => ({ key: c.id, label: c.name, color: "", stateKind: c.kind, issues: s.tasks.filter((t: Row) => t.stateId === c.id) }))
         : [{ key: "me", label: "Mara Quist", color: "", issues: s.tasks }];
-    store.patch({ spec: { ...store.defaultSpec(), groupBy: s.groupBy }, groups });
+    store.patch({ spec: { ...store.defaultSpec(), groupBy: s.groupBy, filters: s.filters ?? [] }, groups });
     w.opened = [];
+    w.filed = [];
     // Beside the page's own board, which a refresh of the page may redraw.
     document.querySelector("#harness-board")?.remove();
     (document.querySelector("#app") as HTMLElement).style.display = "none";
@@ -459,7 +463,7 @@ async function drawBoard(page: Page, setup: { groupBy: string; tasks: Row[]; lab
     area.id = "harness-board";
     area.className = "workspace-area";
     document.body.prepend(area);
-    renderBoard(area, { onOpenIssue: (id: string) => w.opened.push(id), onCreateIssue: () => undefined, toast: () => undefined, onColumnsChanged: () => undefined });
+    renderBoard(area, { onOpenIssue: (id: string) => w.opened.push(id), onCreateIssue: (stateId: string | null) => w.filed.push(stateId), toast: () => undefined, onColumnsChanged: () => undefined });
   }, setup);
 }
 
@@ -477,6 +481,28 @@ test("a board grouped by owner is read-only: a press opens, nothing drags, no co
     assert.deepEqual(await page.evaluate(() => (window as unknown as { opened: string[] }).opened), ["t1"]);
     for (const tool of [".board-add-column", ".board-column-add", ".board-column-edit"]) assert.equal(await page.locator(`#harness-board ${tool}`).count(), 0, tool);
   });
+});
+
+describe("an empty board", () => {
+  const cases = [
+    { name: "with no filters offers to file the first task", filters: [], title: "Nothing here yet", hint: "Press C to add your first task.", button: true },
+    { name: "with a filter says nothing matches", filters: [{ field: "priority", in_: ["urgent"] }], title: "Nothing matches", hint: "Try clearing a filter, or search for something else.", button: false },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      await harnessPage(c.name, async (page) => {
+        await drawBoard(page, { groupBy: "state", tasks: [], filters: c.filters });
+        assert.equal(await page.locator("#harness-board .empty-state-title").textContent(), c.title);
+        assert.equal(await page.locator("#harness-board .empty-state-hint").textContent(), c.hint);
+        const button = page.locator("#harness-board .empty-state-action");
+        assert.equal(await button.count(), c.button ? 1 : 0);
+        if (!c.button) return;
+        assert.equal(await button.textContent(), "New task");
+        await button.click();
+        assert.deepEqual(await page.evaluate(() => (window as unknown as { filed: unknown[] }).filed), [null]);
+      });
+    });
+  }
 });
 
 describe("the card", () => {
