@@ -1,7 +1,7 @@
 // How one task is drawn: the board's card, the list's row and the marks other
 // screens borrow, in one place so that they never disagree.
 import { el, type Child } from "../dom";
-import { icon } from "../icons";
+import { iconNode } from "../icons";
 import { get, initialsFor, isDone, issues, labelsOf, personName, reference, stateById, term } from "../store";
 import type { Issue, Label, Priority, WorkflowState } from "../types";
 
@@ -50,11 +50,11 @@ export interface AvatarOptions {
 export function avatar(userId: string | null | undefined, { size = "normal", byAssistant = false }: AvatarOptions = {}): HTMLElement {
   const sizeClass = size === "small" ? " is-small" : "";
   if (!userId) {
-    return el("span", {
-      class: `avatar is-empty${sizeClass}`,
-      title: `No ${term("assignee", { lower: true })}`,
-      html: icon("user", { size: size === "small" ? 12 : 14 }),
-    });
+    return el(
+      "span",
+      { class: `avatar is-empty${sizeClass}`, title: `No ${term("assignee", { lower: true })}` },
+      iconNode("user", { size: size === "small" ? 12 : 14 }),
+    );
   }
   const name = personName(userId);
   return el(
@@ -62,7 +62,7 @@ export function avatar(userId: string | null | undefined, { size = "normal", byA
     { class: `avatar${sizeClass}${byAssistant ? " is-assisted" : ""}`, title: byAssistant ? `${name}, through an assistant` : name },
     el("span", { class: "avatar-initials", text: initialsFor(userId) }),
     // The initials stay: the person answers for what their assistant did.
-    byAssistant ? el("span", { class: "avatar-assist", role: "img", "aria-label": "Through an assistant", html: icon("sparkle", { size: 10 }) }) : null,
+    byAssistant ? el("span", { class: "avatar-assist", role: "img", "aria-label": "Through an assistant" }, iconNode("sparkle", { size: 10 })) : null,
   );
 }
 
@@ -93,6 +93,16 @@ export function tagChips(labels: Label[]): HTMLElement | null {
 
 const DAY_MS = 86_400_000;
 
+// Making a date format is the slow part of writing a date: one per shape.
+const formats = new Map<string, Intl.DateTimeFormat>();
+
+function inWords(date: Date, options: Intl.DateTimeFormatOptions): string {
+  const key = JSON.stringify(options);
+  let format = formats.get(key);
+  if (!format) formats.set(key, (format = new Intl.DateTimeFormat(undefined, options)));
+  return format.format(date);
+}
+
 function localMidnight(date: Date): number {
   return new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
 }
@@ -104,10 +114,10 @@ export function formatDate(iso: string, now: Date = new Date()): string {
   if (days === 0) return "Today";
   if (days === 1) return "Tomorrow";
   if (days === -1) return "Yesterday";
-  if (days >= 2 && days <= 6) return date.toLocaleDateString(undefined, { weekday: "long" });
+  if (days >= 2 && days <= 6) return inWords(date, { weekday: "long" });
   if (days <= -2 && days >= -6) return `${-days} days ago`;
   const sameYear = date.getFullYear() === now.getFullYear();
-  return date.toLocaleDateString(undefined, sameYear ? { day: "numeric", month: "short" } : { day: "numeric", month: "short", year: "numeric" });
+  return inWords(date, sameYear ? { day: "numeric", month: "short" } : { day: "numeric", month: "short", year: "numeric" });
 }
 
 export function isOverdue(issue: Issue, now: Date = new Date()): boolean {
@@ -123,7 +133,7 @@ function dueDate(issue: Issue): HTMLElement | null {
   return el(
     "span",
     { class: overdue ? "card-due is-overdue" : "card-due", "aria-label": overdue ? `Overdue: ${words}` : `Due ${words}` },
-    el("span", { html: icon("calendar", { size: 12 }) }),
+    el("span", null, iconNode("calendar", { size: 12 })),
     el("span", { text: words }),
   );
 }
