@@ -12,6 +12,7 @@ import type {
   NewColumn,
   Person,
   Presence,
+  SearchHit,
   Team,
   Template,
   ViewGroup,
@@ -175,4 +176,6 @@ export const api = {
   createWorkflowState: (args: NewColumn) => call<WorkflowState>("create_workflow_state", { args }),
   updateWorkflowState: (args: ColumnChanges) => call<WorkflowState>("update_workflow_state", { args }),
   deleteWorkflowState: (id: string, moveTo: string | null) => call<null>("delete_workflow_state", { id, moveTo }),
+  search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
+  updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
 };

@@ -167,3 +167,13 @@ export interface ColumnChanges {
   color: string;
   icon: string;
 }
+
+// A deeper text match: a task, a project, a comment (its task is the parent)
+// or a sticky note.
+export interface SearchHit {
+  id: string;
+  kind: string;
+  title: string;
+  snippet: string;
+  parentId: string | null;
+}

@@ -1,10 +1,11 @@
 // The frame of the main window: a top bar naming the workspace and team, and
 // the workspace area where the view is drawn.
+import { newFromTemplate, newSticky, newTask, openTask, saveAsTemplate, setTaskHooks, taskFromNote } from "../actions/tasks";
 import { el, render } from "../dom";
 import { icon } from "../icons";
+import { installKeys } from "../keyboard";
 import type { Screens } from "../screens";
 import { get, term } from "../store";
-import { setTaskHooks } from "../actions/tasks";
 import { refreshView } from "../views/view";
 import { toast } from "./toast";
 
@@ -22,9 +23,18 @@ export function createFrame(): Screens {
     );
   };
   setTaskHooks({ rerunView: () => refreshView(area), redrawChrome, toast });
-  return {
+  const screens: Screens = {
     buildShell: () => el("div", { id: "app", class: "app-shell" }, el("header", { class: "topbar" }, title), area),
     refreshView: () => refreshView(area),
     redrawChrome,
   };
+  installKeys(screens, {
+    newTask: () => void newTask(),
+    openTask,
+    newSticky: () => void newSticky(),
+    taskFromNote: () => void taskFromNote(),
+    newFromTemplate: () => void newFromTemplate(),
+    saveAsTemplate: () => void saveAsTemplate(),
+  });
+  return screens;
 }

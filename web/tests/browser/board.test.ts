@@ -18,6 +18,7 @@ import {
   skipWithoutBoot,
   startHost,
   waitForBoot,
+  withHarness,
   withPage,
   type TestHost,
 } from "./support";
@@ -403,19 +404,7 @@ describe("the column editor", () => {
 });
 
 // Boards drawn from a cache of the test's own, through the harness.
-async function harnessPage(name: string, body: (page: Page) => Promise<void>) {
-  await withPage(
-    browser,
-    host,
-    name,
-    async (page) => {
-      await waitForBoot(page);
-      await page.addScriptTag({ content: harness });
-      await body(page);
-    },
-    { bypassCSP: true },
-  );
-}
+const harnessPage = (name: string, body: (page: Page) => Promise<void>) => withHarness(browser, host, name, harness, async () => undefined, body);
 
 // Draws `groups` grouped by `groupBy` into a fresh container; opened tasks land in window.opened.
 type Row = Record<string, any>;
