@@ -3,6 +3,7 @@
 // functions, so that the board, the keyboard and the palette share them; the
 // frame hands in how to re-run the view and redraw the chrome.
 import { askChoice, askConfirm, askText } from "../components/ask";
+import { inherited } from "../components/context";
 import { toast as showToast, type Toast } from "../components/toast";
 import { $$ } from "../dom";
 import { api, reportError, toWenloError, type MoveArgs } from "../ipc";
@@ -19,7 +20,7 @@ import {
   upsertIssue,
   userPermissions,
 } from "../store";
-import type { Issue, Label, ViewSpec } from "../types";
+import type { Issue, Label } from "../types";
 
 export interface TaskHooks {
   // Runs the active view again and draws its answer.
@@ -45,19 +46,6 @@ function failed(context: string, error: unknown, sentence: string): void {
 }
 
 const taskWord = (): string => term("issue", { lower: true });
-
-function soleValue(spec: ViewSpec | null, field: string): string | null {
-  const clauses = (spec?.filters ?? []).filter((f) => f.field === field);
-  if (clauses.length !== 1) return null;
-  const values = "in_" in clauses[0]! ? clauses[0].in_ : [];
-  return values.length === 1 ? values[0]! : null;
-}
-
-// Where a new task belongs: a task filed while one project is open must not
-// fail the view's filter and vanish the moment it was made.
-export function inheritedPlace(spec: ViewSpec | null): { projectId: string | null; cycleId: string | null } {
-  return { projectId: soleValue(spec, "project"), cycleId: soleValue(spec, "cycle") };
-}
 
 function mergeLabels(tags: Label[]): void {
   const ids = new Set(tags.map((t) => t.id));
@@ -90,7 +78,7 @@ export function filedMessage(issue: Issue, tags: Label[]): string {
 }
 
 async function placeNewTask(issue: Issue): Promise<Issue> {
-  const { projectId, cycleId } = inheritedPlace(get().spec);
+  const { projectId, cycleId } = inherited(get().spec);
   let placed = issue;
   if (projectId) {
     try {

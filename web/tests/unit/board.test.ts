@@ -1,10 +1,10 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
-import { canDelete, filedMessage, inheritedPlace } from "../../src/actions/tasks";
+import { canDelete, filedMessage } from "../../src/actions/tasks";
 import { formatDate, isOverdue, priorityLabel } from "../../src/components/issue-card";
 import { deleteIntent } from "../../src/panels/column-editor";
 import * as store from "../../src/store";
-import type { Bootstrap, Issue, Role, ViewSpec, WorkflowState } from "../../src/types";
+import type { Bootstrap, Issue, Role, WorkflowState } from "../../src/types";
 import { insertionIndex, laneAt } from "../../src/views/board";
 
 const column = (id: string, kind: WorkflowState["kind"] = "unstarted"): WorkflowState => ({ id, name: id, kind, color: "#888", icon: "" });
@@ -152,12 +152,4 @@ describe("filing a task", () => {
     ["a tag only", {}, [tag], "Added ENG-3 · Bug"],
   ];
   for (const [name, extra, tags, message] of cases) test(name, () => assert.equal(filedMessage(task(extra), tags), message));
-
-  const spec = (filters: ViewSpec["filters"]): ViewSpec => ({ ...store.defaultSpec(), filters });
-  const places: [string, ViewSpec["filters"], { projectId: string | null; cycleId: string | null }][] = [
-    ["one project open", [{ field: "project", in_: ["p1"] }], { projectId: "p1", cycleId: null }],
-    ["two projects give none", [{ field: "project", in_: ["p1", "p2"] }], { projectId: null, cycleId: null }],
-    ["a cycle and a search", [{ field: "text", query: "x" }, { field: "cycle", in_: ["c1"] }], { projectId: null, cycleId: "c1" }],
-  ];
-  for (const [name, filters, place] of places) test(`where it goes: ${name}`, () => assert.deepEqual(inheritedPlace(spec(filters)), place));
 });

@@ -6,8 +6,10 @@ import * as ask from "../../../src/components/ask";
 import { toast } from "../../../src/components/toast";
 import * as dom from "../../../src/dom";
 import { api } from "../../../src/ipc";
+import * as markdown from "../../../src/markdown";
 import * as motion from "../../../src/motion";
+import { openPanel } from "../../../src/panels/panel";
 import * as store from "../../../src/store";
 import { renderBoard } from "../../../src/views/board";
 
-Object.assign(window, { kit: { ...ask, ...dom, ...motion, toast }, board: { renderBoard, store, tasks, api } });
+Object.assign(window, { kit: { ...ask, ...dom, ...motion, toast, markdown, openPanel }, board: { renderBoard, store, tasks, api } });
