@@ -1,9 +1,10 @@
 // What the main window can do from the keyboard, the palette and the card
 // menu, written once as a table. Each row calls a named hook; the frame
 // supplies the hooks, and a row whose hook is missing is simply not offered.
+import { canDelete } from "./actions/tasks";
 import { api } from "./ipc";
 import { isMacPlatform, keyText, type Shortcut } from "./shortcuts";
-import { get, issueById, patch, term, userPermissions } from "./store";
+import { get, issueById, patch, term } from "./store";
 import { THEMES, type Theme } from "./theme";
 import type { Issue, SearchHit } from "./types";
 
@@ -48,11 +49,8 @@ export interface Hooks extends Actions {
   toggleShortcuts(): void;
 }
 
-// The detail panel's rule: administrators, or writers who filed the task.
-export function mayDelete(issue: Issue): boolean {
-  const can = userPermissions();
-  return can.canAdmin || (can.canWrite && !!issue.creatorId && issue.creatorId === get().currentUserId);
-}
+// The detail panel's rule, shared with the card menu.
+export { canDelete as mayDelete } from "./actions/tasks";
 
 // Until the detail panel is wired, opening a task marks it as the selected one.
 export function defaultActions(): Actions {
@@ -60,7 +58,7 @@ export function defaultActions(): Actions {
     openTask: (issueId) => {
       if (issueById(issueId)) patch({ selectedIssue: issueId });
     },
-    canDelete: mayDelete,
+    canDelete,
     deepSearch: async (query) => {
       const workspace = get().workspace;
       return workspace ? api.search(workspace.id, query, 20) : [];

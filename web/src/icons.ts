@@ -57,3 +57,19 @@ export function icon(name: string, { size = 18, className = "" }: { size?: numbe
     `stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round" aria-hidden="true">${paths}</svg>`
   );
 }
+
+const parsed = new Map<string, Element>();
+
+// The icon as an element: parsed once per name and size, then copied, so
+// that a board of thousands of cards does not parse the same markup again.
+export function iconNode(name: string, options: { size?: number; className?: string } = {}): Node {
+  const key = `${name}/${options.size ?? 18}/${options.className ?? ""}`;
+  let found = parsed.get(key);
+  if (!found) {
+    const holder = document.createElement("template");
+    holder.innerHTML = icon(name, options);
+    found = holder.content.firstElementChild ?? document.createElement("span");
+    parsed.set(key, found);
+  }
+  return found.cloneNode(true);
+}

@@ -5,23 +5,50 @@
 import type { Handler, ShellBridge } from "./shell/bridge-core";
 import type {
   Bootstrap,
+  ColumnChanges,
+  CreatedIssue,
   Cycle,
   CycleCompletion,
   CycleSummary,
   GoalSummary,
   Issue,
   Label,
+  NewColumn,
   Person,
   Presence,
   ProjectSummary,
   SavedView,
   SearchHit,
   Team,
+  Template,
   Term,
   ViewGroup,
   ViewSpec,
   WorkflowState,
 } from "./types";
+
+export interface NewIssueArgs {
+  workspaceId: string;
+  teamId: string;
+  title: string;
+  stateId?: string;
+}
+
+export interface MoveArgs {
+  id: string;
+  stateId: string;
+  after: string | null;
+  before: string | null;
+}
+
+export interface TemplatePayload {
+  title: string;
+  description: string;
+  priority: string;
+  estimate: number | null;
+  labelIds: string[];
+  dueInDays: number | null;
+}
 
 declare global {
   interface Window {
@@ -139,6 +166,23 @@ export const api = {
     call<ViewGroup[]>("run_view", { workspaceId, teamId, spec }),
   whoIsHere: () => call<Presence[]>("who_is_here"),
   unreadUpdates: (workspaceId: string) => call<number>("unread_updates", { workspaceId }),
+  // Tasks, templates and columns, as the board and the task actions use them.
+  createIssue: (args: NewIssueArgs) => call<CreatedIssue>("create_issue", { args }),
+  moveIssue: (args: MoveArgs) => call<Issue>("move_issue", { args }),
+  deleteIssue: (id: string) => call<null>("delete_issue", { id }),
+  setIssueProject: (issueId: string, projectId: string | null) => call<Issue>("set_issue_project", { issueId, projectId }),
+  setIssueCycle: (issueId: string, cycleId: string | null) => call<Issue>("set_issue_cycle", { issueId, cycleId }),
+  listTemplates: (workspaceId: string) => call<Template[]>("list_templates", { workspaceId }),
+  createTemplate: (workspaceId: string, teamId: string | null, name: string, payload: TemplatePayload) =>
+    call<Template>("create_template", { workspaceId, teamId, name, payload }),
+  deleteTemplate: (id: string) => call<null>("delete_template", { id }),
+  createIssueFromTemplate: (templateId: string, teamId: string) => call<Issue>("create_issue_from_template", { templateId, teamId }),
+  pickNote: () => call<string | null>("pick_note"),
+  taskFromNote: (workspaceId: string, teamId: string, path: string) => call<Issue>("task_from_note", { workspaceId, teamId, path }),
+  newSticky: () => call<unknown>("new_sticky"),
+  createWorkflowState: (args: NewColumn) => call<WorkflowState>("create_workflow_state", { args }),
+  updateWorkflowState: (args: ColumnChanges) => call<WorkflowState>("update_workflow_state", { args }),
+  deleteWorkflowState: (id: string, moveTo: string | null) => call<null>("delete_workflow_state", { id, moveTo }),
   setVocabulary: (vocabulary: string) => call<Term[]>("set_vocabulary", { vocabulary }),
   // Planning: cycles, saved views, projects, goals and teams.
   activeCycle: (teamId: string) => call<CycleSummary | null>("active_cycle", { teamId }),
@@ -165,5 +209,4 @@ export const api = {
   deleteTeam: (id: string) => call<null>("delete_team", { id }),
   search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
   updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
-  deleteIssue: (id: string) => call<null>("delete_issue", { id }),
 };

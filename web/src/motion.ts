@@ -24,6 +24,14 @@ export function play(element: HTMLElement, className = "is-pulsing", durationMs 
   );
 }
 
+// Plays the way out of a dialog and its scrim, then takes them off the page.
+export function closeAway(elements: HTMLElement[], durationMs = 180): void {
+  for (const element of elements) element.classList.add("is-closing");
+  setTimeout(() => {
+    for (const element of elements) element.remove();
+  }, durationMs);
+}
+
 export const drop = (element: HTMLElement): void => play(element, "is-dropping", 360);
 export const pulse = (element: HTMLElement): void => play(element, "is-pulsing", 820);
 export const nudge = (element: HTMLElement): void => play(element, "is-attention", 420);

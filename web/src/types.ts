@@ -32,6 +32,7 @@ export interface Issue {
   priority: Priority;
   estimate?: number | null;
   assigneeId?: string | null;
+  creatorId?: string;
   parentId?: string | null;
   cycleId?: string | null;
   projectId?: string | null;
@@ -39,7 +40,6 @@ export interface Issue {
   dueDate?: string | null;
   updatedAt?: string;
   archivedAt?: string | null;
-  creatorId?: string;
   via?: string;
 }
 
@@ -141,6 +141,33 @@ export interface Bootstrap {
   markAiOwner?: boolean;
   platform: string;
   firstRun: boolean;
+}
+
+// What `create_issue` answers: the task and the tags the classifier put on it.
+export interface CreatedIssue {
+  issue: Issue;
+  tags: Label[];
+}
+
+export interface Template {
+  id: string;
+  name: string;
+}
+
+export interface NewColumn {
+  teamId: string;
+  name: string;
+  kind: StateKind;
+  color: string;
+  icon: string;
+}
+
+export interface ColumnChanges {
+  id: string;
+  name: string;
+  kind: StateKind;
+  color: string;
+  icon: string;
 }
 
 export interface Cycle {

@@ -4,6 +4,7 @@
 import { $$, el, type Child } from "../dom";
 import { icon } from "../icons";
 import { openLayer } from "../layers";
+import { closeAway } from "../motion";
 
 const CLOSE_MS = 180;
 
@@ -39,12 +40,7 @@ function showDialog<T>(spec: DialogSpec<T>): Promise<T> {
       settled = true;
       if (open === self) open = null;
       release();
-      scrim.classList.add("is-closing");
-      panel.classList.add("is-closing");
-      setTimeout(() => {
-        scrim.remove();
-        panel.remove();
-      }, CLOSE_MS);
+      closeAway([scrim, panel], CLOSE_MS);
       // Answering a question must not cost the field being typed in.
       if (hadFocus?.isConnected) hadFocus.focus();
       resolve(value);

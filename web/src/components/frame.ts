@@ -2,6 +2,7 @@
 // and the workspace area (view header, filter bar, view body). Built once;
 // the header, filter bar and sidebar are replaced whole by the redraws.
 import type { Actions } from "../actions";
+import { newFromTemplate, newSticky, newTask, openTask, saveAsTemplate, setTaskHooks, taskFromNote } from "../actions/tasks";
 import { bindChrome, handlers, type Chrome } from "../chrome";
 import { $, el } from "../dom";
 import { installKeys } from "../keyboard";
@@ -37,6 +38,12 @@ const chromeActions = (): Partial<Actions> => ({
   newGoal: () => void newGoal(),
   setVocabulary: (vocabulary) => void (get().vocabulary !== vocabulary && switchVocabulary()),
   toggleDensity,
+  newTask: () => void newTask(),
+  openTask,
+  newSticky: () => void newSticky(),
+  taskFromNote: () => void taskFromNote(),
+  newFromTemplate: () => void newFromTemplate(),
+  saveAsTemplate: () => void saveAsTemplate(),
 });
 
 export function createFrame(): Screens {
@@ -75,6 +82,9 @@ export function createFrame(): Screens {
     toast,
   };
   bindChrome(chrome);
+  setTaskHooks({ rerunView: refreshView, redrawChrome: () => chrome.redrawChrome(false), toast });
+  handlers.onCreateIssue = (stateId) => void newTask({ stateId });
+  handlers.onOpenIssue = openTask;
 
   const screens: Screens = {
     buildShell: () => {

@@ -1,47 +1,370 @@
 // The board: one column per group of the view's answer, drawn as the command
-// grouped and ordered it.
-import { el, render } from "../dom";
-import { stagger } from "../motion";
-import { labelsOf, reference } from "../store";
-import type { Issue, ViewGroup } from "../types";
+// grouped and ordered it. Grouped by column, cards are dragged with pointer
+// events: the card lands at once and the command's answer wins afterwards.
+import { moveTask } from "../actions/tasks";
+import { emptyState } from "../components/empty-state";
+import { issueCard, safeColor } from "../components/issue-card";
+import type { Toast } from "../components/toast";
+import { $, $$, el, render } from "../dom";
+import { icon } from "../icons";
+import { drop, stagger } from "../motion";
+import { openColumnEditor } from "../panels/column-editor";
+import { get, stateById, term } from "../store";
+import type { Issue, ViewGroup, ViewSpec } from "../types";
 
-function card(issue: Issue): HTMLElement {
-  const tags = labelsOf(issue.id);
-  return el(
-    "article",
-    { class: "card", dataIssueId: issue.id, tabindex: 0 },
-    el("div", { class: "card-ref", text: reference(issue) }),
-    el("div", { class: "card-title", text: issue.title }),
-    tags.length > 0
-      ? el(
-          "div",
-          { class: "card-tags" },
-          tags.map((tag) => el("span", { class: "chip", style: `--chip-color: ${safeColor(tag.color)}`, text: tag.name })),
-        )
-      : null,
+export interface BoardHandlers {
+  onOpenIssue(issueId: string): void;
+  onCreateIssue(stateId: string | null): void;
+  toast: Toast;
+  onColumnsChanged(): void | Promise<void>;
+}
+
+// A press becomes a drag past this distance; less is a click that opens the task.
+const DRAG_START_PX = 4;
+const MAX_LEAN_DEG = 7;
+
+export interface Lane {
+  left: number;
+  right: number;
+}
+
+// The column under x, else the nearest one: a column is a band the full
+// height of the board, so below the shortest column the pointer still means it.
+export function laneAt(lanes: Lane[], x: number): number {
+  const inside = lanes.findIndex((lane) => x >= lane.left && x <= lane.right);
+  if (inside >= 0) return inside;
+  let best = -1;
+  let bestDistance = Infinity;
+  lanes.forEach((lane, index) => {
+    const distance = x < lane.left ? lane.left - x : x - lane.right;
+    if (distance < bestDistance) {
+      best = index;
+      bestDistance = distance;
+    }
+  });
+  return best;
+}
+
+export interface CardBox {
+  top: number;
+  height: number;
+}
+
+export function insertionIndex(cards: CardBox[], y: number): number {
+  const at = cards.findIndex((card) => card.top + card.height / 2 > y);
+  return at >= 0 ? at : cards.length;
+}
+
+// Any clause but the open project's own narrows the view: a project is a
+// place to work in, not a search.
+function hasNarrowingFilters(spec: ViewSpec | null, activeProjectId: string | undefined): boolean {
+  return (spec?.filters ?? []).some(
+    (f) => !(f.field === "project" && activeProjectId && f.in_.length === 1 && f.in_[0] === activeProjectId),
   );
 }
 
-// Colours come from the user's data; only plain colour notations reach a style.
-const safeColor = (color: string): string => (/^#[0-9a-f]{3,8}$/i.test(color) ? color : "var(--text-faint)");
+function columnMark(group: ViewGroup): HTMLElement {
+  const chosen = stateById(group.key)?.icon;
+  if (chosen) return el("span", { class: "board-column-icon", html: icon(chosen, { size: 15 }) });
+  return el("span", { class: "board-column-dot" });
+}
 
-function column(group: ViewGroup): HTMLElement {
+function emptyBoard(handlers: BoardHandlers): HTMLElement {
+  const { spec, activeProjectId } = get();
+  if (hasNarrowingFilters(spec, activeProjectId)) {
+    return emptyState("Nothing matches", "Try clearing a filter, or search for something else.", { iconName: "filter" });
+  }
+  const task = term("issue", { lower: true });
+  const empty = emptyState("Nothing here yet", `Press C to add your first ${task}.`, { iconName: "board" });
+  empty.append(
+    el("button", { type: "button", class: "button is-primary empty-state-action", html: icon("plus", { size: 16 }), onClick: () => handlers.onCreateIssue(null) }, `New ${task}`),
+  );
+  return empty;
+}
+
+function column(group: ViewGroup, draggable: boolean, handlers: BoardHandlers): HTMLElement {
+  const label = group.label || "All";
+  const task = term("issue", { lower: true });
   return el(
     "section",
-    { class: "board-column", dataGroupKey: group.key, dataKind: group.stateKind ?? null, style: `--column-color: ${safeColor(group.color)}` },
+    { class: "board-column", dataGroupKey: group.key, dataKind: group.stateKind ?? null, style: `--column-color: ${safeColor(group.color, "var(--kind-unstarted)")}` },
     el(
       "header",
       { class: "board-column-header" },
-      el("span", { class: "board-column-dot" }),
-      el("h2", { class: "board-column-title", text: group.label }),
+      columnMark(group),
+      el("h2", { class: "board-column-title", text: label }),
       el("span", { class: "board-column-count", text: group.issues.length }),
+      draggable
+        ? [
+            el("button", {
+              type: "button",
+              class: "icon-button board-column-add",
+              title: `New ${task} in ${label}`,
+              "aria-label": `New ${task} in ${label}`,
+              html: icon("plus", { size: 16 }),
+              onClick: () => handlers.onCreateIssue(group.key),
+            }),
+            el("button", {
+              type: "button",
+              class: "icon-button board-column-edit",
+              title: `Edit ${label}`,
+              "aria-label": `Edit ${label}`,
+              html: icon("edit", { size: 15 }),
+              onClick: () => editColumn(group.key, handlers),
+            }),
+          ]
+        : null,
     ),
-    el("div", { class: "board-column-cards" }, group.issues.map(card)),
+    el("div", { class: "board-column-cards" }, group.issues.map(issueCard)),
   );
 }
 
-export function drawBoard(container: HTMLElement, groups: ViewGroup[]): void {
-  const board = el("div", { class: "board" }, groups.map(column));
+// The number of cards drawn in each column: the editor says how much would have to move.
+function drawnCounts(): Record<string, number> {
+  return Object.fromEntries(get().groups.map((g) => [g.key, g.issues.length]));
+}
+
+function editColumn(columnId: string | null, handlers: BoardHandlers): void {
+  const { states, activeTeam } = get();
+  if (!activeTeam) return;
+  openColumnEditor({
+    column: columnId ? (states.find((s) => s.id === columnId) ?? null) : null,
+    columns: states,
+    teamId: activeTeam,
+    counts: drawnCounts(),
+    onSaved: () => void handlers.onColumnsChanged(),
+  });
+}
+
+function setCounts(board: HTMLElement): void {
+  for (const col of $$(".board-column", board)) {
+    const count = $(".board-column-count", col);
+    if (count) count.textContent = String($$(".card", col).length);
+  }
+}
+
+const cardId = (node: Element | null): string | null => (node instanceof HTMLElement && node.classList.contains("card") ? (node.dataset.issueId ?? null) : null);
+
+interface Drag {
+  card: HTMLElement;
+  issueId: string;
+  pointerId: number;
+  startX: number;
+  startY: number;
+  offsetX: number;
+  offsetY: number;
+  begun: boolean;
+  ghost: HTMLElement | null;
+  placeholder: HTMLElement | null;
+  lanes: Lane[];
+  columns: HTMLElement[];
+  lastX: number;
+  lean: number;
+  // Where the card was, so that a refused move can put it back.
+  originList: Element | null;
+  originNext: Element | null;
+}
+
+// What a board leaves behind when it is replaced mid-drag.
+const cleanups = new WeakMap<HTMLElement, () => void>();
+
+function resetDragMarks(board: HTMLElement, drag: Drag | null): void {
+  drag?.ghost?.remove();
+  document.body.classList.remove("is-dragging", "is-grabbing");
+  for (const col of $$(".board-column.is-drop-target", board)) col.classList.remove("is-drop-target");
+}
+
+function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHandlers): () => void {
+  let drag: Drag | null = null;
+
+  const redrawCard = (issue: Issue, animate: boolean) => {
+    const current = $$<HTMLElement>(".card", board).find((c) => c.dataset.issueId === issue.id);
+    if (!current) return;
+    const fresh = issueCard(issue);
+    current.replaceWith(fresh);
+    setCounts(board);
+    if (animate) drop(fresh);
+  };
+
+  const begin = (d: Drag, event: PointerEvent) => {
+    const box = d.card.getBoundingClientRect();
+    d.columns = $$(".board-column", board);
+    // Measured once: the placeholder reflows the cards, and lanes measured
+    // again mid-drag would make the boundaries jitter.
+    d.lanes = d.columns.map((col) => {
+      const r = col.getBoundingClientRect();
+      return { left: r.left, right: r.right };
+    });
+    d.ghost = d.card.cloneNode(true) as HTMLElement;
+    d.ghost.classList.add("card-ghost");
+    d.ghost.removeAttribute("tabindex");
+    d.ghost.setAttribute("aria-hidden", "true");
+    d.ghost.style.width = `${box.width}px`;
+    d.placeholder = el("div", { class: "card-placeholder", style: `height: ${box.height}px` });
+    d.originList = d.card.parentElement;
+    d.originNext = d.card.nextElementSibling;
+    d.card.replaceWith(d.placeholder);
+    document.body.append(d.ghost);
+    document.body.classList.add("is-dragging", "is-grabbing");
+    window.getSelection()?.removeAllRanges();
+    d.begun = true;
+    d.lastX = event.clientX;
+    follow(d, event);
+  };
+
+  const follow = (d: Drag, event: PointerEvent) => {
+    const speed = event.clientX - d.lastX;
+    d.lastX = event.clientX;
+    d.lean = Math.max(-MAX_LEAN_DEG, Math.min(MAX_LEAN_DEG, d.lean * 0.72 + speed * 0.5));
+    d.ghost!.style.transform = `translate(${event.clientX - d.offsetX}px, ${event.clientY - d.offsetY}px) rotate(${d.lean.toFixed(2)}deg)`;
+    const lane = laneAt(d.lanes, event.clientX);
+    const target = d.columns[lane];
+    if (!target) return;
+    d.columns.forEach((col) => col.classList.toggle("is-drop-target", col === target));
+    const list = $(".board-column-cards", target)!;
+    const cards = $$<HTMLElement>(".card", list);
+    const at = insertionIndex(
+      cards.map((c) => {
+        const r = c.getBoundingClientRect();
+        return { top: r.top, height: r.height };
+      }),
+      event.clientY,
+    );
+    const before = cards[at] ?? null;
+    if (d.placeholder!.parentElement !== list || d.placeholder!.nextElementSibling !== before) list.insertBefore(d.placeholder!, before);
+  };
+
+  const land = (d: Drag) => {
+    const placeholder = d.placeholder!;
+    const list = placeholder.parentElement!;
+    const target = list.closest<HTMLElement>(".board-column")!;
+    const after = cardId(placeholder.previousElementSibling);
+    const before = cardId(placeholder.nextElementSibling);
+    placeholder.replaceWith(d.card);
+    const stateId = target.dataset.groupKey!;
+    let first = true;
+    void moveTask({ id: d.issueId, stateId, after, before }, (issue) => {
+      redrawCard(issue, first);
+      first = false;
+    }).then((outcome) => {
+      if (!outcome || outcome.saved) return;
+      // Refused: back to the column and the place it was dragged from.
+      const card = $$<HTMLElement>(".card", board).find((c) => c.dataset.issueId === d.issueId);
+      const home = d.originList;
+      if (card && home?.isConnected) home.insertBefore(card, d.originNext?.parentElement === home ? d.originNext : null);
+      redrawCard(outcome.issue, false);
+    });
+  };
+
+  const onDown = (event: PointerEvent) => {
+    if (event.button !== 0) return;
+    const target = event.target as Element;
+    const card = target.closest<HTMLElement>(".card");
+    if (!card || !board.contains(card) || target.closest("button")) return;
+    const issueId = card.dataset.issueId!;
+    if (!draggable) {
+      handlers.onOpenIssue(issueId);
+      return;
+    }
+    // No text selection swept across the titles while dragging.
+    event.preventDefault();
+    const box = card.getBoundingClientRect();
+    drag = {
+      card,
+      issueId,
+      pointerId: event.pointerId,
+      startX: event.clientX,
+      startY: event.clientY,
+      offsetX: event.clientX - box.left,
+      offsetY: event.clientY - box.top,
+      begun: false,
+      ghost: null,
+      placeholder: null,
+      lanes: [],
+      columns: [],
+      lastX: event.clientX,
+      lean: 0,
+      originList: null,
+      originNext: null,
+    };
+    // The board holds the capture: the card leaves the document when the drag
+    // begins, and a detached element would lose it and never see the drop.
+    board.setPointerCapture?.(event.pointerId);
+  };
+
+  const onMove = (event: PointerEvent) => {
+    const d = drag;
+    if (!d || event.pointerId !== d.pointerId) return;
+    if (!d.begun) {
+      if (Math.hypot(event.clientX - d.startX, event.clientY - d.startY) < DRAG_START_PX) return;
+      begin(d, event);
+      return;
+    }
+    follow(d, event);
+  };
+
+  const onUp = (event: PointerEvent) => {
+    const d = drag;
+    if (!d || event.pointerId !== d.pointerId) return;
+    drag = null;
+    if (board.hasPointerCapture?.(event.pointerId)) board.releasePointerCapture(event.pointerId);
+    if (!d.begun) {
+      // A press that was never a drag is a click; a cancelled one is nothing.
+      if (event.type === "pointerup") handlers.onOpenIssue(d.issueId);
+      return;
+    }
+    resetDragMarks(board, d);
+    land(d);
+  };
+
+  const onKey = (event: KeyboardEvent) => {
+    if (event.key !== "Enter" && event.key !== " ") return;
+    const card = (event.target as Element).closest?.<HTMLElement>(".card");
+    if (!card || card !== event.target) return;
+    event.preventDefault();
+    handlers.onOpenIssue(card.dataset.issueId!);
+  };
+
+  board.addEventListener("pointerdown", onDown);
+  board.addEventListener("pointermove", onMove);
+  board.addEventListener("pointerup", onUp);
+  board.addEventListener("pointercancel", onUp);
+  board.addEventListener("keydown", onKey);
+  return () => {
+    board.removeEventListener("pointerdown", onDown);
+    board.removeEventListener("pointermove", onMove);
+    board.removeEventListener("pointerup", onUp);
+    board.removeEventListener("pointercancel", onUp);
+    board.removeEventListener("keydown", onKey);
+    resetDragMarks(board, drag);
+    drag = null;
+  };
+}
+
+export function renderBoard(container: HTMLElement, handlers: BoardHandlers): void {
+  cleanups.get(container)?.();
+  cleanups.delete(container);
+  const { groups, spec } = get();
+  if (groups.every((g) => g.issues.length === 0)) {
+    render(container, emptyBoard(handlers));
+    return;
+  }
+  // Grouped by owner or date a drop would have no obvious meaning.
+  const draggable = (spec?.groupBy ?? "state") === "state";
+  const board = el(
+    "div",
+    { class: draggable ? "board is-draggable" : "board" },
+    groups.map((g) => column(g, draggable, handlers)),
+    draggable
+      ? el(
+          "button",
+          { type: "button", class: "board-add-column", title: "Add a column", "aria-label": "Add a column", onClick: () => editColumn(null, handlers) },
+          el("span", { html: icon("plus", { size: 16 }) }),
+          el("span", { text: "Add a column" }),
+        )
+      : null,
+  );
   render(container, board);
   stagger(board);
+  cleanups.set(container, wireDragging(board, draggable, handlers));
 }

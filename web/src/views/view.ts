@@ -1,7 +1,14 @@
 // Draws the cached answer of the active view in the current layout.
-import { get } from "../store";
-import { drawBoard } from "./board";
+import { newTask, openTask } from "../actions/tasks";
+import { chrome } from "../chrome";
+import { renderBoard } from "./board";
+import { reloadColumns } from "./navigation";
 
 export function drawView(container: HTMLElement): void {
-  drawBoard(container, get().groups);
+  renderBoard(container, {
+    onOpenIssue: openTask,
+    onCreateIssue: (stateId) => void newTask({ stateId }),
+    toast: chrome().toast,
+    onColumnsChanged: reloadColumns,
+  });
 }

@@ -59,7 +59,8 @@ export async function showTeam(page: Page, name: string): Promise<void> {
     await page.locator(".side-team .side-row-label", { hasText: name }).first().click();
   }
   await page.waitForFunction((team) => document.querySelector(".view-title-text")?.textContent === team, name);
-  await page.waitForFunction(() => document.querySelector(".board-column"));
+  // A team with no work yet shows the empty board instead of columns.
+  await page.waitForFunction(() => document.querySelector(".board-column, .view-content .empty-state"));
 }
 
 export async function firstTeamName(host: TestHost, s: Start): Promise<string> {

@@ -160,8 +160,8 @@ test("a team deleted elsewhere gives way to the first team", async (t) => {
     await host.emit("store-changed", null);
     await page.clock.runFor(300);
     await page.waitForFunction((team) => document.querySelector(".view-title-text")?.textContent === team, first);
-    // Its columns came with it: the board can file again.
-    assert.ok((await page.locator(".board-column").count()) > 0, "the first team's columns");
+    // Its columns came with it, or its empty board offers a new task: the board can file again.
+    assert.ok((await page.locator(".board-column, .view-content .empty-state-action").count()) > 0, "the first team's board");
     assert.equal(await page.locator(".side-team .side-row-label", { hasText: "Doomed" }).count(), 0);
   });
 });

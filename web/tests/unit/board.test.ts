@@ -1,0 +1,155 @@
+import assert from "node:assert/strict";
+import { beforeEach, describe, test } from "node:test";
+import { canDelete, filedMessage } from "../../src/actions/tasks";
+import { formatDate, isOverdue, priorityLabel } from "../../src/components/issue-card";
+import { deleteIntent } from "../../src/panels/column-editor";
+import * as store from "../../src/store";
+import type { Bootstrap, Issue, Role, WorkflowState } from "../../src/types";
+import { insertionIndex, laneAt } from "../../src/views/board";
+
+const column = (id: string, kind: WorkflowState["kind"] = "unstarted"): WorkflowState => ({ id, name: id, kind, color: "#888", icon: "" });
+
+const task = (extra: Partial<Issue> = {}): Issue => ({ id: "t1", teamId: "eng", number: 3, title: "Fix it", stateId: "todo", priority: "none", ...extra });
+
+function seed(role: Role = "owner"): void {
+  store.reset();
+  store.hydrate({
+    workspace: { id: "w1", name: "Home" },
+    currentUserId: "me",
+    currentUserRole: role,
+    teams: [{ id: "eng", name: "Engineering", key: "ENG" }],
+    activeTeam: "eng",
+    states: [column("todo"), column("done", "completed"), column("dropped", "canceled")],
+    issues: [],
+    vocabulary: "plain",
+    terms: [],
+    theme: "light",
+    density: "comfortable",
+    platform: "platform-linux",
+    firstRun: false,
+  } satisfies Bootstrap);
+}
+
+describe("laneAt", () => {
+  // Three 100 px columns with 20 px gaps: 0-100, 120-220, 240-340.
+  const lanes = [
+    { left: 0, right: 100 },
+    { left: 120, right: 220 },
+    { left: 240, right: 340 },
+  ];
+  const cases: [string, number, number][] = [
+    ["inside the middle column", 150, 1],
+    ["on a left edge, edges included", 120, 1],
+    ["on a right edge", 100, 0],
+    ["in a gap, nearer the left column", 105, 0],
+    ["in a gap, nearer the right column", 236, 2],
+    ["in the middle of a gap the first one wins", 110, 0],
+    ["past the last column", 900, 2],
+    ["before the first column", -40, 0],
+  ];
+  for (const [name, x, lane] of cases) test(name, () => assert.equal(laneAt(lanes, x), lane));
+  test("no lanes at all", () => assert.equal(laneAt([], 10), -1));
+});
+
+describe("insertionIndex", () => {
+  const cards = [
+    { top: 0, height: 40 },
+    { top: 50, height: 40 },
+    { top: 100, height: 60 },
+  ];
+  const cases: [string, number, number][] = [
+    ["above every card", -5, 0],
+    ["over the top half of the first", 10, 0],
+    ["over the bottom half of the first", 30, 1],
+    ["just past the second's middle", 71, 2],
+    ["below the last card", 500, 3],
+  ];
+  for (const [name, y, index] of cases) test(name, () => assert.equal(insertionIndex(cards, y), index));
+  test("an empty column takes the card first", () => assert.equal(insertionIndex([], 10), 0));
+});
+
+describe("deleting a column", () => {
+  const a = column("a");
+  const b = column("b");
+  const cases: { name: string; columns: WorkflowState[]; count: number; allowed: boolean; destination: boolean; sentence: string }[] = [
+    { name: "the only column", columns: [a], count: 0, allowed: false, destination: false, sentence: "A board needs at least one column." },
+    { name: "one task in it", columns: [a, b], count: 1, allowed: true, destination: true, sentence: "1 task is in this column. Move them to:" },
+    { name: "several tasks", columns: [a, b], count: 4, allowed: true, destination: true, sentence: "4 tasks are in this column. Move them to:" },
+    { name: "an empty column", columns: [a, b], count: 0, allowed: true, destination: false, sentence: "This column is empty." },
+  ];
+  for (const c of cases) {
+    test(c.name, () => {
+      const intent = deleteIntent(c.columns, a, c.count);
+      assert.deepEqual(intent, { allowed: c.allowed, needsDestination: c.destination, sentence: c.sentence });
+    });
+  }
+});
+
+describe("dates in words", () => {
+  const now = new Date(2026, 2, 2, 9, 30);
+  const day = (offset: number, hour = 12) => new Date(2026, 2, 2 + offset, hour).toISOString();
+  const cases: [string, string, string | RegExp][] = [
+    ["today, late in the day", day(0, 23), "Today"],
+    ["tomorrow", day(1), "Tomorrow"],
+    ["yesterday", day(-1), "Yesterday"],
+    ["three days ago", day(-3), "3 days ago"],
+    ["a weekday within the week has no digits", day(4), /^\D+$/],
+    ["nine days on has no year", day(9), /^(?!.*2026).*11/],
+    ["next year shows the year", new Date(2027, 0, 15).toISOString(), /2027/],
+  ];
+  for (const [name, iso, expected] of cases) {
+    test(name, () => {
+      const words = formatDate(iso, now);
+      if (typeof expected === "string") assert.equal(words, expected);
+      else assert.match(words, expected);
+    });
+  }
+});
+
+describe("overdue", () => {
+  beforeEach(() => seed());
+  const now = new Date(2026, 2, 2, 9, 30);
+  const yesterday = new Date(2026, 2, 1, 12).toISOString();
+  const cases: [string, Partial<Issue>, boolean][] = [
+    ["due yesterday and open", { dueDate: yesterday }, true],
+    ["due yesterday but finished", { dueDate: yesterday, stateId: "done" }, false],
+    ["due yesterday but dropped", { dueDate: yesterday, stateId: "dropped" }, false],
+    ["due tomorrow", { dueDate: new Date(2026, 2, 3).toISOString() }, false],
+    ["no due date", {}, false],
+  ];
+  for (const [name, extra, overdue] of cases) test(name, () => assert.equal(isOverdue(task(extra), now), overdue));
+});
+
+test("priority words, and an unknown value shown as it comes", () => {
+  assert.deepEqual(
+    ["urgent", "high", "medium", "low", "none", "someday"].map(priorityLabel),
+    ["Urgent", "Important", "Normal", "Whenever", "Not set", "someday"],
+  );
+});
+
+describe("who may delete a task", () => {
+  const cases: [Role, string, boolean][] = [
+    ["owner", "someone", true],
+    ["admin", "someone", true],
+    ["member", "me", true],
+    ["member", "someone", false],
+    ["guest", "me", false],
+  ];
+  for (const [role, creatorId, allowed] of cases) {
+    test(`${role}, filed by ${creatorId}`, () => {
+      seed(role);
+      assert.equal(canDelete(task({ creatorId })), allowed);
+    });
+  }
+});
+
+describe("filing a task", () => {
+  beforeEach(() => seed());
+  const tag = { id: "l1", name: "Bug", color: "#f00" };
+  const cases: [string, Partial<Issue>, typeof tag[], string][] = [
+    ["nothing filled in", {}, [], "Added ENG-3"],
+    ["priority and a tag", { priority: "high" }, [tag], "Added ENG-3 · High · Bug"],
+    ["a tag only", {}, [tag], "Added ENG-3 · Bug"],
+  ];
+  for (const [name, extra, tags, message] of cases) test(name, () => assert.equal(filedMessage(task(extra), tags), message));
+});
