@@ -2,6 +2,7 @@
 // name tasks, and the branch name proposed for a task. git runs on the
 // blocking pool, never on the runtime's threads.
 #include <algorithm>
+#include <map>
 
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
@@ -9,7 +10,10 @@
 #include "commands/ops_job.hpp"
 #include "core/base/try.hpp"
 #include "core/git/git_records.hpp"
+#include "core/git/issue_observations.hpp"
 #include "core/readme/readme_excerpt.hpp"
+#include "core/model/workspace.hpp"
+#include "core/util/unicode.hpp"
 #include "ops/repository_ops.hpp"
 
 namespace wenlo::commands {
@@ -49,23 +53,63 @@ Plan repository_commits(Args& args) {
                  });
 }
 
+const std::vector<std::string> kBranchListing{"for-each-ref", std::string(kGitBranchFormat), "refs/heads"};
+constexpr std::string_view kBranchesInterrupted = "Reading the branches was interrupted.";
+
+// The folder's branches, each linked to the first task its name references.
+std::vector<BranchLink> branch_links_of(const std::string& output, const std::vector<std::string>& keys) {
+  std::vector<BranchInfo> branches;
+  std::string_view rest = output;
+  while (!rest.empty()) {
+    const auto end = rest.find('\x1e');
+    if (auto branch = parse_branch_record(rest.substr(0, end))) branches.push_back(std::move(*branch));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return branches_by_reference(branches, keys);
+}
+
 Plan repository_branches(Args& args) {
   auto path = args.required<std::string>("path");
   auto workspace_id = args.required<std::string>("workspaceId");
-  std::vector<std::string> git_args{"for-each-ref", std::string(kGitBranchFormat), "refs/heads"};
-  return git_job(std::move(path), std::move(workspace_id), std::move(git_args),
-                 "Reading the branches was interrupted.",
-                 [](const std::string& output, const std::vector<std::string>& keys) {
-                   std::vector<BranchInfo> branches;
-                   std::string_view rest = output;
-                   while (!rest.empty()) {
-                     const auto end = rest.find('\x1e');
-                     if (auto branch = parse_branch_record(rest.substr(0, end))) branches.push_back(std::move(*branch));
-                     if (end == std::string_view::npos) break;
-                     rest.remove_prefix(end + 1);
-                   }
-                   return branches_by_reference(branches, keys);
-                 });
+  return git_job(std::move(path), std::move(workspace_id), kBranchListing, kBranchesInterrupted, branch_links_of);
+}
+
+// What the observations are computed from, read after git has ended: the
+// project's open tasks, every column's kind and every task's reference.
+Result<std::vector<Observation>> observe_project(OpsContext& ctx, const std::string& project_id,
+                                                 const std::string& workspace_id,
+                                                 const std::vector<BranchLink>& links) {
+  const auto issues = TRY(ctx.store.load_project_issues(project_id));
+  std::map<std::string, StateKind> kinds;
+  std::map<std::string, std::string> team_keys;
+  for (const Team& team : TRY(ctx.store.load_teams(workspace_id))) {
+    team_keys[team.id] = to_upper(team.key);
+    for (const WorkflowState& column : TRY(ctx.store.load_columns(team.id))) kinds[column.id] = column.kind;
+  }
+  std::map<std::string, std::string> references;
+  for (const Issue& issue : issues) {
+    if (auto key = team_keys.find(issue.team_id); key != team_keys.end())
+      references[issue.id] = key->second + "-" + std::to_string(issue.number);
+  }
+  return issue_observations(issues, kinds, links, references, ctx.now());
+}
+
+// One job: the folder, git's branches when there is a folder, then the
+// tasks. No folder, or no branch naming a task, answers an empty list.
+Plan project_observations(Args& args) {
+  auto project_id = args.required<std::string>("projectId");
+  auto workspace_id = args.required<std::string>("workspaceId");
+  auto work = [=](const JobContext& cx) -> Result<std::string> {
+    OpsContext ops(cx.store, cx.clock);
+    const auto folder = TRY(cx.store.load_project_folder(project_id));
+    if (!folder) return std::string("[]");
+    const auto keys = TRY(workspace_team_keys(ops, workspace_id));
+    const auto links = branch_links_of(TRY(GitRunner().run(*folder, kBranchListing)), keys);
+    if (links.empty()) return std::string("[]");
+    return json::to_text(TRY(observe_project(ops, project_id, workspace_id, links)));
+  };
+  return BlockingJob{std::move(work), kBranchesInterrupted, true};
 }
 
 Plan branch_name(Args& args) {
@@ -83,6 +127,7 @@ Plan folder_readme(Args& args) {
 constexpr Command kRepositoryCommands[] = {
     {"repository_commits", CommandKind::Async, repository_commits},
     {"repository_branches", CommandKind::Async, repository_branches},
+    {"project_observations", CommandKind::Async, project_observations},
     {"branch_name", CommandKind::Async, branch_name},
     {"folder_readme", CommandKind::Async, folder_readme},
 };

@@ -136,5 +136,41 @@ TEST_F(RepositoryCommandsTest, FolderReadmeAndBranchNameThroughTheFrame) {
   EXPECT_EQ(missing.text, R"({"code":"not-found","message":"task not found"})");
 }
 
+TEST_F(RepositoryCommandsTest, ProjectObservationsFromTheLinkedFoldersBranches) {
+  exec_sql("INSERT INTO users (id, email, display_name, created_at) VALUES "
+           "('u', 'u@x', 'U', '2024-01-01 00:00:00+00:00');"
+           "INSERT INTO projects (id, workspace_id, name, status, position, created_at, updated_at) VALUES "
+           "('p1', 'w1', 'Launch', 'planned', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
+           "INSERT INTO workflow_states (id, team_id, name, kind, color, position) VALUES "
+           "('s3', 't1', 'Done', 'completed', '#0', 'a2');"
+           "INSERT INTO issues (id, workspace_id, team_id, number, title, state_id, priority, creator_id, position, "
+           "project_id, created_at, updated_at) VALUES "
+           "('i1', 'w1', 't1', 1, 'Login', 's1', 'none', 'u', 'a0', 'p1', '2024-01-01 00:00:00+00:00', "
+           "'2024-01-01 00:00:00+00:00'),"
+           "('i2', 'w1', 't1', 2, 'Logout', 's3', 'none', 'u', 'a1', 'p1', '2024-01-01 00:00:00+00:00', "
+           "'2024-01-01 00:00:00+00:00'),"
+           "('i3', 'w1', 't1', 3, 'Elsewhere', 's1', 'none', 'u', 'a2', NULL, '2024-01-01 00:00:00+00:00', "
+           "'2024-01-01 00:00:00+00:00');");
+  const std::string request = R"({"projectId":"p1","workspaceId":"w1"})";
+  EXPECT_EQ(call("project_observations", request).text, "[]") << "no folder: git is not asked";
+
+  std::filesystem::create_directories(dir_.file("plain"));
+  ASSERT_TRUE(call("set_project_folder", R"({"projectId":"p1","path":")" + dir_.file("plain") + R"("})").ok());
+  const auto not_repo = call("project_observations", request);
+  EXPECT_NE(not_repo.text.find(R"({"code":"invalid","message":"fatal: not a git repository)"), std::string::npos)
+      << not_repo.text;
+
+  sh("git init -q -b main repo && cd repo && git commit -q --allow-empty -m one && "
+     "git branch eng-1-login && git branch eng-2-logout && git branch eng-3-elsewhere");
+  ASSERT_TRUE(call("set_project_folder", R"({"projectId":"p1","path":")" + dir_.file("repo") + R"("})").ok());
+  const std::uint64_t before = nudges();
+  const auto a = call("project_observations", request);
+  EXPECT_EQ(a.text, R"([{"issueId":"i1","finding":"alreadyUnderway","branch":"eng-1-login","days":)" +
+                        std::to_string((std::time(nullptr) - 1'704'067'200) / 86'400) +
+                        R"(,"commits":0},{"issueId":"i2","finding":"neverLanded","branch":"eng-2-logout","days":)" +
+                        std::to_string((std::time(nullptr) - 1'704'067'200) / 86'400) + R"(,"commits":0}])");
+  EXPECT_EQ(nudges() - before, 1u);
+}
+
 }  // namespace
 }  // namespace wenlo::commands

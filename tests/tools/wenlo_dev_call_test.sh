@@ -62,7 +62,7 @@ if ! grep -q '"daysLeft":1}$' <<<"$cycle"; then
   failures=$((failures + 1))
 fi
 
-expect 2 '' 'usage: wenlo-dev call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>]' -- call "$db"
+expect 2 '' 'usage: wenlo-dev call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>] [--dialog <path|cancel|lost>]...' -- call "$db"
 
 # The assistant commands on a home folder of our own.
 home="$dir/home"
