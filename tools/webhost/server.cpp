@@ -212,11 +212,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       });
     };
     if (armed.failure) return reply(std::move(*armed.failure));
-    // Until the command layer serves the front-end's reports, the host logs them.
-    if (command == "log_js_error" && !server_.commands().registry().find(command)) {
-      std::cerr << frontend_error_line_of(args) << "\n";
-      return reply(commands::Answer::value("null"));
-    }
     auto run = [self = shared_from_this(), command, args, reply]() mutable {
       if (!self->server_.commands().dispatch({command, args, reply}))
         reply(commands::Answer::shell_text(commands::command_not_found_text(command)));

@@ -8,6 +8,7 @@ import { readdirSync, rmSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
+import { bundleTests } from "./test-bundles.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const flag = (name) => {
@@ -24,21 +25,8 @@ const tests = readdirSync(join(web, "tests/browser"))
   .filter((f) => f.endsWith(".test.ts"))
   .filter((f) => only.length === 0 || only.some((o) => f.startsWith(o)));
 
-rmSync(bundles, { recursive: true, force: true });
+const files = await bundleTests(web, "tests/browser", tests, bundles);
 rmSync(join(out, "failures"), { recursive: true, force: true });
-await esbuild.build({
-  absWorkingDir: web,
-  entryPoints: tests.map((f) => `tests/browser/${f}`),
-  outdir: bundles,
-  outExtension: { ".js": ".mjs" },
-  bundle: true,
-  platform: "node",
-  format: "esm",
-  target: "node20",
-  sourcemap: "inline",
-  packages: "external",
-  logLevel: "warning",
-});
 // The toolkit, exposed to pages that tests drive directly.
 await esbuild.build({
   absWorkingDir: web,
@@ -50,7 +38,6 @@ await esbuild.build({
   logLevel: "warning",
 });
 
-const files = tests.map((f) => join(bundles, f.replace(/\.ts$/, ".mjs")));
 const run = spawnSync(
   process.execPath,
   ["--enable-source-maps", "--test", "--test-concurrency=2", "--test-timeout=120000", "--test-reporter=spec", ...files],
