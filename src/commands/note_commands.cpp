@@ -7,6 +7,7 @@
 
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
+#include "commands/dialog_plan.hpp"
 #include "commands/failure_answer.hpp"
 #include "commands/ops_job.hpp"
 #include "core/base/try.hpp"
@@ -36,11 +37,7 @@ Plan pick_note(Args&) {
   dialog.ask = [](FileDialogs& dialogs, DialogDone done) {
     dialogs.open_file(FileFilter{"Pellam note", {"plm"}}, std::move(done));
   };
-  dialog.then = [](std::string, DialogAnswer chosen) -> AfterDialog {
-    if (chosen.kind == DialogAnswer::Kind::Cancelled) return Answer::value("null");
-    if (chosen.kind == DialogAnswer::Kind::NotLocal) return internal_failure("Choose a local file.");
-    return Answer::value(json::to_text(chosen.path));
-  };
+  dialog.then = [](std::string, DialogAnswer chosen) { return chosen_path_answer(chosen, "Choose a local file."); };
   dialog.lost = "The file picker closed unexpectedly.";
   return dialog;
 }

@@ -2,6 +2,7 @@
 // synced), the folder picker, and the project's own readme text.
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
+#include "commands/dialog_plan.hpp"
 #include "commands/failure_answer.hpp"
 #include "commands/ops_job.hpp"
 #include "ops/optional_text.hpp"
@@ -26,12 +27,7 @@ Plan project_folder(Args& args) {
 Plan pick_repository(Args&) {
   DialogThen dialog;
   dialog.ask = [](FileDialogs& dialogs, DialogDone done) { dialogs.pick_folder(std::move(done)); };
-  dialog.then = [](std::string, DialogAnswer chosen) -> AfterDialog {
-    if (chosen.kind == DialogAnswer::Kind::Cancelled) return Answer::value("null");
-    // git runs only in a folder of this machine.
-    if (chosen.kind == DialogAnswer::Kind::NotLocal) return internal_failure("Choose a local folder.");
-    return Answer::value(json::to_text(chosen.path));
-  };
+  dialog.then = [](std::string, DialogAnswer chosen) { return chosen_path_answer(chosen, "Choose a local folder."); };
   dialog.lost = "The folder picker closed unexpectedly.";
   return dialog;
 }
