@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
+#include <thread>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -97,6 +100,55 @@ TEST_F(FileCommandsTest, PickersAnswerThePathNullOrTheirSentence) {
 
 TEST_F(FileCommandsTest, WithoutDialogsAPickerEndsUnanswered) {
   EXPECT_EQ(call("pick_note").text, error_json("internal", "The file picker closed unexpectedly."));
+}
+
+// Holds every dialog open until the test answers it.
+class HeldDialogs : public FileDialogs {
+ public:
+  void open_file(std::optional<FileFilter>, DialogDone done) override { hold(std::move(done)); }
+  void save_file(std::string, DialogDone done) override { hold(std::move(done)); }
+  void pick_folder(DialogDone done) override { hold(std::move(done)); }
+  std::size_t open() {
+    std::lock_guard lock(mutex_);
+    return held_.size();
+  }
+  void answer_all(const std::string& path) {
+    std::vector<DialogDone> held;
+    {
+      std::lock_guard lock(mutex_);
+      held.swap(held_);
+    }
+    for (auto& done : held) done(DialogAnswer::chosen(path));
+  }
+
+ private:
+  void hold(DialogDone done) {
+    std::lock_guard lock(mutex_);
+    held_.push_back(std::move(done));
+  }
+  std::mutex mutex_;
+  std::vector<DialogDone> held_;
+};
+
+TEST_F(FileCommandsTest, OpenDialogsHoldNoThreadOfTheRuntime) {
+  HeldDialogs held;
+  host_->set_shell(&held, &opener_);
+  // More open dialogs than the runtime has threads.
+  std::vector<std::future<Answer>> picks;
+  for (int i = 0; i < 4; ++i) {
+    auto answered = std::make_shared<std::promise<Answer>>();
+    picks.push_back(answered->get_future());
+    host_->dispatch(Call{"pick_repository", "{}", [answered](Answer a) { answered->set_value(std::move(a)); }});
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (held.open() < 4 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(held.open(), 4u);
+  EXPECT_EQ(call("project_folder", R"({"projectId":"p1"})").text, "null") << "other calls still run";
+  held.answer_all("/src/wenlo");
+  for (auto& pick : picks) {
+    ASSERT_EQ(pick.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(pick.get().text, R"("/src/wenlo")");
+  }
 }
 
 // -------------------------------------------------------------- open_note
