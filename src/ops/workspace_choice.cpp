@@ -36,7 +36,7 @@ struct SampleCard {
 
 constexpr SampleCard kSampleCards[] = {
     {"Welcome to Wenlo — try dragging this card", Priority::Medium, StateKind::Unstarted, std::nullopt, 3, true},
-    {"Press Cmd+K to jump anywhere", Priority::Low, StateKind::Unstarted, std::nullopt, std::nullopt, false},
+    {"Press Ctrl+K to jump anywhere", Priority::Low, StateKind::Unstarted, std::nullopt, std::nullopt, false},
     {"This one is already underway", Priority::High, StateKind::Started, -2, 5, true},
     {"And this one is finished", Priority::None, StateKind::Completed, std::nullopt, -1, true},
 };

@@ -82,7 +82,7 @@ TEST_F(WorkspaceChoice, TheFirstWorkspaceIsMadeWithASampleBoard) {
     bool in_cycle;
   } cards[] = {
       {"Welcome to Wenlo — try dragging this card", Priority::Medium, StateKind::Unstarted, {}, days_from_now(3), true},
-      {"Press Cmd+K to jump anywhere", Priority::Low, StateKind::Unstarted, {}, {}, false},
+      {"Press Ctrl+K to jump anywhere", Priority::Low, StateKind::Unstarted, {}, {}, false},
       {"This one is already underway", Priority::High, StateKind::Started, days_from_now(-2), days_from_now(5), true},
       {"And this one is finished", Priority::None, StateKind::Completed, {}, days_from_now(-1), true},
   };

@@ -27,16 +27,18 @@ const tests = readdirSync(join(web, "tests/browser"))
 
 const files = await bundleTests(web, "tests/browser", tests, bundles);
 rmSync(join(out, "failures"), { recursive: true, force: true });
-// The toolkit, exposed to pages that tests drive directly.
-await esbuild.build({
-  absWorkingDir: web,
-  entryPoints: ["tests/browser/harness/toolkit.ts"],
-  outfile: join(bundles, "toolkit-harness.js"),
-  bundle: true,
-  format: "iife",
-  target: "chrome110",
-  logLevel: "warning",
-});
+// The toolkit and the keys, exposed to pages that tests drive directly.
+for (const name of ["toolkit", "keys"]) {
+  await esbuild.build({
+    absWorkingDir: web,
+    entryPoints: [`tests/browser/harness/${name}.ts`],
+    outfile: join(bundles, `${name}-harness.js`),
+    bundle: true,
+    format: "iife",
+    target: "chrome110",
+    logLevel: "warning",
+  });
+}
 
 const run = spawnSync(
   process.execPath,
@@ -48,6 +50,7 @@ const run = spawnSync(
       WENLO_WEBHOST: host,
       WENLO_BROWSER_FAILURES: join(out, "failures"),
       WENLO_TOOLKIT_HARNESS: join(bundles, "toolkit-harness.js"),
+      WENLO_KEYS_HARNESS: join(bundles, "keys-harness.js"),
     },
   },
 );

@@ -79,3 +79,13 @@ export function render(container: Element, ...children: Child[]): void {
   append(fragment, children);
   container.replaceChildren(fragment);
 }
+
+// Remembers where the focus is; the answer puts it back there, or, when that
+// element is gone, takes it off whatever is closing so keys reach the page.
+export function rememberFocus(): () => void {
+  const had = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+  return () => {
+    if (had?.isConnected && had !== document.body) had.focus();
+    else if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
+  };
+}

@@ -3,7 +3,7 @@
 // intent. Arguments and answers are never written to the console or the log:
 // passwords and tokens travel through here.
 import type { Handler, ShellBridge } from "./shell/bridge-core";
-import type { Bootstrap, Issue, Label, Person, Presence, Team, ViewGroup, ViewSpec, WorkflowState } from "./types";
+import type { Bootstrap, Issue, Label, Person, Presence, SearchHit, Team, ViewGroup, ViewSpec, WorkflowState } from "./types";
 
 declare global {
   interface Window {
@@ -121,4 +121,7 @@ export const api = {
     call<ViewGroup[]>("run_view", { workspaceId, teamId, spec }),
   whoIsHere: () => call<Presence[]>("who_is_here"),
   unreadUpdates: (workspaceId: string) => call<number>("unread_updates", { workspaceId }),
+  search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
+  updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
+  deleteIssue: (id: string) => call<null>("delete_issue", { id }),
 };

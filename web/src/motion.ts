@@ -67,3 +67,12 @@ export async function transition(update: () => void | Promise<void>): Promise<vo
   await running.updateCallbackDone;
   await running.finished.catch(() => undefined);
 }
+
+// Marks what is closing (it takes no pointer input and plays its way out)
+// and removes it once the animation is over.
+export function leave(durationMs: number, ...elements: HTMLElement[]): void {
+  for (const element of elements) element.classList.add("is-closing");
+  setTimeout(() => {
+    for (const element of elements) element.remove();
+  }, durationMs);
+}

@@ -54,3 +54,58 @@ export function isTyping(target: EventTarget | null): boolean {
   const element = target as HTMLElement;
   return element.isContentEditable || element.closest("input, textarea, select, [contenteditable='true']") !== null;
 }
+
+// A single-key shortcut of the main window. The handler and the help sheet
+// read the same list, so the sheet never goes stale.
+export interface Shortcut {
+  key: string;
+  group: string;
+  label: string;
+  run(): void;
+}
+
+// Keys handled elsewhere, listed on the help sheet only.
+export interface HeldKey {
+  keys: string;
+  group: string;
+  label: string;
+}
+
+export const HELD: readonly HeldKey[] = [
+  { keys: "Mod+K", group: "Work", label: "Command palette" },
+  { keys: "Mod+Shift+F", group: "Work", label: "New sticky note" },
+  { keys: "Escape", group: "Help", label: "Close whatever is open" },
+];
+
+// "?" is typed with Shift on most layouts, so it is compared as it comes.
+const keyOf = (key: string): string => (key === "?" ? key : key.toLowerCase());
+
+// Ctrl, Cmd or Alt make the key the web view's or the system's.
+export function match<T extends { key: string }>(event: KeyLike, list: readonly T[]): T | null {
+  if (event.ctrlKey || event.metaKey || event.altKey) return null;
+  const key = keyOf(event.key);
+  return list.find((item) => keyOf(item.key) === key) ?? null;
+}
+
+export interface SheetItem {
+  key?: string;
+  keys?: string;
+  group: string;
+  label: string;
+}
+
+// Groups in the order they first appear: shortcuts first, then held keys.
+export function grouped(list: readonly SheetItem[], held: readonly SheetItem[] = HELD): { group: string; items: SheetItem[] }[] {
+  const groups = new Map<string, SheetItem[]>();
+  for (const item of [...list, ...held]) {
+    const items = groups.get(item.group) ?? [];
+    items.push(item);
+    groups.set(item.group, items);
+  }
+  return [...groups].map(([group, items]) => ({ group, items }));
+}
+
+// "⌘⇧F" on a Mac, "Ctrl+Shift+F" elsewhere; a single key upper-cased.
+export function keyText(item: { key?: string; keys?: string }, mac: boolean): string {
+  return keyNames(item.keys ?? item.key ?? "", mac).join(mac ? "" : "+");
+}

@@ -37,6 +37,7 @@ export interface Issue {
   dueDate?: string | null;
   updatedAt?: string;
   archivedAt?: string | null;
+  creatorId?: string;
   via?: string;
 }
 
@@ -138,4 +139,14 @@ export interface Bootstrap {
   markAiOwner?: boolean;
   platform: string;
   firstRun: boolean;
+}
+
+// A deeper text match: a task, a project, a comment (its task is the parent)
+// or a sticky note.
+export interface SearchHit {
+  id: string;
+  kind: string;
+  title: string;
+  snippet: string;
+  parentId: string | null;
 }

@@ -1,6 +1,8 @@
 #include <algorithm>
 
 #include "core/search/search_query.hpp"
+#include "core/util/unicode.hpp"
+#include "core/util/utf8.hpp"
 
 namespace wenlo {
 namespace {

@@ -2,6 +2,7 @@
 // the workspace area where the view is drawn.
 import { el, render } from "../dom";
 import { icon } from "../icons";
+import { installKeys } from "../keyboard";
 import type { Screens } from "../screens";
 import { get, term } from "../store";
 import { refreshView } from "../views/view";
@@ -19,9 +20,11 @@ export function createFrame(): Screens {
       team ? el("span", { class: "topbar-team", title: term("team"), text: team.name }) : null,
     );
   };
-  return {
+  const screens: Screens = {
     buildShell: () => el("div", { id: "app", class: "app-shell" }, el("header", { class: "topbar" }, title), area),
     refreshView: () => refreshView(area),
     redrawChrome,
   };
+  installKeys(screens);
+  return screens;
 }

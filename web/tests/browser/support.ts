@@ -161,6 +161,31 @@ export async function withPage(
   }
 }
 
+// A booted page with a harness script added (the page's policy is bypassed
+// for it), then prepared and handed to the test body.
+export async function withHarness(
+  browser: Browser,
+  host: TestHost,
+  name: string,
+  harness: string,
+  prepare: (page: Page) => Promise<unknown>,
+  body: (page: Page) => Promise<void>,
+  options: PageOptions = {},
+): Promise<void> {
+  await withPage(
+    browser,
+    host,
+    name,
+    async (page) => {
+      await waitForBoot(page);
+      await page.addScriptTag({ content: harness });
+      await prepare(page);
+      await body(page);
+    },
+    { bypassCSP: true, ...options },
+  );
+}
+
 // Polls until `check` holds (real time: the host's answers are real).
 export async function eventually<T>(check: () => Promise<T | false | null | undefined>, what: string, ms = 5000): Promise<T> {
   const until = Date.now() + ms;

@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { HOSTILE_TEXTS } from "./hostile-texts";
-import { launchBrowser, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { launchBrowser, startHost, withHarness, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
@@ -25,18 +25,8 @@ after(async () => {
 
 // Answers of questions asked in the page land in window.answers.
 async function kitPage(name: string, body: (page: Page) => Promise<void>, options = {}) {
-  await withPage(
-    browser,
-    host,
-    name,
-    async (page) => {
-      await waitForBoot(page);
-      await page.addScriptTag({ content: harness });
-      await page.evaluate(() => ((window as unknown as { answers: unknown[] }).answers = []));
-      await body(page);
-    },
-    { bypassCSP: true, ...options },
-  );
+  const prepare = (page: Page) => page.evaluate(() => ((window as unknown as { answers: unknown[] }).answers = []));
+  await withHarness(browser, host, name, harness, prepare, body, options);
 }
 
 const ask = (page: Page, script: string) =>
