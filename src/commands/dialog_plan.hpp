@@ -2,6 +2,7 @@
 // null for a cancel, and a sentence for a choice with no local path.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "commands/failure_answer.hpp"

@@ -1,6 +1,7 @@
 #include "core/git/issue_observations.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace wenlo {
