@@ -8,9 +8,10 @@ CMAKE_FLAGS ?=
 setup:
 	@bash scripts/setup
 
-# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer,
+# and lets WebDriver drive the window for its smoke test.
 test: setup
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DWENLO_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DWENLO_SANITIZE=ON -DWENLO_AUTOMATION=ON $(CMAKE_FLAGS)
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS) -LE '^web_(typecheck|unit|browser)$$'
 	@# The front-end's runners, one after another, each printing its summary.

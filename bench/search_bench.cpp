@@ -15,6 +15,7 @@
 #include "commands/host.hpp"
 #include "core/search/search_query.hpp"
 #include "core/sqlite/query.hpp"
+#include "core/store/search_corpus.hpp"
 #include "core/store/store.hpp"
 
 namespace {
@@ -154,6 +155,28 @@ BENCHMARK(BM_Fts5Match)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 namespace {
+
+// The whole corpus copied out, then queried: how search ran before it scored
+// the rows as they were read.
+void BM_SearchOverACopiedCorpus(benchmark::State& state) {
+  auto& d = data();
+  for (auto _ : state) {
+    auto index = wenlo::build_search_index(d.store().load_search_corpus("w1").value());
+    benchmark::DoNotOptimize(wenlo::run_search_query(index, kSearchQuery));
+  }
+}
+BENCHMARK(BM_SearchOverACopiedCorpus)->Unit(benchmark::kMillisecond);
+
+// The search itself, without the frame: rows scored as they are read.
+void BM_SearchAsRowsAreRead(benchmark::State& state) {
+  auto& d = data();
+  for (auto _ : state) {
+    wenlo::SearchRun run(kSearchQuery);
+    (void)d.store().scan_search_corpus("w1", [&run](const wenlo::SearchDocumentView& doc) { run.offer(doc); });
+    benchmark::DoNotOptimize(std::move(run).hits());
+  }
+}
+BENCHMARK(BM_SearchAsRowsAreRead)->Unit(benchmark::kMillisecond);
 
 // The two halves of a search: the corpus read and the query over it.
 void BM_SearchCorpusRead(benchmark::State& state) {

@@ -3,7 +3,25 @@
 // intent. Arguments and answers are never written to the console or the log:
 // passwords and tokens travel through here.
 import type { Handler, ShellBridge } from "./shell/bridge-core";
-import type { Bootstrap, Issue, Label, Person, Presence, SearchHit, Team, ViewGroup, ViewSpec, WorkflowState } from "./types";
+import type {
+  Bootstrap,
+  Cycle,
+  CycleCompletion,
+  CycleSummary,
+  GoalSummary,
+  Issue,
+  Label,
+  Person,
+  Presence,
+  ProjectSummary,
+  SavedView,
+  SearchHit,
+  Team,
+  Term,
+  ViewGroup,
+  ViewSpec,
+  WorkflowState,
+} from "./types";
 
 declare global {
   interface Window {
@@ -121,6 +139,30 @@ export const api = {
     call<ViewGroup[]>("run_view", { workspaceId, teamId, spec }),
   whoIsHere: () => call<Presence[]>("who_is_here"),
   unreadUpdates: (workspaceId: string) => call<number>("unread_updates", { workspaceId }),
+  setVocabulary: (vocabulary: string) => call<Term[]>("set_vocabulary", { vocabulary }),
+  // Planning: cycles, saved views, projects, goals and teams.
+  activeCycle: (teamId: string) => call<CycleSummary | null>("active_cycle", { teamId }),
+  listCycles: (teamId: string) => call<Cycle[]>("list_cycles", { teamId }),
+  createCycle: (args: { teamId: string; name: string | null; startsAt: string; endsAt: string }) =>
+    call<Cycle>("create_cycle", { args }),
+  completeCycle: (id: string) => call<CycleCompletion>("complete_cycle", { id }),
+  listViews: (workspaceId: string) => call<SavedView[]>("list_views", { workspaceId }),
+  createView: (workspaceId: string, teamId: string | null, name: string, spec: ViewSpec) =>
+    call<SavedView>("create_view", { workspaceId, teamId, name, spec }),
+  updateView: (id: string, name: string | null, spec: ViewSpec | null) => call<SavedView>("update_view", { id, name, spec }),
+  deleteView: (id: string) => call<null>("delete_view", { id }),
+  listProjects: (workspaceId: string) => call<ProjectSummary[]>("list_projects", { workspaceId }),
+  archivedProjects: (workspaceId: string) => call<ProjectSummary[]>("archived_projects", { workspaceId }),
+  createProject: (workspaceId: string, name: string) => call<ProjectSummary>("create_project", { workspaceId, name }),
+  renameProject: (id: string, name: string) => call<ProjectSummary>("rename_project", { id, name }),
+  listInitiatives: (workspaceId: string) => call<GoalSummary[]>("list_initiatives", { workspaceId }),
+  createInitiative: (workspaceId: string, name: string) => call<GoalSummary>("create_initiative", { workspaceId, name }),
+  renameInitiative: (id: string, name: string) => call<GoalSummary>("rename_initiative", { id, name }),
+  setInitiativeProjects: (id: string, projectIds: string[]) => call<unknown>("set_initiative_projects", { id, projectIds }),
+  deleteInitiative: (id: string) => call<null>("delete_initiative", { id }),
+  addTeam: (workspaceId: string, name: string, key: string) => call<Team>("add_team", { workspaceId, name, key }),
+  renameTeam: (id: string, name: string) => call<Team>("rename_team", { id, name }),
+  deleteTeam: (id: string) => call<null>("delete_team", { id }),
   search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
   updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
   deleteIssue: (id: string) => call<null>("delete_issue", { id }),

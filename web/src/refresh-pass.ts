@@ -34,11 +34,12 @@ export async function refreshAfterOutsideChange(screens: Screens): Promise<void>
   if (workspace) {
     void api.workspacePeople(workspace.id).then(setPeople, (error) => reportError("people.refresh", error));
     await rereadWorkspace(workspace.id, activeTeam);
+    await screens.fallBackToFirstTeam?.();
   }
   await screens.refreshView();
   await screens.refreshPlanning?.();
   screens.redrawSidebar?.();
-  screens.redrawChrome();
+  screens.redrawChrome(false);
   void screens.refreshUnread?.();
   await screens.refreshDetail?.();
 }

@@ -6,13 +6,16 @@ import type { Presence } from "./types";
 export interface Screens {
   buildShell(): HTMLElement;
   refreshView(): Promise<void>;
-  redrawChrome(): void;
+  // Data refreshes leave the filter bar alone: the search box lives there.
+  redrawChrome(withFilterBar?: boolean): void;
   refreshPlanning?(): Promise<void>;
   redrawSidebar?(): void;
   refreshUnread?(): Promise<void>;
   refreshDetail?(): Promise<void>;
   setPresence?(roster: Presence[]): void;
   presenceIsEmpty?(): boolean;
+  // The active team was deleted elsewhere: switch to the first one.
+  fallBackToFirstTeam?(): Promise<boolean>;
   onKeyDown?(event: KeyboardEvent): void;
   onContextMenu?(event: MouseEvent): void;
 }

@@ -4,6 +4,11 @@
 // also in `issues`.
 import type {
   Bootstrap,
+  Cycle,
+  CycleSummary,
+  GoalSummary,
+  ProjectSummary,
+  SavedView,
   Issue,
   Label,
   Person,
@@ -33,17 +38,17 @@ export interface Cache {
   layout: string;
   spec: ViewSpec | null;
   groups: ViewGroup[];
-  cycle: unknown;
-  cycles: unknown[];
-  savedViews: unknown[];
+  cycle: CycleSummary | null;
+  cycles: Cycle[];
+  savedViews: SavedView[];
   activeViewId: string | null;
   activeNav?: string;
   activeProjectId?: string;
   activeGoalId?: string;
   activeCycleId?: string;
-  goals: unknown[];
-  projects: unknown[];
-  putAwayProjects: unknown[];
+  goals: GoalSummary[];
+  projects: ProjectSummary[];
+  putAwayProjects: ProjectSummary[];
   relations: unknown[];
   vocabulary: "plain" | "standard";
   terms: Map<string, Term>;

@@ -45,3 +45,11 @@ export function followSystemTheme(body: HTMLElement, current: () => Theme): () =
   query.addEventListener("change", onChange);
   return () => query.removeEventListener("change", onChange);
 }
+
+// The theme button's order; a theme outside it steps to "light".
+const THEME_STEPS: Theme[] = ["light", "dark", "paper", "system"];
+
+export function nextTheme(current: string): Theme {
+  const at = THEME_STEPS.indexOf(current as Theme);
+  return at < 0 ? "light" : THEME_STEPS[(at + 1) % THEME_STEPS.length]!;
+}

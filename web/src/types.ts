@@ -33,6 +33,8 @@ export interface Issue {
   estimate?: number | null;
   assigneeId?: string | null;
   parentId?: string | null;
+  cycleId?: string | null;
+  projectId?: string | null;
   startDate?: string | null;
   dueDate?: string | null;
   updatedAt?: string;
@@ -139,6 +141,52 @@ export interface Bootstrap {
   markAiOwner?: boolean;
   platform: string;
   firstRun: boolean;
+}
+
+export interface Cycle {
+  id: string;
+  teamId?: string;
+  number: number;
+  name?: string | null;
+  startsAt?: string;
+  endsAt?: string;
+}
+
+// The running cycle with its progress; `daysLeft` is negative once it is over.
+export interface CycleSummary extends Cycle {
+  progress: { done: number; total: number; addedAfterStart: number };
+  daysLeft: number;
+}
+
+export interface CycleCompletion {
+  completed: number;
+  rolledOver: number;
+}
+
+export interface SavedView extends ViewSpec {
+  id: string;
+  name: string;
+  ownerId?: string | null;
+  teamId?: string | null;
+}
+
+export interface Rollup {
+  done: number;
+  total: number;
+}
+
+export interface ProjectSummary {
+  id: string;
+  name: string;
+  description?: string;
+  rollup: Rollup;
+}
+
+export interface GoalSummary {
+  id: string;
+  name: string;
+  projectIds: string[];
+  rollup: Rollup;
 }
 
 // A deeper text match: a task, a project, a comment (its task is the parent)

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/companion.hpp"
+#include "app/connector_repoint.hpp"
 #include "app/data_folder.hpp"
 #include "app/shell/file_dialogs_gtk.hpp"
 #include "app/shell/opener_gio.hpp"
@@ -17,7 +18,9 @@
 #include "app/store_watch.hpp"
 #include "commands/command_table.hpp"
 #include "commands/host.hpp"
+#include "core/integrations/assistants.hpp"
 #include "core/log/logger.hpp"
+#include "window/automation.hpp"
 #include "window/shell.hpp"
 
 namespace wenlo::app {
@@ -82,7 +85,7 @@ int run(int argc, char** argv) {
   commands.set_shell(&dialogs, &opener);
 
   Shell shell(commands);
-  shell.present_main_window();
+  if (!hand_over_to_automation(shell, argc, argv)) shell.present_main_window();
   g_unix_fd_add(
       (*session)->listen_fd(), G_IO_IN,
       +[](int, GIOCondition, gpointer data) -> gboolean {
@@ -99,6 +102,11 @@ int run(int argc, char** argv) {
     commands::nudge_sync(commands.wakeup());
   });
   watcher.start();
+  commands.runtime().spawn_blocking([&shell] {
+    auto repointed = repoint_connectors_task(integrations::AssistantPlace::of_this_program(),
+                                             integrations::is_installed_build());
+    if (repointed) shell.emit_while_main(kConnectorsRepointed, *repointed);
+  });
   start_notes_program(own_program_dir());
 
   gtk_main();

@@ -15,7 +15,6 @@ namespace wenlo::app {
 
 namespace {
 
-constexpr const char* kMainLabel = "main";
 constexpr const char* kMessageHandler = "wenlo";
 constexpr std::string_view kPageEvent = "store-changed";
 // Events for a page still loading wait; a page that never loads must not
@@ -78,9 +77,19 @@ Shell::~Shell() {
   g_object_unref(context_);
 }
 
+Shell::Page* Shell::find_page(std::string_view label) {
+  auto found = std::ranges::find(pages_, label, [](auto& p) { return std::string_view(p->label); });
+  return found != pages_.end() ? found->get() : nullptr;
+}
+
+WebKitWebView* Shell::main_view() {
+  Page* page = find_page(kMainWindow);
+  return page ? page->view : nullptr;
+}
+
 void Shell::present_main_window() {
-  auto found = std::ranges::find(pages_, std::string_view(kMainLabel), [](auto& p) { return std::string_view(p->label); });
-  Page* page = found != pages_.end() ? found->get() : open_page(kMainLabel, kMainPage.data());
+  Page* page = find_page(kMainWindow);
+  if (!page) page = open_page(std::string(kMainWindow), kMainPage.data());
   gtk_widget_show(page->window);
   gtk_window_deiconify(GTK_WINDOW(page->window));
   gtk_window_present(GTK_WINDOW(page->window));
@@ -88,6 +97,12 @@ void Shell::present_main_window() {
 
 void Shell::emit(std::string_view event, std::string_view payload_json) {
   on_main_thread([this, script = event_script(event, payload_json)] { deliver(script); });
+}
+
+void Shell::emit_while_main(std::string_view event, std::string_view payload_json) {
+  on_main_thread([this, script = event_script(event, payload_json)] {
+    if (find_page(kMainWindow)) deliver(script);
+  });
 }
 
 void Shell::deliver(const std::string& script) {
@@ -124,7 +139,7 @@ Shell::Page* Shell::open_page(std::string label, const char* uri) {
                    page);
 
   page->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                            content, nullptr));
+                                            content, "is-controlled-by-automation", automated_, nullptr));
   g_object_unref(content);
   guard_page(page->view);
   g_signal_connect(page->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, Page* page) {
@@ -146,7 +161,7 @@ Shell::Page* Shell::open_page(std::string label, const char* uri) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page->view));
   g_signal_connect(page->window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, Page* page) -> gboolean {
                      // Coming back to the main window is a good moment to sync.
-                     if (page->label == kMainLabel) page->shell->commands_.wakeup().request();
+                     if (page->label == kMainWindow) page->shell->commands_.wakeup().request();
                      return FALSE;
                    }),
                    page);

@@ -90,10 +90,10 @@ class DocumentScorer {
   }
 
   // The document's score, none when some query word is missing from it.
-  std::optional<std::int64_t> score(const SearchDocument& doc) {
+  std::optional<std::int64_t> score(std::string_view title, std::string_view body) {
     std::fill(weights_.begin(), weights_.end(), TermWeight{});
-    weigh(doc.title, kTitleWeight);
-    weigh(doc.body, kBodyWeight);
+    weigh(title, kTitleWeight);
+    weigh(body, kBodyWeight);
     std::int64_t total = 0;
     for (const auto& w : weights_) {
       if (w.whole == 0 && w.longer == 0) return std::nullopt;
@@ -176,9 +176,23 @@ class DocumentScorer {
 };
 
 struct ScoredDocument {
-  std::size_t position;
+  SearchDocument doc;
   std::int64_t score;
 };
+
+// Better first: score, then the newer time, then the id.
+bool ranks_before(const ScoredDocument& a, const ScoredDocument& b) {
+  if (a.score != b.score) return a.score > b.score;
+  if (a.doc.time != b.doc.time) return a.doc.time > b.doc.time;
+  return a.doc.id < b.doc.id;
+}
+
+// Whether a document not yet copied would rank before `kept`.
+bool would_rank_before(const SearchDocumentView& doc, std::int64_t score, const ScoredDocument& kept) {
+  if (score != kept.score) return score > kept.score;
+  if (doc.time != kept.doc.time) return doc.time > kept.doc.time;
+  return doc.id < kept.doc.id;
+}
 
 }  // namespace
 
@@ -192,33 +206,61 @@ std::vector<std::string> search_words(std::string_view text) {
 
 SearchIndex build_search_index(std::vector<SearchDocument> corpus) { return SearchIndex{std::move(corpus)}; }
 
-std::vector<SearchHit> run_search_query(const SearchIndex& index, std::string_view query,
-                                        std::optional<std::size_t> limit) {
-  const auto words = search_words(query);
-  const auto wanted = limit.value_or(kDefaultSearchLimit);
-  if (words.empty() || wanted == 0) return {};
-  DocumentScorer scorer(words);
-  std::vector<ScoredDocument> scored;
-  for (std::size_t i = 0; i < index.documents.size(); ++i) {
-    if (const auto score = scorer.score(index.documents[i])) scored.push_back({i, *score});
+// The best `wanted` so far sit in a heap whose top is the worst of them, so
+// a newcomer is weighed against one document and copied only when it wins.
+struct SearchRun::State {
+  std::vector<std::string> words;
+  std::size_t wanted;
+  DocumentScorer scorer;
+  std::vector<ScoredDocument> kept;
+
+  State(std::vector<std::string> w, std::size_t n) : words(std::move(w)), wanted(n), scorer(words) {}
+};
+
+SearchRun::SearchRun(std::string_view query, std::optional<std::size_t> limit)
+    : state_(std::make_unique<State>(search_words(query), limit.value_or(kDefaultSearchLimit))) {}
+SearchRun::~SearchRun() = default;
+SearchRun::SearchRun(SearchRun&&) noexcept = default;
+
+bool SearchRun::wants_documents() const { return !state_->words.empty() && state_->wanted > 0; }
+
+void SearchRun::offer(const SearchDocumentView& doc) {
+  auto& s = *state_;
+  if (!wants_documents()) return;
+  const auto score = s.scorer.score(doc.title, doc.body);
+  if (!score) return;
+  if (s.kept.size() < s.wanted) {
+    s.kept.push_back({doc.owned(), *score});
+    std::push_heap(s.kept.begin(), s.kept.end(), ranks_before);
+    return;
   }
-  const auto& docs = index.documents;
-  const auto better = [&](const ScoredDocument& a, const ScoredDocument& b) {
-    if (a.score != b.score) return a.score > b.score;
-    const auto& da = docs[a.position];
-    const auto& db = docs[b.position];
-    if (da.time != db.time) return da.time > db.time;
-    return da.id < db.id;
-  };
-  const auto kept = std::min(wanted, scored.size());
-  std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(kept), scored.end(), better);
+  if (!would_rank_before(doc, *score, s.kept.front())) return;
+  std::pop_heap(s.kept.begin(), s.kept.end(), ranks_before);
+  s.kept.back() = {doc.owned(), *score};
+  std::push_heap(s.kept.begin(), s.kept.end(), ranks_before);
+}
+
+std::vector<SearchHit> SearchRun::hits() && {
+  auto& s = *state_;
+  std::sort_heap(s.kept.begin(), s.kept.end(), ranks_before);
   std::vector<SearchHit> hits;
-  hits.reserve(kept);
-  for (std::size_t i = 0; i < kept; ++i) {
-    const auto& doc = docs[scored[i].position];
-    hits.push_back({doc.id, doc.kind, doc.title, search_snippet(doc.body, words), doc.parent_id, scored[i].score});
+  hits.reserve(s.kept.size());
+  for (auto& [doc, score] : s.kept) {
+    auto snippet = search_snippet(doc.body, s.words);
+    hits.push_back({std::move(doc.id), doc.kind, std::move(doc.title), std::move(snippet), std::move(doc.parent_id), score});
   }
   return hits;
+}
+
+std::vector<SearchHit> run_search_query(const SearchIndex& index, std::string_view query,
+                                        std::optional<std::size_t> limit) {
+  SearchRun run(query, limit);
+  for (const auto& d : index.documents) {
+    if (!run.wants_documents()) break;
+    run.offer({d.id, d.title, d.body, d.parent_id ? std::optional<std::string_view>(*d.parent_id) : std::nullopt, d.time,
+               d.kind});
+  }
+  return std::move(run).hits();
 }
 
 }  // namespace wenlo

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,26 @@ SearchIndex build_search_index(std::vector<SearchDocument> corpus);
 // The hits, best first, at most `limit` of them (20 when none).
 std::vector<SearchHit> run_search_query(const SearchIndex& index, std::string_view query,
                                         std::optional<std::size_t> limit = std::nullopt);
+
+// One query over documents offered one at a time (as the store reads them):
+// each is scored where it lies and copied only while it ranks among the
+// best `limit`. Answers what run_search_query answers over the same list.
+class SearchRun {
+ public:
+  SearchRun(std::string_view query, std::optional<std::size_t> limit = std::nullopt);
+  ~SearchRun();
+  SearchRun(SearchRun&&) noexcept;
+
+  // False when no document can be a hit (no words, or a limit of 0): then
+  // the corpus need not be read at all.
+  bool wants_documents() const;
+  void offer(const SearchDocumentView& doc);
+  std::vector<SearchHit> hits() &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The body around the first occurrence of any query word (a plain substring
 // of the lower-cased, white-space-collapsed body): up to 90 characters,

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/messages/results_tools.hpp"
@@ -23,6 +25,22 @@ struct SearchDocument {
   std::optional<std::string> parent_id;  // a comment's task, a sticky note's linked task
   std::int64_t time = 0;                 // Unix milliseconds
   SearchKind kind = SearchKind::Issue;
+};
+
+// The same item as the store reads it: views into the row being read, valid
+// only while it is visited, so a search copies nothing it does not keep.
+struct SearchDocumentView {
+  std::string_view id;
+  std::string_view title;
+  std::string_view body;
+  std::optional<std::string_view> parent_id;
+  std::int64_t time = 0;
+  SearchKind kind = SearchKind::Issue;
+
+  SearchDocument owned() const {
+    return {std::string(id), std::string(title), std::string(body),
+            parent_id ? std::optional<std::string>(*parent_id) : std::nullopt, time, kind};
+  }
 };
 
 struct TeamHistory {

@@ -66,6 +66,7 @@ struct NoteImageData;
 struct NoteAttachment;
 struct ImportPreview;
 struct SearchDocument;
+struct SearchDocumentView;
 struct TeamHistory;
 
 // Records of the planning operations: goals, views, cycles, projects and
@@ -402,6 +403,8 @@ class Store {
 
   // Tasks, projects, live comments and undismissed notes of the workspace, in that order.
   Result<std::vector<SearchDocument>> load_search_corpus(std::string_view workspace_id) const;
+  // The same items in the same order, each handed to `visit` as it is read.
+  Status scan_search_corpus(std::string_view workspace_id, const std::function<void(const SearchDocumentView&)>& visit) const;
   // The team's tasks (archived included), its columns' kinds, its tasks'
   // history oldest first, its cycles latest first and each cycle's finished
   // count; each part read on its own.

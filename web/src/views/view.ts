@@ -1,14 +1,7 @@
-// Runs the active view through the command and draws its answer.
-import { api } from "../ipc";
-import { defaultSpec, get, landView } from "../store";
+// Draws the cached answer of the active view in the current layout.
+import { get } from "../store";
 import { drawBoard } from "./board";
 
-export async function refreshView(container: HTMLElement): Promise<void> {
-  const { workspace, activeTeam, spec } = get();
-  if (!workspace || !activeTeam) return;
-  const groups = await api.runView(workspace.id, activeTeam, spec ?? defaultSpec());
-  // The team may have changed while the view ran.
-  if (get().activeTeam !== activeTeam) return;
-  landView(groups);
+export function drawView(container: HTMLElement): void {
   drawBoard(container, get().groups);
 }

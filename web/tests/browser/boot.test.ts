@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import type { Browser } from "playwright-core";
 import { expectDrawnAsText, expectNoPayloadRan, HOSTILE_TEXTS, WATCH_VIOLATIONS } from "./hostile-texts";
-import { eventually, launchBrowser, missingCommands, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, missingCommands, pause, pauseClock, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
@@ -73,22 +73,30 @@ test("the start takes the theme from the database and copies it for the next fir
   }
 });
 
-test("with animation frames suspended the page still shows 120 ms after the shell is built", { skip: "its timing against the real start is not settled yet" }, async (t) => {
+test("with animation frames suspended the page still shows 120 ms after the shell is built", async (t) => {
   if (skipWithoutBoot(t, missing)) return;
-  await withPage(
-    browser,
-    host,
-    "reveal fallback",
-    async (page) => {
-      await page.waitForFunction(() => document.querySelector(".app-shell"));
-      const ready = () => page.evaluate(() => document.body.classList.contains("app-ready"));
-      await page.clock.runFor(110);
-      assert.equal(await ready(), false);
-      await page.clock.runFor(15);
-      assert.equal(await ready(), true);
-    },
-    { before: "window.requestAnimationFrame = () => 0;" },
-  );
+  await host.reset();
+  // Held back so that the clock is paused and frames suspended before the start runs.
+  await host.delayNext("bootstrap", 800);
+  await withPage(browser, host, "reveal fallback", async (page) => {
+    await page.waitForFunction(() => window.__WENLO_SHELL__);
+    await pauseClock(page);
+    // The paused clock's frames would come on any step of time: suspend them.
+    await page.evaluate(() => (window.requestAnimationFrame = () => 0));
+    await page.waitForFunction(() => document.querySelector(".app-shell"));
+    // The view and the planning data answer in real time while the page's clock stands still.
+    await eventually(async () => {
+      const calls = await host.calls();
+      return countCalls(calls, "run_view") > 0 && countCalls(calls, "list_initiatives") > 0;
+    }, "the start's reads");
+    await pause(300);
+    const ready = () => page.evaluate(() => document.body.classList.contains("app-ready"));
+    assert.equal(await ready(), false);
+    await page.clock.runFor(110);
+    assert.equal(await ready(), false);
+    await page.clock.runFor(15);
+    assert.equal(await ready(), true);
+  });
 });
 
 describe("a failed start", () => {

@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { expectDrawnAsText, HOSTILE_TEXTS, WATCH_VIOLATIONS } from "./hostile-texts";
-import { countCalls, eventually, launchBrowser, missingCommands, pause, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, missingCommands, pause, pauseClock, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
@@ -42,7 +42,7 @@ const COUNT_EVENTS = `
 `;
 
 describe("the refresh after outside changes", () => {
-  test("three events 100 ms apart give one pass, 250 ms after the last", { skip: "its timing against the real start is not settled yet" }, async (t) => {
+  test("three events 100 ms apart give one pass, 250 ms after the last", async (t) => {
     if (skipWithoutBoot(t, missing)) return;
     await withPage(
       browser,
@@ -50,6 +50,8 @@ describe("the refresh after outside changes", () => {
       "refresh burst",
       async (page) => {
         await waitForBoot(page);
+        // A running clock would move the debounce on between the steps below.
+        await pauseClock(page);
         await host.reset();
         for (const event of ["store-changed", "sync-changed", "store-changed"]) {
           await emitAndLand(page, event);
@@ -81,6 +83,8 @@ describe("the refresh after outside changes", () => {
       "refresh during a pass",
       async (page) => {
         await waitForBoot(page);
+        // A running clock would start the second pass while the test still counts the first.
+        await pauseClock(page);
         await host.reset();
         await host.delayNext("list_teams", 600);
         await emitAndLand(page, "store-changed");
@@ -93,7 +97,8 @@ describe("the refresh after outside changes", () => {
         await page.clock.runFor(260);
         await pause(700);
         assert.equal(await passes(), 1);
-        await eventually(async () => countCalls(await host.calls(), "run_view") === 1, "the first pass to end");
+        // The count of unread updates is the pass's last read.
+        await eventually(async () => countCalls(await host.calls(), "unread_updates") === 1, "the first pass to end");
         await pause(100);
         await page.clock.runFor(260);
         await eventually(async () => (await passes()) === 2, "the second pass");

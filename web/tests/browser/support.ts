@@ -133,12 +133,26 @@ export async function openPage(browser: Browser, host: TestHost, options: PageOp
   return page;
 }
 
-// Lets the boot run to the reveal: the clock is pinned, so time is moved on by hand.
+// Lets the boot run to the reveal. The reveal's timer starts only once the
+// view and the planning data have answered (real time), so a paused clock is
+// moved on in steps until the page shows.
 export async function waitForBoot(page: Page): Promise<void> {
   await page.waitForFunction(() => document.querySelector("#app")?.children.length);
-  // Pages opened without the pinned clock reveal themselves in real time.
-  await page.clock.runFor(200).catch(() => undefined);
-  await page.waitForFunction(() => document.body.classList.contains("app-ready"));
+  const ready = () => page.evaluate(() => document.body.classList.contains("app-ready"));
+  const until = Date.now() + 10000;
+  while (!(await ready())) {
+    if (Date.now() > until) throw new Error("the page never showed");
+    // Pages opened without the pinned clock reveal themselves in real time.
+    await page.clock.runFor(50).catch(() => undefined);
+    await pause(20);
+  }
+}
+
+// The installed clock runs in real time; paused, it moves only when a test
+// moves it, so that timings measured in the page's own clock are exact.
+export async function pauseClock(page: Page): Promise<void> {
+  const now = await page.evaluate(() => Date.now());
+  await page.clock.pauseAt(now + 1000);
 }
 
 // Runs a test body on a fresh page; a failure leaves a screenshot behind.

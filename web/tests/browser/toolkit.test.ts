@@ -229,3 +229,79 @@ test("el: data keys in kebab case, true as an empty attribute, null left out, ch
     assert.equal(html, '<span data-issue-id="i1" hidden="" role="note" class="chip">&lt;b&gt;x&lt;/b&gt;3ab</span>');
   });
 });
+
+describe("markdown", () => {
+  test("a README's markup, in and out of fences, is drawn as text and nothing in it runs or loads", async () => {
+    await kitPage(
+      "markdown",
+      async (page) => {
+        const source = [
+          "# Setup <b>now</b>",
+          "",
+          ...HOSTILE_TEXTS.slice(0, 3),
+          "",
+          "```html",
+          HOSTILE_TEXTS[1]!,
+          "```",
+          "",
+          "See [docs](https://example.test/docs), [setup](docs/setup.md), [bad](javascript:alert) and ![logo](https://example.test/logo.png).",
+        ].join("\n");
+        const drawn = await page.evaluate((text) => {
+          const host = document.createElement("article");
+          host.append((window as unknown as { kit: { markdown: { render(s: string): Node } } }).kit.markdown.render(text));
+          document.body.append(host);
+          return {
+            heading: host.querySelector("h1")?.textContent,
+            code: host.querySelector("pre code")?.textContent,
+            language: host.querySelector("pre code")?.getAttribute("data-language"),
+            made: host.querySelectorAll("img, script, iframe, svg, b").length,
+            links: [...host.querySelectorAll("a")].map((a) => [a.textContent, a.getAttribute("href"), a.rel, a.target]),
+            last: host.lastElementChild?.textContent,
+          };
+        }, source);
+        assert.deepEqual(drawn, {
+          heading: "Setup <b>now</b>",
+          code: HOSTILE_TEXTS[1],
+          language: "html",
+          made: 0,
+          links: [
+            ["docs", "https://example.test/docs", "noopener noreferrer", "_blank"],
+            ["logo (image)", "https://example.test/logo.png", "noopener noreferrer", "_blank"],
+          ],
+          last: "See docs, setup, bad and logo (image).",
+        });
+        await settle(page);
+        // The page runs without the policy here: a payload made into markup would run.
+        assert.equal(await page.evaluate(() => (window as unknown as Record<string, unknown>).__wenloPwned), undefined);
+      },
+    );
+  });
+});
+
+describe("side panels", () => {
+  test("a panel is a layer: Escape closes a question over it first, then the panel, and the focus comes back", async () => {
+    await kitPage("side panel", async (page) => {
+      await page.evaluate(() => {
+        const opener = document.createElement("button");
+        opener.id = "opener";
+        document.body.append(opener);
+        opener.focus();
+        const kit = (window as unknown as { kit: { openPanel(o: unknown): unknown } }).kit;
+        kit.openPanel({ title: "Updates", body: "Nothing new", onClose: () => (window as unknown as { answers: unknown[] }).answers.push("closed") });
+      });
+      await settle(page);
+      assert.equal(await page.locator(".side-panel .panel-title").textContent(), "Updates");
+      await ask(page, `askConfirm("Mark all as read?")`);
+      await settle(page);
+      await page.keyboard.press("Escape");
+      await settle(page);
+      assert.deepEqual(await answers(page), [false]);
+      assert.equal(await page.locator(".side-panel:not(.is-closing)").count(), 1);
+      await page.keyboard.press("Escape");
+      await settle(page);
+      assert.deepEqual(await answers(page), [false, "closed"]);
+      assert.equal(await page.locator(".side-panel").count(), 0);
+      assert.equal(await page.evaluate(() => document.activeElement?.id), "opener");
+    });
+  });
+});

@@ -1,0 +1,139 @@
+// The one path from the active spec to the screen, and what changes the spec:
+// the filter bar, the layout tabs, the table's headers and the sidebar's
+// narrowing entries.
+import { chrome } from "../chrome";
+import { api, reportError } from "../ipc";
+import { defaultSpec, get, landView, patch, term, type Cache } from "../store";
+import type { GoalSummary, SavedView, StateKind, ViewSpec } from "../types";
+import { NO_PROJECT, runSpec, specOf, toggledSort, withFilters } from "./view-query";
+
+let runs = 0;
+
+// Each run is numbered: an answer is dropped when a newer run started or the
+// workspace or team changed meanwhile, so a slow answer never draws the wrong view.
+export async function refreshView(): Promise<void> {
+  const { workspace, activeTeam, spec, layout } = get();
+  if (!workspace || !activeTeam) return;
+  const run = ++runs;
+  const current = () => run === runs && get().workspace?.id === workspace.id && get().activeTeam === activeTeam;
+  let groups;
+  try {
+    groups = await api.runView(workspace.id, activeTeam, runSpec(spec ?? defaultSpec(), layout));
+  } catch (error) {
+    reportError("view.run", error);
+    if (current()) chrome().toast("Couldn't load that view.");
+    return;
+  }
+  if (!current()) return;
+  landView(groups);
+  chrome().redrawChrome(false);
+  chrome().drawView();
+}
+
+const currentSpec = (): ViewSpec => get().spec ?? { ...defaultSpec(), layout: get().layout };
+
+// Redrawing the header and the filter bar on every keystroke would take the cursor away.
+export function setSpec(spec: ViewSpec): void {
+  patch({ spec });
+  chrome().replaceFilterBar();
+  void refreshView();
+  chrome().redrawSidebar();
+}
+
+export function setLayout(layout: string): void {
+  patch({ layout, spec: { ...currentSpec(), layout } });
+  void refreshView();
+  chrome().redrawChrome(true);
+}
+
+export const toggleSort = (sortBy: string): void => setSpec(toggledSort(currentSpec(), sortBy));
+
+type Narrowing = Pick<Cache, "activeViewId" | "activeProjectId" | "activeGoalId" | "activeCycleId">;
+
+// Every narrowing entry sets its own key and clears the others.
+function narrow(activeNav: string, ids: Partial<Narrowing> = {}): void {
+  patch({
+    activeNav,
+    activeViewId: ids.activeViewId ?? null,
+    activeProjectId: ids.activeProjectId,
+    activeGoalId: ids.activeGoalId,
+    activeCycleId: ids.activeCycleId,
+  });
+}
+
+export function showAll(): void {
+  narrow("all");
+  setSpec({ ...defaultSpec(), layout: get().layout });
+}
+
+export function showKind(kind: Extract<StateKind, "started" | "completed">): void {
+  narrow(kind);
+  setSpec(withFilters(currentSpec(), [{ field: "stateKind", in_: [kind] }]));
+}
+
+export function showTriage(): void {
+  narrow("triage");
+  setSpec({
+    ...currentSpec(),
+    groupBy: "priority",
+    filters: [
+      { field: "assignee", in_: [null] },
+      { field: "cycle", in_: [null] },
+      { field: "stateKind", in_: ["backlog", "unstarted", "started"] },
+    ],
+  });
+  chrome().toast(`${term("triage")}: nobody owns these yet.`);
+}
+
+export function showCycle(cycleId: string): void {
+  const { cycles, cycle } = get();
+  const found = cycles.find((c) => c.id === cycleId) ?? (cycle?.id === cycleId ? cycle : null);
+  narrow("cycle", { activeCycleId: cycleId });
+  setSpec(withFilters(currentSpec(), [{ field: "cycle", in_: [cycleId] }]));
+  chrome().toast(`${found?.name || term("cycle")}: the work in it.`);
+}
+
+export function openProject(projectId: string): void {
+  const project = get().projects.find((p) => p.id === projectId) ?? get().putAwayProjects.find((p) => p.id === projectId);
+  narrow("project", { activeProjectId: projectId });
+  setSpec(withFilters(currentSpec(), [{ field: "project", in_: [projectId] }]));
+  if (project) chrome().toast(project.name);
+  // A new sticky note opens on the project the user was last working in.
+  api.setSetting("stickies.project", projectId).catch(() => undefined);
+}
+
+export function openGoal(goal: GoalSummary): void {
+  narrow("goal", { activeGoalId: goal.id });
+  const ids = goal.projectIds.length > 0 ? goal.projectIds : [NO_PROJECT];
+  setSpec(withFilters(currentSpec(), [{ field: "project", in_: ids }]));
+  chrome().toast(goal.projectIds.length > 0 ? goal.name : `Nothing is linked to “${goal.name}” yet.`);
+}
+
+export function applyView(view: SavedView): void {
+  narrow("view", { activeViewId: view.id });
+  const spec = specOf(view);
+  patch({ layout: spec.layout || get().layout });
+  setSpec({ ...defaultSpec(), ...spec, layout: get().layout });
+  chrome().redrawChrome(true);
+  chrome().toast(view.name);
+}
+
+// Re-running alone would regroup the tasks into the old set of columns.
+export async function reloadColumns(): Promise<void> {
+  const teamId = get().activeTeam;
+  if (teamId) {
+    try {
+      patch({ states: await api.listWorkflowStates(teamId) });
+    } catch (error) {
+      reportError("columns.reload", error);
+    }
+  }
+  await refreshView();
+}
+
+// "All" is active when chosen, or when nothing narrows the view.
+export function activeNav(): string {
+  const { activeNav: nav, activeViewId, activeProjectId, activeGoalId, activeCycleId } = get();
+  if (nav) return nav;
+  return activeViewId || activeProjectId || activeGoalId || activeCycleId ? "" : "all";
+}
