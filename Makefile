@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup test run bench build clean
+.PHONY: setup test soak run bench build clean
 
 setup:
 	@bash scripts/setup
@@ -17,6 +17,15 @@ test: setup
 	@# The front-end's runners, one after another, each printing its summary.
 	ctest --test-dir build/test --verbose -L '^web_(typecheck|unit|browser)$$'
 	@if command -v node >/dev/null && command -v npm >/dev/null; then (cd tests/interop && npm ci --silent --no-audit --no-fund) && tests/interop/run $(CURDIR)/build/test; else echo "interop tests skipped: node or npm missing"; fi
+
+# The replicas' convergence over many more seeds and longer runs than `make test`.
+SOAK_SEEDS ?= 3000
+SOAK_STEPS ?= 120
+soak: setup
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DWENLO_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build/test -j $(JOBS) --target test_core_sync
+	WENLO_LOG=off WENLO_SYNC_SEEDS=$(SOAK_SEEDS) WENLO_SYNC_STEPS=$(SOAK_STEPS) WENLO_SYNC_FIRST_SEED=1000 \
+	  build/test/tests/test_core_sync --gtest_filter='Convergence.*'
 
 build: setup
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF $(CMAKE_FLAGS)

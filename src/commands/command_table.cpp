@@ -28,6 +28,8 @@ constexpr std::span<const Command> (*kFamilies[])() = {
     attachment_commands,
     project_folder_commands,
     workspace_commands,
+    insights_commands,
+    change_commands,
 };
 
 std::vector<Command> gather() {

@@ -30,6 +30,8 @@ std::span<const Command> note_commands();
 std::span<const Command> attachment_commands();
 std::span<const Command> project_folder_commands();
 std::span<const Command> workspace_commands();
+std::span<const Command> insights_commands();
+std::span<const Command> change_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();

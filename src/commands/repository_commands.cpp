@@ -2,7 +2,6 @@
 // name tasks, and the branch name proposed for a task. git runs on the
 // blocking pool, never on the runtime's threads.
 #include <algorithm>
-#include <map>
 
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
@@ -10,10 +9,9 @@
 #include "commands/ops_job.hpp"
 #include "core/base/try.hpp"
 #include "core/git/git_records.hpp"
-#include "core/git/issue_observations.hpp"
+#include "core/messages/results_planning.hpp"
 #include "core/readme/readme_excerpt.hpp"
-#include "core/model/workspace.hpp"
-#include "core/util/unicode.hpp"
+#include "ops/insights_ops.hpp"
 #include "ops/repository_ops.hpp"
 
 namespace wenlo::commands {
@@ -53,11 +51,11 @@ Plan repository_commits(Args& args) {
                  });
 }
 
-const std::vector<std::string> kBranchListing{"for-each-ref", std::string(kGitBranchFormat), "refs/heads"};
-constexpr std::string_view kBranchesInterrupted = "Reading the branches was interrupted.";
+// The branch listing of a folder, cut into branches and linked to the tasks
+// their names mention.
+std::vector<std::string> branch_listing_args() { return {"for-each-ref", std::string(kGitBranchFormat), "refs/heads"}; }
 
-// The folder's branches, each linked to the first task its name references.
-std::vector<BranchLink> branch_links_of(const std::string& output, const std::vector<std::string>& keys) {
+std::vector<BranchLink> branch_links(const std::string& output, const std::vector<std::string>& keys) {
   std::vector<BranchInfo> branches;
   std::string_view rest = output;
   while (!rest.empty()) {
@@ -69,45 +67,28 @@ std::vector<BranchLink> branch_links_of(const std::string& output, const std::ve
   return branches_by_reference(branches, keys);
 }
 
+constexpr std::string_view kBranchesInterrupted = "Reading the branches was interrupted.";
+
 Plan repository_branches(Args& args) {
   auto path = args.required<std::string>("path");
   auto workspace_id = args.required<std::string>("workspaceId");
-  return git_job(std::move(path), std::move(workspace_id), kBranchListing, kBranchesInterrupted, branch_links_of);
+  return git_job(std::move(path), std::move(workspace_id), branch_listing_args(), kBranchesInterrupted, branch_links);
 }
 
-// What the observations are computed from, read after git has ended: the
-// project's open tasks, every column's kind and every task's reference.
-Result<std::vector<Observation>> observe_project(OpsContext& ctx, const std::string& project_id,
-                                                 const std::string& workspace_id,
-                                                 const std::vector<BranchLink>& links) {
-  const auto issues = TRY(ctx.store.load_project_issues(project_id));
-  std::map<std::string, StateKind> kinds;
-  std::map<std::string, std::string> team_keys;
-  for (const Team& team : TRY(ctx.store.load_teams(workspace_id))) {
-    team_keys[team.id] = to_upper(team.key);
-    for (const WorkflowState& column : TRY(ctx.store.load_columns(team.id))) kinds[column.id] = column.kind;
-  }
-  std::map<std::string, std::string> references;
-  for (const Issue& issue : issues) {
-    if (auto key = team_keys.find(issue.team_id); key != team_keys.end())
-      references[issue.id] = key->second + "-" + std::to_string(issue.number);
-  }
-  return issue_observations(issues, kinds, links, references, ctx.now());
-}
-
-// One job: the folder, git's branches when there is a folder, then the
-// tasks. No folder, or no branch naming a task, answers an empty list.
+// A project without a folder, or whose branches name no task, has nothing
+// to observe; git runs only when there is a folder.
 Plan project_observations(Args& args) {
   auto project_id = args.required<std::string>("projectId");
   auto workspace_id = args.required<std::string>("workspaceId");
   auto work = [=](const JobContext& cx) -> Result<std::string> {
     OpsContext ops(cx.store, cx.clock);
-    const auto folder = TRY(cx.store.load_project_folder(project_id));
-    if (!folder) return std::string("[]");
-    const auto keys = TRY(workspace_team_keys(ops, workspace_id));
-    const auto links = branch_links_of(TRY(GitRunner().run(*folder, kBranchListing)), keys);
-    if (links.empty()) return std::string("[]");
-    return json::to_text(TRY(observe_project(ops, project_id, workspace_id, links)));
+    std::vector<Observation> found;
+    if (const auto folder = TRY(cx.store.load_project_folder(project_id))) {
+      const auto keys = TRY(workspace_team_keys(ops, workspace_id));
+      const auto links = branch_links(TRY(GitRunner().run(*folder, branch_listing_args())), keys);
+      if (!links.empty()) found = TRY(gather_observations(ops, project_id, workspace_id, links));
+    }
+    return json::to_text(found);
   };
   return BlockingJob{std::move(work), kBranchesInterrupted, true};
 }

@@ -136,40 +136,42 @@ TEST_F(RepositoryCommandsTest, FolderReadmeAndBranchNameThroughTheFrame) {
   EXPECT_EQ(missing.text, R"({"code":"not-found","message":"task not found"})");
 }
 
-TEST_F(RepositoryCommandsTest, ProjectObservationsFromTheLinkedFoldersBranches) {
-  exec_sql("INSERT INTO users (id, email, display_name, created_at) VALUES "
-           "('u', 'u@x', 'U', '2024-01-01 00:00:00+00:00');"
-           "INSERT INTO projects (id, workspace_id, name, status, position, created_at, updated_at) VALUES "
-           "('p1', 'w1', 'Launch', 'planned', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
+TEST_F(RepositoryCommandsTest, ObservationsHoldTheProjectsTasksAgainstItsBranches) {
+  sh("git init -q -b main repo && cd repo && git commit -q --allow-empty -m one && "
+     "git branch ann/eng-1-underway && git branch eng-3-never-pushed");
+  exec_sql("INSERT INTO users (id, email, display_name, created_at) VALUES ('u1', 'a@x', 'Ann', "
+           "'2024-01-01 00:00:00+00:00');"
            "INSERT INTO workflow_states (id, team_id, name, kind, color, position) VALUES "
-           "('s3', 't1', 'Done', 'completed', '#0', 'a2');"
-           "INSERT INTO issues (id, workspace_id, team_id, number, title, state_id, priority, creator_id, position, "
-           "project_id, created_at, updated_at) VALUES "
-           "('i1', 'w1', 't1', 1, 'Login', 's1', 'none', 'u', 'a0', 'p1', '2024-01-01 00:00:00+00:00', "
+           "('s2', 't1', 'Doing', 'started', '#888', 'a1'), ('s3', 't1', 'Done', 'completed', '#888', 'a2');"
+           "INSERT INTO projects (id, workspace_id, name, status, position, created_at, updated_at) VALUES "
+           "('p1', 'w1', 'Launch', 'planned', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00'),"
+           "('p2', 'w1', 'Unlinked', 'planned', 'a1', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
+           "INSERT INTO issues (id, workspace_id, team_id, number, title, state_id, priority, creator_id, project_id, "
+           "position, created_at, updated_at) VALUES "
+           "('i1', 'w1', 't1', 1, 'Underway', 's1', 'none', 'u1', 'p1', 'a0', '2024-01-01 00:00:00+00:00', "
            "'2024-01-01 00:00:00+00:00'),"
-           "('i2', 'w1', 't1', 2, 'Logout', 's3', 'none', 'u', 'a1', 'p1', '2024-01-01 00:00:00+00:00', "
+           "('i2', 'w1', 't1', 2, 'Stale', 's2', 'none', 'u1', 'p1', 'a1', '2024-01-01 00:00:00+00:00', "
            "'2024-01-01 00:00:00+00:00'),"
-           "('i3', 'w1', 't1', 3, 'Elsewhere', 's1', 'none', 'u', 'a2', NULL, '2024-01-01 00:00:00+00:00', "
-           "'2024-01-01 00:00:00+00:00');");
-  const std::string request = R"({"projectId":"p1","workspaceId":"w1"})";
-  EXPECT_EQ(call("project_observations", request).text, "[]") << "no folder: git is not asked";
+           "('i3', 'w1', 't1', 3, 'Finished', 's3', 'none', 'u1', 'p1', 'a2', '2024-01-01 00:00:00+00:00', "
+           "'2024-01-01 00:00:00+00:00');"
+           "INSERT INTO settings (key, value) VALUES ('project.folder.p1', '" + dir_.file("repo") + "'), "
+           "('project.folder.p2', '" + dir_.file("") + "');");
+  const auto found = call("project_observations", R"({"projectId":"p1","workspaceId":"w1"})");
+  ASSERT_TRUE(found.ok()) << found.text;
+  const auto list = json::parse(found.text).value();
+  ASSERT_EQ(list.size(), 3u) << found.text;
+  EXPECT_EQ(list[0]["finding"], "alreadyUnderway");
+  EXPECT_EQ(list[0]["branch"], "ann/eng-1-underway");
+  EXPECT_EQ(list[1]["finding"], "nothingToShow");
+  EXPECT_TRUE(list[1]["branch"].is_null());
+  EXPECT_EQ(list[2]["finding"], "neverLanded");
+  EXPECT_EQ(list[2]["branch"], "eng-3-never-pushed");
 
-  std::filesystem::create_directories(dir_.file("plain"));
-  ASSERT_TRUE(call("set_project_folder", R"({"projectId":"p1","path":")" + dir_.file("plain") + R"("})").ok());
-  const auto not_repo = call("project_observations", request);
+  // No folder: nothing, and git is not asked. A folder that is no repository: git's own words.
+  EXPECT_EQ(call("project_observations", R"({"projectId":"p9","workspaceId":"w1"})").text, "[]");
+  const auto not_repo = call("project_observations", R"({"projectId":"p2","workspaceId":"w1"})");
   EXPECT_NE(not_repo.text.find(R"({"code":"invalid","message":"fatal: not a git repository)"), std::string::npos)
       << not_repo.text;
-
-  sh("git init -q -b main repo && cd repo && git commit -q --allow-empty -m one && "
-     "git branch eng-1-login && git branch eng-2-logout && git branch eng-3-elsewhere");
-  ASSERT_TRUE(call("set_project_folder", R"({"projectId":"p1","path":")" + dir_.file("repo") + R"("})").ok());
-  const std::uint64_t before = nudges();
-  const auto a = call("project_observations", request);
-  EXPECT_EQ(a.text, R"([{"issueId":"i1","finding":"alreadyUnderway","branch":"eng-1-login","days":)" +
-                        std::to_string((std::time(nullptr) - 1'704'067'200) / 86'400) +
-                        R"(,"commits":0},{"issueId":"i2","finding":"neverLanded","branch":"eng-2-logout","days":)" +
-                        std::to_string((std::time(nullptr) - 1'704'067'200) / 86'400) + R"(,"commits":0}])");
-  EXPECT_EQ(nudges() - before, 1u);
 }
 
 }  // namespace

@@ -61,6 +61,13 @@ if ! grep -q '"daysLeft":1}$' <<<"$cycle"; then
   echo "FAIL: create_cycle under --now answered [$cycle]"
   failures=$((failures + 1))
 fi
+# Its burndown under the same clock: days 0 to 10, the last two ahead of now.
+insights="$("$dev" call --now 2030-01-09T12:00:00Z "$sticky_db" insights "{\"teamId\":\"$team\"}" 2>/dev/null)"
+if [[ "$(grep -o '"day":' <<<"$insights" | wc -l)" != 11 || "$(grep -o '"projected":true' <<<"$insights" | wc -l)" != 2 ]] ||
+  ! grep -q '"day":10,"at":"2030-01-11T00:00:00Z"' <<<"$insights" || ! grep -q '"cycleName":"Cycle [0-9]*"' <<<"$insights"; then
+  echo "FAIL: insights under --now answered [$insights]"
+  failures=$((failures + 1))
+fi
 
 expect 2 '' 'usage: wenlo-dev call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>] [--dialog <path|cancel|lost>]...' -- call "$db"
 
@@ -106,6 +113,30 @@ expect 1 '{"code":"invalid","message":"Standard is not a vocabulary"}' 'nudges: 
   -- call "$db" set_vocabulary '{"vocabulary":"Standard"}'
 expect 0 '[]' 'nudges: 1' -- call "$db" list_workflow_states '{"teamId":"no-such-team"}'
 expect 1 '{"code":"not-found","message":"task not found"}' 'nudges: 1' -- call "$db" delete_issue '{"id":"gone"}'
+
+# Renames 120 s apart are one session, one 121 s after the last starts another;
+# undo wipes no later edit and puts a whole chain back.
+issue="$("$dev" call "$db" create_issue \
+  "{\"args\":{\"workspaceId\":\"$workspace\",\"teamId\":\"$team\",\"title\":\"First\"}}" --now 2024-05-02T10:00:00Z 2>/dev/null |
+  grep -o '"id":"[^"]*"' | head -1 | cut -d'"' -f4)"
+rename() { "$dev" call "$db" update_issue "{\"args\":{\"id\":\"$issue\",\"title\":\"$1\"}}" --now "$2" >/dev/null 2>&1; }
+rename Second 2024-05-02T10:01:00Z
+rename Third 2024-05-02T10:03:00Z
+rename Fourth 2024-05-02T10:05:01Z
+sessions="$("$dev" call "$db" recent_sessions "{\"workspaceId\":\"$workspace\",\"limit\":4}" 2>/dev/null)"
+spans="$(grep -o '"startedAt":"[^"]*","endedAt":"[^"]*"' <<<"$sessions" | tr '\n' ' ')"
+if [[ "$spans" != '"startedAt":"2024-05-02T10:05:01Z","endedAt":"2024-05-02T10:05:01Z" "startedAt":"2024-05-02T10:00:00Z","endedAt":"2024-05-02T10:03:00Z" ' ]]; then
+  echo "FAIL: recent_sessions answered [$sessions]"
+  failures=$((failures + 1))
+fi
+rename_id() {
+  grep -o "\"id\":\"[^\"]*\",\"issueId\":\"$issue\",\"actorId\":\"[^\"]*\",\"kind\":\"titleChanged\",\"from\":\"[^\"]*\",\"to\":\"$1\"" <<<"$sessions" | cut -d'"' -f4
+}
+earlier="\"$(rename_id Second)\",\"$(rename_id Third)\""
+expect 0 '0' 'nudges: 1' -- call "$db" undo_changes "{\"ids\":[$earlier]}"
+expect 0 '3' 'nudges: 1' -- call "$db" undo_changes "{\"ids\":[$earlier,\"$(rename_id Fourth)\"]}"
+title="$("$dev" call "$db" issue_detail "{\"id\":\"$issue\"}" 2>/dev/null | grep -o '"title":"[^"]*"' | head -1)"
+[[ "$title" == '"title":"First"' ]] || { echo "FAIL: after undo the task is $title"; failures=$((failures + 1)); }
 
 # Programs starting on one new file at once: one local user, one seeded
 # workspace, whoever gets there first.

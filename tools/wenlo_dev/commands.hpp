@@ -30,5 +30,6 @@ int run_note(const Args& args);
 int run_call(const Args& args);
 int run_commands(const Args& args);
 int run_assistants(const Args& args);
+int run_sync(const Args& args);
 
 }  // namespace wenlo_dev

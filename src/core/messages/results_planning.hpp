@@ -51,7 +51,7 @@ std::int64_t days_left(const Timestamp& ends_at, const Timestamp& now);
 
 struct BurndownDay {
   std::int64_t day = 0;  // from the cycle's start, the first day 0
-  Timestamp at;          // the end of that day
+  Timestamp at;          // the start of that day
   std::uint64_t scope = 0;
   std::uint64_t done = 0;
   std::uint64_t remaining = 0;

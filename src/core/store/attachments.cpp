@@ -9,6 +9,7 @@
 #include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/issue_fields.hpp"
+#include "core/store/sync_values.hpp"
 #include "core/store/journalled_delete.hpp"
 #include "core/store/query.hpp"
 #include "core/store/record_rows.hpp"
@@ -84,6 +85,16 @@ Result<std::size_t> checked_size(std::string_view data) {
 }
 
 }  // namespace
+
+std::optional<std::string> attachment_problem(std::string_view name, std::string_view mime, std::int64_t size,
+                                              std::string_view data) {
+  if (attachment_name(name) != name) return "the file's name breaks the naming rule";
+  if (attachment_type(mime) != mime) return "the file's type is not one kept here";
+  auto decoded = checked_size(data);
+  if (!decoded) return decoded.error().display();
+  if (static_cast<std::int64_t>(*decoded) != size) return "the file's size does not match its data";
+  return std::nullopt;
+}
 
 Result<Attachment> Store::add_attachment(std::string_view owner_kind, std::string_view owner_id, std::string_view name,
                                          std::string_view mime, std::string_view data) const {

@@ -221,10 +221,15 @@ Result<StateKind> require_team_state(sqlite::Connection& conn, std::string_view 
 // ---- committed changes ----
 
 Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, std::string_view actor_id,
-                                      const IssuePatch& patch) {
+                                      const IssuePatch& patch, const Store::IssueCheck* check) {
   const std::string& via = store.via();
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<TaskChange> {
     auto before = TRY(query_issue_by_id(conn, id));
+    if (check) {
+      auto column = TRY(query_first(conn, "SELECT name FROM workflow_states WHERE id = ?1", text_column,
+                                    before.state_id));
+      if (!(*check)(before, column.value_or(""))) return fail(conflict_error("The task has changed since."));
+    }
     if (patch.title && trim_white_space(*patch.title).empty()) return fail(invalid_error("A task needs a title."));
     if (patch.parent_id.is_set()) {
       TRY(refuse_parent(conn, id, patch.parent_id.value));
@@ -275,20 +280,30 @@ Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, st
 
 // ---- store operations ----
 
+namespace {
+
+// The rules follow the committed change, each in its own transaction.
+Result<Issue> after_commit(const Store& store, std::string_view id, std::string_view actor_id, TaskChange change) {
+  if (!change.event) return std::move(change.issue);
+  run_rules_after_commit(store, id, *change.event, actor_id);
+  return store.load_issue(id);
+}
+
+}  // namespace
+
 Result<Issue> Store::update_issue(std::string_view id, std::string_view actor_id, const IssuePatch& patch) const {
   if (patch.empty()) return load_issue(id);
-  auto change = TRY(commit_issue_patch(*this, id, actor_id, patch));
-  if (!change.event) return std::move(change.issue);
-  run_rules_after_commit(*this, id, *change.event, actor_id);
-  return load_issue(id);
+  return after_commit(*this, id, actor_id, TRY(commit_issue_patch(*this, id, actor_id, patch)));
+}
+
+Result<Issue> Store::update_issue_if(std::string_view id, std::string_view actor_id, const IssuePatch& patch,
+                                     const IssueCheck& check) const {
+  return after_commit(*this, id, actor_id, TRY(commit_issue_patch(*this, id, actor_id, patch, &check)));
 }
 
 Result<Issue> Store::move_issue(std::string_view id, std::string_view actor_id, std::string_view state_id,
                                 std::optional<std::string_view> before, std::optional<std::string_view> after) const {
-  auto change = TRY(commit_issue_move(*this, id, actor_id, state_id, before, after));
-  if (!change.event) return std::move(change.issue);
-  run_rules_after_commit(*this, id, *change.event, actor_id);
-  return load_issue(id);
+  return after_commit(*this, id, actor_id, TRY(commit_issue_move(*this, id, actor_id, state_id, before, after)));
 }
 
 Status Store::delete_issue(std::string_view id) const {

@@ -47,8 +47,9 @@ struct TaskChange {
 
 // The edit (owner changed: ownerChanged) and the move (column changed:
 // movedTo) up to their commit.
+// `check`, when given, must hold on the task as it stands, else Conflict.
 Result<TaskChange> commit_issue_patch(const Store& store, std::string_view id, std::string_view actor_id,
-                                      const IssuePatch& patch);
+                                      const IssuePatch& patch, const Store::IssueCheck* check = nullptr);
 Result<TaskChange> commit_issue_move(const Store& store, std::string_view id, std::string_view actor_id,
                                      std::string_view state_id, std::optional<std::string_view> before,
                                      std::optional<std::string_view> after);

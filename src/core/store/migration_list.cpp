@@ -496,6 +496,36 @@ constexpr const char* kColumnPositions = R"sql(
 CREATE INDEX idx_issues_state_position ON issues (state_id, position, id) WHERE archived_at IS NULL;
 )sql";
 
+// What the merge of pulled changes keeps beside the rows: the winning clock
+// of each field written from elsewhere, a tombstone per deleted row, and the
+// newest clock seen from elsewhere, which local clocks must pass.
+constexpr const char* kSyncMergeState = R"sql(
+CREATE TABLE sync_field_clocks (
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  field TEXT NOT NULL,
+  hlc_wall INTEGER NOT NULL,
+  hlc_counter INTEGER NOT NULL,
+  device_id TEXT NOT NULL,
+  PRIMARY KEY (entity, entity_id, field)
+) WITHOUT ROWID;
+
+CREATE TABLE sync_tombstones (
+  entity TEXT NOT NULL,
+  entity_id TEXT NOT NULL,
+  hlc_wall INTEGER NOT NULL,
+  hlc_counter INTEGER NOT NULL,
+  device_id TEXT NOT NULL,
+  PRIMARY KEY (entity, entity_id)
+) WITHOUT ROWID;
+
+CREATE TABLE sync_remote_clock (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  hlc_wall INTEGER NOT NULL,
+  hlc_counter INTEGER NOT NULL
+);
+)sql";
+
 constexpr Migration kMigrations[] = {
     {1, "initial", kInitial},
     {2, "planning", kPlanning},
@@ -513,6 +543,7 @@ constexpr Migration kMigrations[] = {
     {14, "attachments", kAttachments},
     {15, "sync-ops-lookups", kSyncOpsLookups},
     {16, "column-positions", kColumnPositions},
+    {17, "sync-merge-state", kSyncMergeState},
 };
 
 static_assert(std::size(kMigrations) == kSchemaVersion);

@@ -19,7 +19,7 @@ struct Migration {
 
 // In the order they are applied.
 std::span<const Migration> migrations();
-inline constexpr std::int32_t kSchemaVersion = 16;
+inline constexpr std::int32_t kSchemaVersion = 17;
 
 // Applies every migration newer than the file, each in its own transaction
 // with its version number; answers the version now in force. A file newer than

@@ -14,6 +14,7 @@
 #include "core/model/activity.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/planning.hpp"
+#include "core/model/workspace.hpp"
 
 namespace wenlo {
 
@@ -48,6 +49,7 @@ struct TeamHistory {
   std::vector<Activity> activities;  // oldest first
   std::vector<Cycle> cycles;  // latest start first
   std::map<std::string, StateKind> state_kinds;  // column id to kind
+  std::vector<WorkflowState> columns;  // board order; moves name their column
   std::map<std::string, std::uint64_t> cycle_done;  // cycle id to its finished tasks
 };
 

@@ -142,6 +142,13 @@ class Store {
   Result<Issue> create_issue(const NewIssue& issue) const;
   // An empty patch writes nothing; the rules run when the owner changed.
   Result<Issue> update_issue(std::string_view id, std::string_view actor_id, const IssuePatch& patch) const;
+  // What a task must still hold for a guarded edit to go ahead: the task as
+  // it stands and its column's name, read inside the edit's transaction so
+  // no other write can slip in between the look and the write.
+  using IssueCheck = std::function<bool(const Issue& current, std::string_view column_name)>;
+  // update_issue while `check` holds; Conflict with nothing written otherwise.
+  Result<Issue> update_issue_if(std::string_view id, std::string_view actor_id, const IssuePatch& patch,
+                                const IssueCheck& check) const;
   // Into a column of the task's team, after the task `before` and ahead of the
   // task `after` (either optional, each a task of that column); the rules run
   // when the column changed.

@@ -14,7 +14,8 @@ Result<TeamHistory> Store::load_team_history(std::string_view team_id) const {
   h.issues = TRY(with_connection(*this, [&](sqlite::Connection& conn) {
     return query_all(conn, "SELECT * FROM issues WHERE team_id = ?1", row_to_issue, team_id);
   }));
-  for (const WorkflowState& column : TRY(load_columns(team_id))) h.state_kinds[column.id] = column.kind;
+  h.columns = TRY(load_columns(team_id));
+  for (const WorkflowState& column : h.columns) h.state_kinds[column.id] = column.kind;
   h.activities = TRY(with_connection(*this, [&](sqlite::Connection& conn) {
     return query_all(conn,
                      "SELECT a.* FROM activities a JOIN issues i ON i.id = a.issue_id WHERE i.team_id = ?1 "

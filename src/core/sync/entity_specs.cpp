@@ -104,7 +104,7 @@ constexpr W kUpdated[] = {"updated_at"};
 
 // Every record of these names it alike.
 constexpr ColumnSpec kWorkspaceId[] = {text<Label, "workspaceId">()};
-constexpr EntityRef kInWorkspace[] = {{"workspaceId", "workspaces", true}};
+constexpr EntityRef kInWorkspace[] = {{"workspaceId", "workspaces", true, true}};
 
 // 1 workspaces
 constexpr ColumnSpec kWorkspacesMutable[] = {text<Workspace, "name">(), opt_text<Workspace, "icon">()};
@@ -123,7 +123,7 @@ constexpr ColumnSpec kTeamsRequired[] = {text<Team, "workspaceId">(), text<Team,
 constexpr ColumnSpec kStatesMutable[] = {text<WorkflowState, "name">(), text<WorkflowState, "color">(),
                                          text<WorkflowState, "position">(), text<WorkflowState, "icon">()};
 constexpr ColumnSpec kStatesRequired[] = {text<WorkflowState, "teamId">(), words<WorkflowState, "kind">(kStateKinds)};
-constexpr EntityRef kStatesRefs[] = {{"teamId", "teams", true}};
+constexpr EntityRef kStatesRefs[] = {{"teamId", "teams", true, true}};
 
 // 5 projects
 constexpr ColumnSpec kProjectsMutable[] = {
@@ -131,20 +131,20 @@ constexpr ColumnSpec kProjectsMutable[] = {
     opt_text<Project, "leadId">(),    opt_text<Project, "icon">(),       opt_text<Project, "color">(),
     opt_time<Project, "startDate">(), opt_time<Project, "targetDate">(), text<Project, "position">(),
     opt_time<Project, "archivedAt">()};
-constexpr EntityRef kProjectsRefs[] = {{"workspaceId", "workspaces", true}, {"leadId", "users", false}};
+constexpr EntityRef kProjectsRefs[] = {{"workspaceId", "workspaces", true, true}, {"leadId", "users", false}};
 
 // 6 cycles
 constexpr ColumnSpec kCyclesMutable[] = {opt_text<Cycle, "name">(), time<Cycle, "startsAt">(), time<Cycle, "endsAt">(),
                                          opt_time<Cycle, "completedAt">()};
 constexpr ColumnSpec kCyclesRequired[] = {text<Cycle, "teamId">(), integer<Cycle, "number">()};
-constexpr EntityRef kCyclesRefs[] = {{"teamId", "teams", true}};
+constexpr EntityRef kCyclesRefs[] = {{"teamId", "teams", true, true}};
 
 // 7 milestones
 constexpr ColumnSpec kMilestonesMutable[] = {text<Milestone, "name">(), text<Milestone, "description">(),
                                              opt_time<Milestone, "targetDate">(), text<Milestone, "position">(),
                                              opt_time<Milestone, "completedAt">()};
 constexpr ColumnSpec kMilestonesRequired[] = {text<Milestone, "projectId">()};
-constexpr EntityRef kMilestonesRefs[] = {{"projectId", "projects", true}};
+constexpr EntityRef kMilestonesRefs[] = {{"projectId", "projects", true, true}};
 
 // 8 labels
 constexpr ColumnSpec kLabelsMutable[] = {text<Label, "name">(), text<Label, "color">(),
@@ -161,12 +161,12 @@ constexpr ColumnSpec kViewsMutable[] = {text<View, "name">(),     opt_text<View,
                                         text<View, "position">(), opt_text<View, "teamId">()};
 constexpr ColumnSpec kViewsRequired[] = {text<View, "workspaceId">(), text<View, "ownerId">()};
 constexpr EntityRef kViewsRefs[] = {
-    {"workspaceId", "workspaces", true}, {"ownerId", "users", false}, {"teamId", "teams", false}};
+    {"workspaceId", "workspaces", true, true}, {"ownerId", "users", false}, {"teamId", "teams", false, true}};
 
 // 11 templates
 constexpr ColumnSpec kTemplatesMutable[] = {text<Template, "name">(), json<Template, "payload">(),
                                             text<Template, "position">(), opt_text<Template, "teamId">()};
-constexpr EntityRef kTemplatesRefs[] = {{"workspaceId", "workspaces", true}, {"teamId", "teams", false}};
+constexpr EntityRef kTemplatesRefs[] = {{"workspaceId", "workspaces", true, true}, {"teamId", "teams", false, true}};
 
 // 12 recurrences
 constexpr ColumnSpec kRecurrencesMutable[] = {words<Recurrence, "cadence">(kCadences),
@@ -175,7 +175,7 @@ constexpr ColumnSpec kRecurrencesMutable[] = {words<Recurrence, "cadence">(kCade
 constexpr ColumnSpec kRecurrencesRequired[] = {text<Recurrence, "workspaceId">(), text<Recurrence, "teamId">(),
                                                text<Recurrence, "templateId">()};
 constexpr EntityRef kRecurrencesRefs[] = {
-    {"workspaceId", "workspaces", true}, {"teamId", "teams", true}, {"templateId", "templates", true}};
+    {"workspaceId", "workspaces", true, true}, {"teamId", "teams", true, true}, {"templateId", "templates", true, true}};
 
 // 13 issues
 constexpr ColumnSpec kIssuesMutable[] = {
@@ -189,7 +189,7 @@ constexpr ColumnSpec kIssuesRequired[] = {text<Issue, "workspaceId">(), text<Iss
                                           integer<Issue, "number">(), text<Issue, "creatorId">()};
 constexpr ColumnSpec kIssuesInsertOnly[] = {text<Issue, "via">()};
 constexpr EntityRef kIssuesRefs[] = {
-    {"workspaceId", "workspaces", true},  {"teamId", "teams", true},      {"creatorId", "users", true},
+    {"workspaceId", "workspaces", true, true},  {"teamId", "teams", true, true}, {"creatorId", "users", true},
     {"stateId", "workflow_states", true}, {"assigneeId", "users", false}, {"parentId", "issues", false},
     {"projectId", "projects", false},     {"cycleId", "cycles", false},   {"milestoneId", "milestones", false}};
 
@@ -199,13 +199,13 @@ constexpr ColumnSpec kCommentsRequired[] = {text<Comment, "issueId">(), text<Com
 constexpr ColumnSpec kCommentsInsertOnly[] = {time<Comment, "createdAt">(), opt_text<Comment, "parentId">(),
                                               text<Comment, "via">()};
 constexpr EntityRef kCommentsRefs[] = {
-    {"issueId", "issues", true}, {"authorId", "users", true}, {"parentId", "comments", false}};
+    {"issueId", "issues", true, true}, {"authorId", "users", true}, {"parentId", "comments", false}};
 
 // 15 time_entries
 constexpr ColumnSpec kTimeEntriesMutable[] = {opt_time<TimeEntry, "endedAt">(), text<TimeEntry, "note">()};
 constexpr ColumnSpec kTimeEntriesRequired[] = {text<TimeEntry, "issueId">(), text<TimeEntry, "userId">(),
                                                time<TimeEntry, "startedAt">()};
-constexpr EntityRef kTimeEntriesRefs[] = {{"issueId", "issues", true}, {"userId", "users", true}};
+constexpr EntityRef kTimeEntriesRefs[] = {{"issueId", "issues", true, true}, {"userId", "users", true}};
 
 // 16 attachments: nothing changes once written; one of the two owners is null.
 constexpr ColumnSpec kAttachmentsRequired[] = {text<Attachment, "workspaceId">(),
@@ -216,7 +216,7 @@ constexpr ColumnSpec kAttachmentsRequired[] = {text<Attachment, "workspaceId">()
                                                integer<Attachment, "size">(),
                                                text("data", "data")};
 constexpr EntityRef kAttachmentsRefs[] = {
-    {"workspaceId", "workspaces", true}, {"projectId", "projects", false}, {"issueId", "issues", false}};
+    {"workspaceId", "workspaces", true, true}, {"projectId", "projects", false, true}, {"issueId", "issues", false, true}};
 
 }  // namespace
 

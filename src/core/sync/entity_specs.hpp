@@ -31,6 +31,9 @@ struct EntityRef {
   std::string_view key;
   std::string_view table;
   bool required;
+  // The schema deletes the referring row with the referenced one (rather
+  // than emptying the reference or refusing the delete).
+  bool cascades = false;
 };
 
 struct EntitySpec {

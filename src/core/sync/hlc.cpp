@@ -39,7 +39,20 @@ Result<Hlc> next_hlc(sqlite::Connection& conn, std::int64_t now_ms) {
                                   "SELECT hlc_wall, hlc_counter FROM sync_ops WHERE device_id = ?1 "
                                   "ORDER BY hlc_wall DESC, hlc_counter DESC LIMIT 1",
                                   row_to_local_clock, device));
+  // A device whose clock lags must still stamp its edits after what it has
+  // seen from elsewhere, or every one of them would lose to older changes.
+  auto remote = TRY(query_first(conn, "SELECT hlc_wall, hlc_counter FROM sync_remote_clock WHERE id = 1",
+                                row_to_local_clock));
+  if (remote && (!previous || *previous < *remote)) previous = remote;
   return advance_hlc(previous, now_ms, device);
+}
+
+Status fold_remote_clock(sqlite::Connection& conn, const Hlc& seen) {
+  return run_sql(conn,
+                 "INSERT INTO sync_remote_clock (id, hlc_wall, hlc_counter) VALUES (1, ?1, ?2) "
+                 "ON CONFLICT (id) DO UPDATE SET hlc_wall = excluded.hlc_wall, hlc_counter = excluded.hlc_counter "
+                 "WHERE excluded.hlc_wall > hlc_wall OR (excluded.hlc_wall = hlc_wall AND excluded.hlc_counter > hlc_counter)",
+                 seen.wall, seen.counter);
 }
 
 std::strong_ordering compare_hlc(const Hlc& a, const Hlc& b) { return a <=> b; }

@@ -28,6 +28,9 @@ Hlc advance_hlc(const std::optional<Hlc>& previous, std::int64_t now_ms, std::st
 Result<Hlc> next_hlc(sqlite::Connection& conn);
 Result<Hlc> next_hlc(sqlite::Connection& conn, std::int64_t now_ms);
 
+// Remembers the newest clock seen from elsewhere, which next_hlc then passes.
+Status fold_remote_clock(sqlite::Connection& conn, const Hlc& seen);
+
 // By wall, then counter, then device byte by byte.
 std::strong_ordering compare_hlc(const Hlc& a, const Hlc& b);
 

@@ -6,6 +6,7 @@
 #include "core/json/text.hpp"
 #include "core/json/value_tree.hpp"
 #include "core/sqlite/query.hpp"
+#include "core/sync/entity_specs.hpp"
 #include "core/sync/hlc.hpp"
 #include "core/sync/row_journal.hpp"
 #include "core/util/random.hpp"
@@ -33,9 +34,54 @@ std::vector<FieldOp> diff_fields(const json::Value& before, const json::Value& a
   return out;
 }
 
+namespace {
+
+// The user's row as its first journal entry in the workspace, so that a
+// member's work that names them can land on other devices.
+Status journal_user_at(sqlite::Connection& conn, std::string_view workspace_id, std::string_view user_id,
+                       const Hlc& at) {
+  auto journalled = TRY(query_first(conn,
+                                    "SELECT 1 FROM sync_ops WHERE entity = 'users' AND entity_id = ?1 "
+                                    "AND workspace_id = ?2 LIMIT 1",
+                                    integer_column, user_id, workspace_id));
+  if (journalled) return {};
+  auto fields = TRY(query_first(
+      conn, "SELECT email, display_name, avatar_url FROM users WHERE id = ?1",
+      [&](const sqlite::Row& r) -> Result<std::vector<FieldOp>> {
+        json::Value avatar = nullptr;
+        if (auto url = TRY(r.optional_text(2))) avatar = *url;
+        return std::vector<FieldOp>{FieldOp{"id", std::string(user_id), at}, FieldOp{"email", TRY(r.text(0)), at},
+                                    FieldOp{"displayName", TRY(r.text(1)), at}, FieldOp{"avatarUrl", avatar, at}};
+      },
+      user_id));
+  if (!fields) return {};
+  return record_sync_op(conn, workspace_id, "users", user_id, OpKind::Insert, std::move(*fields), at);
+}
+
+Status journal_referred_users(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                              const std::vector<FieldOp>& fields, const Hlc& at) {
+  const EntitySpec* spec = find_entity_spec(entity);
+  if (!spec) return {};
+  for (const EntityRef& ref : spec->references) {
+    if (ref.table != "users") continue;
+    for (const FieldOp& f : fields)
+      if (f.field == ref.key && f.value->is_string())
+        TRY(journal_user_at(conn, workspace_id, f.value->get_ref<const std::string&>(), at));
+  }
+  return {};
+}
+
+}  // namespace
+
+Status journal_user_once(sqlite::Connection& conn, std::string_view workspace_id, std::string_view user_id) {
+  auto at = TRY(next_hlc(conn));
+  return journal_user_at(conn, workspace_id, user_id, at);
+}
+
 Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                       std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at) {
   if (op == OpKind::Update && fields.empty()) return {};
+  TRY(journal_referred_users(conn, workspace_id, entity, fields, at));
   return run_sql(conn,
                  "INSERT INTO sync_ops (id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, "
                  "device_id, pushed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL)",
@@ -78,7 +124,18 @@ Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id,
 Status record_delete_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                         std::string_view entity_id) {
   auto at = TRY(next_hlc(conn));
+  TRY(record_tombstone(conn, entity, entity_id, at));
   return record_sync_op(conn, workspace_id, entity, entity_id, OpKind::Delete, {}, at);
+}
+
+Status record_tombstone(sqlite::Connection& conn, std::string_view entity, std::string_view entity_id,
+                        const Hlc& at) {
+  // What the row's fields won from elsewhere no longer matters once it is gone.
+  TRY(run_sql(conn, "DELETE FROM sync_field_clocks WHERE entity = ?1 AND entity_id = ?2", entity, entity_id));
+  return run_sql(conn,
+                 "INSERT INTO sync_tombstones (entity, entity_id, hlc_wall, hlc_counter, device_id) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5) ON CONFLICT (entity, entity_id) DO NOTHING",
+                 entity, entity_id, at.wall, at.counter, at.device);
 }
 
 Result<json::Value> row_to_link_json(const sqlite::Row& row) {

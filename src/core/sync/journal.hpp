@@ -28,6 +28,10 @@ bool field_changed(const json::Value& before, std::string_view key, const json::
 Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                       std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at);
 
+// The user's row, unless the workspace's journal already holds it: when the
+// workspace is linked, and when a change first names the user.
+Status journal_user_once(sqlite::Connection& conn, std::string_view workspace_id, std::string_view user_id);
+
 // Inserts journal every key of the row's JSON form but "updatedAt", nulls included.
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,
                         const TimeEntry& row);
@@ -47,6 +51,10 @@ Status record_update_op(sqlite::Connection& conn, std::string_view workspace_id,
 
 Status record_delete_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                         std::string_view entity_id);
+
+// Marks a deleted row for good, so that changes arriving later never bring it back.
+Status record_tombstone(sqlite::Connection& conn, std::string_view entity, std::string_view entity_id,
+                        const Hlc& at);
 
 // A task's outgoing links as [{"to", "kind"}], by the other task's id, then kind.
 Result<json::Value> issue_links_json(sqlite::Connection& conn, std::string_view issue_id);

@@ -42,7 +42,7 @@ TEST_F(IssueProcessesTest, TwoWritersFilingAtOnceNumberEveryTaskOnce) {
                           "AND EXISTS (SELECT 1 FROM activities a WHERE a.issue_id = i.id "
                           "AND a.payload = '{\"kind\":\"created\"}')"),
             kAll);
-  EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), kAll);
+  EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops WHERE entity = 'issues'"), kAll);
   EXPECT_EQ(query_integer("SELECT count(*) FROM activities"), kAll);
 }
 

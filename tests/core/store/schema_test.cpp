@@ -132,6 +132,12 @@ const TableSpec kTables[] = {
      "id TEXT pk, workspace_id TEXT nn, project_id TEXT, issue_id TEXT, name TEXT nn, mime TEXT nn, size INTEGER nn, "
      "data TEXT nn, created_at TEXT nn",
      "", "issue_id>issues cascade, project_id>projects cascade, workspace_id>workspaces cascade"},
+    {"sync_field_clocks",
+     "entity TEXT nn, entity_id TEXT nn, field TEXT nn, hlc_wall INTEGER nn, hlc_counter INTEGER nn, device_id TEXT nn",
+     "pk(entity,entity_id,field)", ""},
+    {"sync_tombstones", "entity TEXT nn, entity_id TEXT nn, hlc_wall INTEGER nn, hlc_counter INTEGER nn, device_id TEXT nn",
+     "pk(entity,entity_id)", ""},
+    {"sync_remote_clock", "id INTEGER pk, hlc_wall INTEGER nn, hlc_counter INTEGER nn", "", ""},
 };
 
 // "name: table(columns) [unique] [where ...]"
@@ -287,7 +293,7 @@ TEST_F(SchemaTest, TablesColumnsKeysAndReferencesAreThoseOfTheFileFormat) {
   for (auto& r : rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))
     tables.insert(r[0]);
   EXPECT_EQ(tables, expected_tables);
-  EXPECT_EQ(tables.size(), 33u);
+  EXPECT_EQ(tables.size(), 36u);
 }
 
 TEST_F(SchemaTest, IndexesAreThoseOfTheFileFormat) {

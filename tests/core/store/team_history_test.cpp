@@ -30,6 +30,10 @@ TEST_F(TeamHistoryTest, ATeamWithNoTasksHasItsColumnsOnly) {
   EXPECT_EQ(h.state_kinds.size(), 5u);
   EXPECT_EQ(h.state_kinds.at(kDone), StateKind::Completed);
   EXPECT_EQ(h.state_kinds.at(kTodo), StateKind::Unstarted);
+  // Moves name the column entered, so the names come along, in board order.
+  ASSERT_EQ(h.columns.size(), 5u);
+  EXPECT_EQ(h.columns.front().name, "Backlog");
+  EXPECT_EQ(h.columns.back().id, kCanceled);
 }
 
 TEST_F(TeamHistoryTest, TasksHistoryAndCyclesOfTheTeamOnly) {

@@ -37,7 +37,8 @@ class TimeEntriesTest : public test::TaskFixture {
          "', '" + issue + "', 'u-ana', '" + stored_timestamp_text(started) + "', " + end +
          ", '', '2024-01-01 00:00:00+00:00')");
   }
-  std::int64_t journal_size() { return query_integer("SELECT count(*) FROM sync_ops"); }
+  // A user's own row is journalled once, the first time a change names them.
+  std::int64_t journal_size() { return query_integer("SELECT count(*) FROM sync_ops WHERE entity <> 'users'"); }
 
   int entries_ = 0;
 };

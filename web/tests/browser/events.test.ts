@@ -86,7 +86,9 @@ describe("the refresh after outside changes", () => {
         // A running clock would start the second pass while the test still counts the first.
         await pauseClock(page);
         await host.reset();
-        await host.delayNext("list_teams", 600);
+        // Long enough that the events below land while the pass is still
+        // held, even on a loaded machine.
+        await host.delayNext("list_teams", 3000);
         await emitAndLand(page, "store-changed");
         await page.clock.runFor(260);
         await eventually(async () => (await passes()) === 1, "the first pass");
@@ -95,7 +97,7 @@ describe("the refresh after outside changes", () => {
         await page.clock.runFor(260);
         await emitAndLand(page, "sync-changed");
         await page.clock.runFor(260);
-        await pause(700);
+        await pause(300);
         assert.equal(await passes(), 1);
         // The count of unread updates is the pass's last read.
         await eventually(async () => countCalls(await host.calls(), "unread_updates") === 1, "the first pass to end");

@@ -1,0 +1,110 @@
+// Applying a pull of 200 changes (100 new tasks, 100 edits of tasks the
+// journal holds entries for) into a store whose journal holds 100,000
+// entries, beside the same pull into one with an empty journal: the merge
+// reads only the pulled rows' entries, so the journal's size should barely
+// count. Then the snapshot of a workspace of 10,000 tasks.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/bench_board.hpp"
+#include "core/json/value_tree.hpp"
+#include "core/sqlite/query.hpp"
+#include "core/store/sync_pull.hpp"
+#include "core/store/sync_snapshot.hpp"
+#include "core/sync/hlc.hpp"
+#include "core/sync/journal.hpp"
+
+namespace {
+
+using namespace wenlo;
+using namespace wenlo::bench;
+
+constexpr int kBoardTasks = 5000;
+
+std::vector<std::string> task_ids(const Store& store) {
+  auto lock = store.lock().value();
+  return query_all(lock.conn(), "SELECT id FROM issues ORDER BY id", text_column).value();
+}
+
+// Local edits of the board's tasks, spread over all of them.
+void fill_journal(const Store& store, const Board& b, const std::vector<std::string>& ids, int entries) {
+  auto lock = store.lock().value();
+  auto& conn = lock.conn();
+  auto tx = Transaction::begin(conn).value();
+  std::int64_t wall = 1'700'000'000'000;
+  for (int i = 0; i < entries; ++i) {
+    Hlc at = next_hlc(conn, wall + i).value();
+    std::vector<FieldOp> fields{FieldOp{"title", "Edit " + std::to_string(i), at}};
+    (void)record_sync_op(conn, b.workspace_id, "issues", ids[static_cast<std::size_t>(i) % ids.size()], OpKind::Update,
+                         std::move(fields), at)
+        .value();
+  }
+  (void)tx.commit().value();
+}
+
+// A pull of another device, new in every round: 100 tasks filed there and
+// 100 edits of tasks here, later than every local entry.
+std::vector<SyncOp> pull_of_200(const Board& b, const std::vector<std::string>& ids, std::int64_t round) {
+  std::vector<SyncOp> ops;
+  const std::int64_t wall = 1'800'000'000'000 + round * 1000;
+  for (int i = 0; i < 200; ++i) {
+    SyncOp op;
+    op.id = "op-" + std::to_string(round) + "-" + std::to_string(i);
+    op.workspace_id = b.workspace_id;
+    op.entity = "issues";
+    op.at = make_hlc(wall + i, 0, "bench-peer");
+    auto field = [&](const char* key, json::Value v) { op.fields.push_back(FieldOp{key, std::move(v), op.at}); };
+    if (i % 2 == 0) {
+      op.entity_id = "pulled-" + std::to_string(round) + "-" + std::to_string(i);
+      op.op = OpKind::Insert;
+      field("workspaceId", b.workspace_id);
+      field("teamId", b.team_id);
+      field("number", 100'000 + round * 200 + i);
+      field("creatorId", b.user_id);
+      field("title", "Filed elsewhere");
+      field("stateId", "state-todo");
+      field("priority", "low");
+      field("position", "zz" + std::to_string(i));
+    } else {
+      op.entity_id = ids[static_cast<std::size_t>(round * 100 + i) % ids.size()];
+      op.op = OpKind::Update;
+      field("title", "Edited elsewhere " + std::to_string(round));
+      field("priority", "high");
+    }
+    ops.push_back(std::move(op));
+  }
+  return ops;
+}
+
+struct PullSide {
+  BenchFile file;
+  Board board;
+  std::vector<std::string> ids;
+
+  explicit PullSide(int journal) : board(fill_board(file.store(), kBoardTasks)), ids(task_ids(file.store())) {
+    if (journal > 0) fill_journal(file.store(), board, ids, journal);
+  }
+  void pull(std::int64_t round) const { (void)apply_pulled_ops(file.store(), pull_of_200(board, ids, round)).value(); }
+};
+
+void BM_PullOf200_EmptyVsFullJournal(benchmark::State& state) {
+  PullSide empty(0);
+  PullSide full(100'000);
+  interleave(
+      state, "empty_journal_us", [&](std::int64_t n) { empty.pull(n); }, "journal_100k_us",
+      [&](std::int64_t n) { full.pull(n); });
+}
+BENCHMARK(BM_PullOf200_EmptyVsFullJournal)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotOf10000Tasks(benchmark::State& state) {
+  BenchFile file;
+  Board b = fill_board(file.store(), 10'000);
+  std::vector<double> us;
+  for (auto _ : state) us.push_back(micros([&] { (void)export_workspace_snapshot(file.store(), b.workspace_id).value(); }));
+  state.counters["median_ms"] = median(us) / 1000.0;
+}
+BENCHMARK(BM_SnapshotOf10000Tasks)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
