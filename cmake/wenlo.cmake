@@ -77,15 +77,17 @@ endfunction()
 set(WENLO_TEST_DEFINITIONS WENLO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
 
 # One GoogleTest executable test_<name> of `sources`, registered with CTest
-# as <name> under the label <name>.
+# as <name> under the label <name>; LAUNCHER names a program that runs it
+# (a display server's wrapper).
 function(wenlo_test_executable name sources deps)
+  cmake_parse_arguments(T "" "" "LAUNCHER" ${ARGN})
   set(target test_${name})
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE ${WENLO_TEST_DEFINITIONS})
   wenlo_build_fast(${target})
-  add_test(NAME ${name} COMMAND ${target})
+  add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${target}>)
   # Tests never see the real home folder: programs look for other programs' files there.
   set_tests_properties(${name} PROPERTIES LABELS ${name} ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home;TZ=UTC")
 endfunction()

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "commands/file_dialogs.hpp"
 #include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
 #include "core/model/sticky.hpp"
@@ -84,10 +85,38 @@ struct JobThenWindow {
   std::function<Result<Sticky>(const JobContext&)> job;
 };
 
+// Work on the blocking pool that touches no store and builds its own answer
+// (a file written where a dialog chose). A job that does not finish answers
+// code "internal" with the runtime's words for it.
+struct PoolWork {
+  std::function<Answer()> work;
+};
+
+// What a dialog's answer leads to: an answer at once or one job on the pool.
+using AfterDialog = std::variant<Answer, PoolWork>;
+
+// A shell dialog awaited by the call (no runtime thread waits for it). When
+// `before` is set it runs first as a store job (nudging as every store job
+// does), a failure ending the call, and its value is handed to `then`.
+struct DialogThen {
+  StoreJob before;
+  std::function<void(FileDialogs&, DialogDone)> ask;
+  std::function<AfterDialog(std::string before_value, DialogAnswer)> then;
+  // The sentence (code "internal") when the dialog ends without an answer.
+  std::string_view lost;
+};
+
+// A local file handed to the shell's opener on the call's task; the opener's
+// failure is answered as `failure_prefix` followed by its words.
+struct OpenPath {
+  std::string path;
+  std::string_view failure_prefix;
+};
+
 // What a handler decides once its arguments are read: answer at once, run
-// one job and answer with its outcome, or run one store job and open its
-// note's window.
-using Plan = std::variant<Answer, StoreJob, BlockingJob, JobThenWindow>;
+// one job and answer with its outcome, run one store job and open its
+// note's window, await a dialog, or open a file.
+using Plan = std::variant<Answer, StoreJob, BlockingJob, JobThenWindow, DialogThen, OpenPath>;
 
 class Args;
 using Handler = Plan (*)(Args& args);

@@ -24,6 +24,10 @@ constexpr std::span<const Command> (*kFamilies[])() = {
     sticky_commands,
     time_commands,
     assistant_commands,
+    note_commands,
+    attachment_commands,
+    project_folder_commands,
+    workspace_commands,
     insights_commands,
     change_commands,
 };

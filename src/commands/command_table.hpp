@@ -26,6 +26,10 @@ std::span<const Command> view_commands();
 std::span<const Command> sticky_commands();
 std::span<const Command> time_commands();
 std::span<const Command> assistant_commands();
+std::span<const Command> note_commands();
+std::span<const Command> attachment_commands();
+std::span<const Command> project_folder_commands();
+std::span<const Command> workspace_commands();
 std::span<const Command> insights_commands();
 std::span<const Command> change_commands();
 

@@ -1,5 +1,6 @@
 #include "commands/dispatcher.hpp"
 
+#include <atomic>
 #include <exception>
 #include <optional>
 
@@ -28,9 +29,11 @@ void answer_error(const Command& command, const std::function<void(Answer)>& rep
   answer(command, reply, Answer::error(error), json::word_of(error.code));
 }
 
+constexpr std::string_view kFailedJobPrefix = "background task failed: ";
+
 // The runtime's words for a job that did not finish.
 std::string failed_job_text(std::uint64_t number, std::exception_ptr failure) {
-  std::string text = "background task failed: task " + std::to_string(number) + " panicked";
+  std::string text = std::string(kFailedJobPrefix) + "task " + std::to_string(number) + " panicked";
   try {
     std::rethrow_exception(failure);
   } catch (const std::exception& e) {
@@ -91,6 +94,8 @@ void Dispatcher::run(const Command& command, Call call) {
   }
   if (auto* then_window = std::get_if<JobThenWindow>(&*plan))
     return run_window_job(command, std::move(*then_window), std::move(call.reply));
+  if (auto* dialog = std::get_if<DialogThen>(&*plan)) return run_dialog(command, std::move(*dialog), std::move(call.reply));
+  if (auto* open = std::get_if<OpenPath>(&*plan)) return open_path(command, *open, call.reply);
   run_job(command, std::move(std::get<BlockingJob>(*plan)), std::move(call.reply));
 }
 
@@ -129,6 +134,91 @@ void Dispatcher::run_job(const Command& command, BlockingJob job, std::function<
     if (!*outcome) return answer_error(command, reply, command_error(outcome->error()));
     answer(command, reply, Answer::value(std::move(**outcome)), "ok");
   });
+}
+
+void Dispatcher::run_dialog(const Command& command, DialogThen dialog, std::function<void(Answer)> reply) {
+  auto shared = std::make_shared<DialogThen>(std::move(dialog));
+  if (!shared->before) return ask_dialog(command, std::move(shared), {}, std::move(reply));
+  std::uint64_t number = ++jobs_;
+  runtime_.spawn_blocking([this, &command, number, shared, reply = std::move(reply)]() mutable {
+    std::optional<Result<std::string>> outcome;
+    try {
+      outcome = shared->before(JobContext{store_, clock_});
+    } catch (...) {
+      return answer_error(command, reply, internal_error(failed_job_text(number, std::current_exception())));
+    }
+    nudge_sync(wakeup_);
+    if (!*outcome) return answer_error(command, reply, command_error(outcome->error()));
+    ask_dialog(command, std::move(shared), std::move(**outcome), std::move(reply));
+  });
+}
+
+namespace {
+
+// Calls `finish` once: with the dialog's answer, or with none when every
+// copy of the callback is dropped unanswered (the dialog went away).
+class PendingDialog {
+ public:
+  explicit PendingDialog(std::function<void(std::optional<DialogAnswer>)> finish) : finish_(std::move(finish)) {}
+  ~PendingDialog() { settle(std::nullopt); }
+  PendingDialog(const PendingDialog&) = delete;
+  PendingDialog& operator=(const PendingDialog&) = delete;
+  void settle(std::optional<DialogAnswer> answer) {
+    if (done_.exchange(true)) return;
+    finish_(std::move(answer));
+  }
+
+ private:
+  std::function<void(std::optional<DialogAnswer>)> finish_;
+  std::atomic<bool> done_{false};
+};
+
+}  // namespace
+
+void Dispatcher::ask_dialog(const Command& command, std::shared_ptr<DialogThen> dialog, std::string before_value,
+                            std::function<void(Answer)> reply) {
+  // The answer comes on the shell's thread; what follows runs as a task again.
+  auto finish = [this, &command, dialog, before_value = std::move(before_value),
+                 reply](std::optional<DialogAnswer> chosen) mutable {
+    runtime_.spawn([this, &command, dialog, before_value = std::move(before_value), reply = std::move(reply),
+                    chosen = std::move(chosen)]() mutable {
+      if (!chosen) return answer_error(command, reply, internal_error(std::string(dialog->lost)));
+      std::optional<AfterDialog> next;
+      try {
+        next = dialog->then(std::move(before_value), std::move(*chosen));
+      } catch (...) {
+        return answer_error(command, reply, internal_error(failed_job_text(++jobs_, std::current_exception())));
+      }
+      if (auto* now = std::get_if<Answer>(&*next))
+        return answer(command, reply, std::move(*now), now->ok() ? "ok" : "error");
+      run_pool_work(command, std::move(std::get<PoolWork>(*next)), std::move(reply));
+    });
+  };
+  auto pending = std::make_shared<PendingDialog>(std::move(finish));
+  DialogDone done = [pending](DialogAnswer a) { pending->settle(std::move(a)); };
+  if (dialogs_) dialog->ask(*dialogs_, std::move(done));
+}
+
+void Dispatcher::run_pool_work(const Command& command, PoolWork job, std::function<void(Answer)> reply) {
+  std::uint64_t number = ++jobs_;
+  runtime_.spawn_blocking([this, &command, number, job = std::move(job), reply = std::move(reply)] {
+    std::optional<Answer> outcome;
+    try {
+      outcome = job.work();
+    } catch (...) {
+      std::string text = failed_job_text(number, std::current_exception());
+      return answer_error(command, reply, internal_error(text.substr(kFailedJobPrefix.size())));
+    }
+    answer(command, reply, std::move(*outcome), outcome->ok() ? "ok" : "error");
+  });
+}
+
+void Dispatcher::open_path(const Command& command, const OpenPath& open, const std::function<void(Answer)>& reply) {
+  std::string failure(open.failure_prefix);
+  if (!opener_) return answer_error(command, reply, internal_error(failure + "nothing here opens files"));
+  if (auto opened = opener_->open_path(open.path); !opened)
+    return answer_error(command, reply, internal_error(failure + opened.error()));
+  answer(command, reply, Answer::value("null"), "ok");
 }
 
 std::string command_not_found_text(std::string_view name) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,11 +36,23 @@ class Dispatcher {
   // Where the assistant commands find the assistants' files; this program's
   // own until set (before the first call).
   void set_assistant_place(integrations::AssistantPlace place) { place_ = std::move(place); }
+  // The shell's dialogs and opener (not owned; set before the first call,
+  // and kept until the runtime has stopped). Without dialogs every dialog
+  // ends unanswered; without an opener nothing can be opened.
+  void set_shell(FileDialogs* dialogs, Opener* opener) {
+    dialogs_ = dialogs;
+    opener_ = opener;
+  }
 
  private:
   void run(const Command& command, Call call);
   void run_job(const Command& command, BlockingJob job, std::function<void(Answer)> reply);
   void run_window_job(const Command& command, JobThenWindow job, std::function<void(Answer)> reply);
+  void run_dialog(const Command& command, DialogThen dialog, std::function<void(Answer)> reply);
+  void ask_dialog(const Command& command, std::shared_ptr<DialogThen> dialog, std::string before_value,
+                  std::function<void(Answer)> reply);
+  void run_pool_work(const Command& command, PoolWork job, std::function<void(Answer)> reply);
+  void open_path(const Command& command, const OpenPath& open, const std::function<void(Answer)>& reply);
 
   CommandRegistry registry_;
   Runtime& runtime_;
@@ -47,6 +60,8 @@ class Dispatcher {
   Store store_;
   Clock clock_;
   StickyWindows* windows_;  // not owned
+  FileDialogs* dialogs_ = nullptr;
+  Opener* opener_ = nullptr;
   integrations::AssistantPlace place_;
   std::atomic<std::uint64_t> jobs_{0};
 };

@@ -24,6 +24,7 @@ class CommandHost {
   std::optional<Answer> call(std::string command, std::string args_json);
 
   void set_assistant_place(integrations::AssistantPlace place) { dispatcher_.set_assistant_place(std::move(place)); }
+  void set_shell(FileDialogs* dialogs, Opener* opener) { dispatcher_.set_shell(dialogs, opener); }
   SyncWakeup& wakeup() { return wakeup_; }
   Runtime& runtime() { return runtime_; }
   const CommandRegistry& registry() const { return dispatcher_.registry(); }

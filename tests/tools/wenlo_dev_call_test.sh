@@ -69,7 +69,7 @@ if [[ "$(grep -o '"day":' <<<"$insights" | wc -l)" != 11 || "$(grep -o '"project
   failures=$((failures + 1))
 fi
 
-expect 2 '' 'usage: wenlo-dev call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>]' -- call "$db"
+expect 2 '' 'usage: wenlo-dev call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>] [--dialog <path|cancel|lost>]...' -- call "$db"
 
 # The assistant commands on a home folder of our own.
 home="$dir/home"

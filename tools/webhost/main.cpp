@@ -8,11 +8,14 @@
 
 #include "commands/command_table.hpp"
 #include "commands/host.hpp"
+#include "commands/scripted_shell.hpp"
 #include "core/store/store.hpp"
 #include "core/util/random.hpp"
 #include "webhost/options.hpp"
 #include "webhost/program_commands.hpp"
 #include "webhost/server.hpp"
+#include "webhost/test_hooks.hpp"
+#include "webhost/virtual_dialogs.hpp"
 
 namespace {
 
@@ -43,8 +46,12 @@ int run(const wenlo::webhost::Options& options) {
     std::cerr << "wenlo-webhost: " << registry.error().display() << "\n";
     return 1;
   }
-  wenlo::commands::CommandHost commands(std::move(*registry), std::move(*store));
+  // The dialogs and the opener outlive the host whose calls use them.
   wenlo::webhost::TestHooks hooks;
+  wenlo::webhost::VirtualDialogs dialogs(hooks);
+  wenlo::commands::RecordingOpener opener(stderr);
+  wenlo::commands::CommandHost commands(std::move(*registry), std::move(*store));
+  commands.set_shell(&dialogs, &opener);
   boost::asio::io_context io;
   wenlo::webhost::Server server(io, commands, hooks, random_token());
   server.start();

@@ -5,9 +5,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "commands/command_table.hpp"
 #include "commands/host.hpp"
+#include "commands/scripted_shell.hpp"
 #include "commands/sticky_windows.hpp"
 #include "core/base/timestamp.hpp"
 #include "core/log/logger.hpp"
@@ -20,7 +22,9 @@ namespace {
 
 using namespace wenlo::commands;
 
-constexpr const char* kCallUsage = "call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>]";
+constexpr const char* kCallUsage =
+    "call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>] "
+    "[--dialog <path|cancel|lost>]...";
 
 struct CallLine {
   std::string db;
@@ -29,17 +33,22 @@ struct CallLine {
   wenlo::Clock clock;
   std::optional<std::string> home;
   std::optional<std::string> exe;
+  std::vector<std::string> dialogs;  // answers to the command's dialogs, in order
 };
 
 // The words in any order around the `--now` option; false when they do not fit.
 bool read_call_line(const Args& args, CallLine& line, std::string& error) {
   Args words;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != "--now" && args[i] != "--home" && args[i] != "--exe") {
+    if (args[i] != "--now" && args[i] != "--home" && args[i] != "--exe" && args[i] != "--dialog") {
       words.push_back(args[i]);
       continue;
     }
     if (i + 1 == args.size()) return false;
+    if (args[i] == "--dialog") {
+      line.dialogs.push_back(args[++i]);
+      continue;
+    }
     if (args[i] != "--now") {
       (args[i] == "--home" ? line.home : line.exe) = args[i + 1];
       ++i;
@@ -72,6 +81,29 @@ class PrintedStickyWindows : public StickyWindows {
   }
 };
 
+// What the command asked of the dialogs, for the caller to check.
+void print_dialog_requests(const ScriptedDialogs& dialogs) {
+  for (const DialogRequest& r : dialogs.requests()) {
+    switch (r.kind) {
+      case DialogRequest::Kind::OpenFile: {
+        std::string filter;
+        if (r.filter) {
+          filter = " " + r.filter->name + ":";
+          for (const auto& extension : r.filter->extensions) filter += " " + extension;
+        }
+        std::fprintf(stderr, "dialog: open-file%s\n", filter.c_str());
+        break;
+      }
+      case DialogRequest::Kind::SaveFile:
+        std::fprintf(stderr, "dialog: save-file %s\n", r.suggested_name.c_str());
+        break;
+      case DialogRequest::Kind::PickFolder:
+        std::fprintf(stderr, "dialog: pick-folder\n");
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 int run_call(const Args& args) {
@@ -90,7 +122,11 @@ int run_call(const Args& args) {
   PrintedStickyWindows windows;
   CommandHost host(std::move(*registry), std::move(*store), std::move(line.clock), 2, 4, &windows);
   host.set_assistant_place(std::move(place));
+  ScriptedDialogs dialogs(line.dialogs);
+  RecordingOpener opener(stderr);
+  host.set_shell(&dialogs, &opener);
   auto answer = host.call(line.command, line.args);
+  print_dialog_requests(dialogs);
   std::fprintf(stderr, "nudges: %llu\n", static_cast<unsigned long long>(host.wakeup().nudges()));
   if (!answer) return fail_with(command_not_found_text(line.command));
   print_line(answer->text);

@@ -15,7 +15,7 @@ constexpr wenlo_dev::Group kGroups[] = {
     {"text", "text seed <text> | apply <state-b64|-> <update-b64>... | set <state-b64|-> <new text>: description documents", wenlo_dev::run_text},
     {"classify", "classify <title> [<description>] [--model <file>]: suggest a priority and a tag", wenlo_dev::run_classify},
     {"note", "note <file>: read a Pellam note file and print it as JSON", wenlo_dev::run_note},
-    {"call", "call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>]: run one command through the dispatcher", wenlo_dev::run_call},
+    {"call", "call <db> <command> [<json-args> | @<file>] [--now <timestamp>] [--home <dir>] [--exe <path>] [--dialog <path|cancel|lost>]...: run one command through the dispatcher", wenlo_dev::run_call},
     {"assistants", "assistants repoint --home <dir> --exe <path> [--installed]: the start-up re-point of assistants' server entries", wenlo_dev::run_assistants},
     {"sync", "sync export <db> <workspace-id> | pull <db> <ops-json-file> | exchange <db-a> <db-b>: journal a workspace's snapshot, apply pulled changes, or exchange two databases' changes", wenlo_dev::run_sync},
     {"commands", "commands: list the registered commands, each with sync or async", wenlo_dev::run_commands},

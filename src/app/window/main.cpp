@@ -12,6 +12,8 @@
 #include "app/companion.hpp"
 #include "app/connector_repoint.hpp"
 #include "app/data_folder.hpp"
+#include "app/shell/file_dialogs_gtk.hpp"
+#include "app/shell/opener_gio.hpp"
 #include "app/single_instance.hpp"
 #include "app/store_watch.hpp"
 #include "commands/command_table.hpp"
@@ -76,7 +78,11 @@ int run(int argc, char** argv) {
   if (!store) return show_failure(store.error().display());
   auto registry = commands::CommandRegistry::of(commands::all_commands());
   if (!registry) return show_failure(registry.error().display());
+  // The dialogs and the opener outlive the host whose calls use them.
+  GtkFileDialogs dialogs;
+  GioOpener opener;
   commands::CommandHost commands(std::move(*registry), *store);
+  commands.set_shell(&dialogs, &opener);
 
   Shell shell(commands);
   if (!hand_over_to_automation(shell, argc, argv)) shell.present_main_window();

@@ -9,6 +9,7 @@
 #include <expected>
 #include <filesystem>
 
+#include "core/util/file_io.hpp"
 #include "core/util/utf8.hpp"
 
 namespace wenlo {
@@ -23,37 +24,6 @@ std::size_t readme_cut(std::string_view text) {
   while (b > 0 && is_continuation_byte(text[b])) --b;
   const auto line_break = text.substr(0, b).rfind('\n');
   return line_break == std::string_view::npos ? b : line_break;
-}
-
-struct FileCloser {
-  int fd;
-  ~FileCloser() { ::close(fd); }
-};
-
-std::string os_error_text(int error) { return std::string(std::strerror(error)) + " (os error " + std::to_string(error) + ")"; }
-
-// Reads a regular file's first bytes, never more than `cap`; a FIFO or a
-// device is refused before anything is read from it.
-std::expected<std::string, std::string> read_regular_file_prefix(const std::string& path, std::size_t cap,
-                                                                  bool follow_links) {
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
-  const int fd = ::open(path.c_str(), flags);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
-  const FileCloser closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return std::unexpected(os_error_text(errno));
-  if (!S_ISREG(info.st_mode)) return std::unexpected(std::string("not a regular file"));
-  std::string bytes(cap, '\0');
-  std::size_t filled = 0;
-  while (filled < cap) {
-    const auto got = ::read(fd, bytes.data() + filled, cap - filled);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(os_error_text(errno));
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  bytes.resize(filled);
-  return bytes;
 }
 
 bool is_regular_file_at(const std::string& path, bool follow_links) {
