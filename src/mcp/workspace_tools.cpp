@@ -6,6 +6,7 @@
 #include "core/json/codec.hpp"
 #include "core/model/enums.hpp"
 #include "core/store/settings.hpp"
+#include "core/util/unicode.hpp"
 #include "mcp/arguments.hpp"
 #include "mcp/lookups.hpp"
 #include "mcp/tools.hpp"

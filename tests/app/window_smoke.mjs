@@ -141,7 +141,8 @@ before(async () => {
 after(async () => {
   if (session) await webdriver("DELETE", `/session/${session}`).catch(() => undefined);
   driver?.kill();
-  rmSync(root, { recursive: true, force: true });
+  // WebKit's helper processes can still be writing their caches as they exit.
+  rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
 
 test("the window shows the front-end's main page, booted", async () => {
@@ -202,6 +203,8 @@ test("a command the program does not know gets the shell's plain failure", async
 });
 
 test("a screenshot of the window is written", async () => {
+  // The sidebar draws from reads of its own, slower under the sanitizer build.
+  await eventually("the sidebar drawn", () => inPage(`return document.querySelectorAll(".sidebar .side-row-label").length > 0`), 10_000);
   const png = Buffer.from(await webdriver("GET", `/session/${session}/screenshot`), "base64");
   assert.deepEqual([...png.subarray(1, 4)], [...Buffer.from("PNG")]);
   mkdirSync(opts.out, { recursive: true });
