@@ -205,6 +205,8 @@ test("a command the program does not know gets the shell's plain failure", async
 test("a screenshot of the window is written", async () => {
   // The sidebar draws from reads of its own, slower under the sanitizer build.
   await eventually("the sidebar drawn", () => inPage(`return document.querySelectorAll(".sidebar .side-row-label").length > 0`), 10_000);
+  // The first run's reveal plays for a few seconds.
+  await eventually("the reveal played", () => inPage(`return document.getAnimations().every((a) => a.playState !== "running")`), 15_000);
   const png = Buffer.from(await webdriver("GET", `/session/${session}/screenshot`), "base64");
   assert.deepEqual([...png.subarray(1, 4)], [...Buffer.from("PNG")]);
   mkdirSync(opts.out, { recursive: true });

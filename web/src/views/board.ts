@@ -345,6 +345,8 @@ export function renderBoard(container: HTMLElement, handlers: BoardHandlers): vo
   cleanups.get(container)?.();
   cleanups.delete(container);
   const { groups, spec } = get();
+  // Columns rise in when the board first appears, not on every redraw.
+  const firstDraw = container.querySelector(".board") === null;
   if (groups.every((g) => g.issues.length === 0)) {
     render(container, emptyBoard(handlers));
     return;
@@ -365,6 +367,6 @@ export function renderBoard(container: HTMLElement, handlers: BoardHandlers): vo
       : null,
   );
   render(container, board);
-  stagger(board);
+  if (firstDraw) stagger(board);
   cleanups.set(container, wireDragging(board, draggable, handlers));
 }
