@@ -55,7 +55,7 @@ Checked checked_timestamp(const ColumnSpec&, const json::Value& v) {
   return SqlValue(stored_timestamp_text(*t));
 }
 
-// An object or array, or JSON text of one (a view's spec travels as text).
+// An object or array, or JSON text of one (a view's query travels as text).
 Checked checked_json(const ColumnSpec&, const json::Value& v) {
   if (v.is_object() || v.is_array()) return SqlValue(json::write(v));
   if (v.is_string()) {

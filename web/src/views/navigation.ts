@@ -1,4 +1,4 @@
-// The one path from the active spec to the screen, and what changes the spec:
+// The one path from the active view query to the screen, and what changes it:
 // the filter bar, the layout tabs, the table's headers and the sidebar's
 // narrowing entries.
 import { chrome } from "../chrome";

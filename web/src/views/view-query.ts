@@ -1,5 +1,5 @@
-// Edits of a view spec. The spec is only a request: what a clause matches is
-// decided by `run_view`. Each function answers a new spec.
+// Edits of a view query. The query is only a request: what a clause matches is
+// decided by `run_view`. Each function answers a new query.
 import type { Filter, ViewSpec } from "../types";
 
 export type ListField = "priority" | "stateKind" | "assignee" | "cycle" | "project";
@@ -45,7 +45,7 @@ export const clearFilters = (spec: ViewSpec): ViewSpec => ({ ...spec, filters: s
 
 export const withFilters = (spec: ViewSpec, filters: Filter[]): ViewSpec => ({ ...spec, filters });
 
-// The spec `run_view` is asked with: a board's empty columns stay droppable;
+// The query `run_view` is asked with: a board's empty columns stay droppable;
 // a list does not show empty groups.
 export const runSpec = (spec: ViewSpec, layout: string): ViewSpec => ({
   ...spec,

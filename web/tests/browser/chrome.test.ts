@@ -206,7 +206,7 @@ test("the caret survives a redraw of the filter bar", async (t) => {
     await page.keyboard.press("ArrowLeft");
     await page.keyboard.press("ArrowLeft");
     await page.evaluate(() => ((document.querySelector(".filter-search-input") as HTMLElement & { __old?: boolean }).__old = true));
-    // The debounce fires: the spec changes and the bar is built again.
+    // The debounce fires: the view query changes and the bar is built again.
     await page.clock.runFor(200);
     await page.waitForFunction(() => !(document.querySelector(".filter-search-input") as HTMLElement & { __old?: boolean }).__old);
     const state = await page.evaluate(() => {

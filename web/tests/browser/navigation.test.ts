@@ -91,7 +91,7 @@ test('"Clear 2" removes the priority and project clauses and keeps the text', as
     await page.clock.runFor(200);
     await page.waitForFunction(() => document.querySelector(".filter-clear")?.textContent === "Clear 2");
     assert.equal(await page.locator(".filter-clear").getAttribute("title"), "Clear filters");
-    await eventually(async () => JSON.stringify(await lastFilters()).includes("fix"), "the text in the spec");
+    await eventually(async () => JSON.stringify(await lastFilters()).includes("fix"), "the text in the view query");
     assert.deepEqual(await lastFilters(), [
       { field: "project", in_: [project.id] },
       { field: "priority", in_: ["urgent"] },

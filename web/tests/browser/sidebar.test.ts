@@ -80,7 +80,7 @@ test("starting a two-week cycle sends today's local midnight and fourteen days l
   });
 });
 
-test('"Filters changed" shows only when the spec differs from the saved view, whatever the key order', async (t) => {
+test('"Filters changed" shows only when the view query differs from the saved view, whatever the key order', async (t) => {
   if (skipWithoutBoot(t, missing)) return;
   await withPage(browser, host, "saved view", async (page) => {
     await waitForBoot(page);

@@ -4,7 +4,7 @@ import { defaultSpec } from "../../src/store";
 import type { ViewSpec } from "../../src/types";
 import { clearableCount, clearFilters, runSpec, setText, specsDiffer, toggledSort, toggleValue } from "../../src/views/view-query";
 
-describe("editing the spec", () => {
+describe("editing the view query", () => {
   test("priority chips build one clause, in the order pressed, and drop it when empty", () => {
     let spec = defaultSpec();
     const steps: [string, unknown][] = [
