@@ -225,3 +225,19 @@ export interface SearchHit {
   snippet: string;
   parentId: string | null;
 }
+
+// One history entry of a task: `kind` names the change; the other keys are
+// those of that kind (from/to, label, relation/other).
+export interface Activity {
+  id: string;
+  issueId: string;
+  actorId: string;
+  kind: string;
+  from?: string | number | null;
+  to?: string | number | null;
+  label?: string;
+  relation?: string;
+  other?: string;
+  createdAt: string;
+  via?: string;
+}
