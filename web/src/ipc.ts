@@ -5,6 +5,7 @@
 import type { Handler, ShellBridge } from "./shell/bridge-core";
 import type {
   Bootstrap,
+  BranchLink,
   ColumnChanges,
   CreatedIssue,
   Cycle,
@@ -12,8 +13,10 @@ import type {
   CycleSummary,
   GoalSummary,
   Issue,
+  IssueTime,
   Label,
   NewColumn,
+  NoteAttachment,
   Person,
   Presence,
   ProjectSummary,
@@ -209,4 +212,15 @@ export const api = {
   deleteTeam: (id: string) => call<null>("delete_team", { id }),
   search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
   updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
+  // A task's time, its notes and its branch on this machine.
+  issueTime: (issueId: string) => call<IssueTime>("issue_time", { issueId }),
+  toggleTimer: (issueId: string) => call<IssueTime>("toggle_timer", { issueId }),
+  logTime: (issueId: string, minutes: number, note: string) => call<IssueTime>("log_time", { issueId, minutes, note }),
+  deleteTimeEntry: (id: string, issueId: string) => call<IssueTime>("delete_time_entry", { id, issueId }),
+  listNotes: (issueId: string) => call<NoteAttachment[]>("list_notes", { issueId }),
+  attachNote: (issueId: string, path: string) => call<NoteAttachment>("attach_note", { issueId, path }),
+  openNote: (path: string) => call<null>("open_note", { path }),
+  detachNote: (id: string) => call<null>("detach_note", { id }),
+  projectFolder: (projectId: string) => call<string | null>("project_folder", { projectId }),
+  repositoryBranches: (path: string, workspaceId: string) => call<BranchLink[]>("repository_branches", { path, workspaceId }),
 };

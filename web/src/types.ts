@@ -241,3 +241,43 @@ export interface Activity {
   createdAt: string;
   via?: string;
 }
+
+// A task's time: what `issue_time` and the timer and logging commands answer.
+export interface TimeEntry {
+  id: string;
+  userId: string;
+  startedAt: string;
+  // Absent while the timer runs.
+  endedAt?: string | null;
+  note?: string;
+}
+
+export interface IssueTime {
+  total: { minutes: number; running: boolean };
+  mineIsRunning: boolean;
+  entries: TimeEntry[]; // newest first
+  names: Record<string, string>;
+}
+
+// A notes-application file attached to a task: only its path and title are stored.
+export interface NoteAttachment {
+  id: string;
+  path: string;
+  title: string;
+}
+
+// A local git branch, counted against its upstream.
+export interface BranchInfo {
+  name: string;
+  at: string;
+  published: boolean;
+  ahead: number;
+  behind: number;
+  orphaned: boolean;
+}
+
+// A branch whose name mentions a task, by the task's reference in capitals.
+export interface BranchLink {
+  reference: string;
+  branch: BranchInfo;
+}
