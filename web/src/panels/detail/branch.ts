@@ -53,7 +53,7 @@ export async function drawBranch(section: HTMLElement, issue: Issue, _toast: Sec
       "div",
       { class: "branch-row" },
       el("code", { class: "branch-name", title: branch.name, text: branch.name }),
-      el("span", { class: `branch-state ${stateClass(branch)}`, text: branchState(branch) }),
+      el("span", { class: `chip branch-state ${stateClass(branch)}`, text: branchState(branch) }),
     ),
     el("p", { class: "branch-when", text: `Last commit ${relativeTime(branch.at)}` }),
   );
