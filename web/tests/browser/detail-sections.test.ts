@@ -130,7 +130,8 @@ describe("time", () => {
         }
       }
       const entries = await text(page, ".detail-time .time-entry .time-length");
-      assert.deepEqual(entries, ["58m", "3m"]);
+      // Newest first as answered: the three minutes logged last began latest.
+      assert.deepEqual(entries, ["3m", "58m"]);
       assert.deepEqual(await text(page, ".detail-time .time-entry:first-child .time-note"), ["reading the logs"]);
     });
   });
@@ -161,15 +162,16 @@ describe("time", () => {
   test("only the six newest entries are listed; removing one draws the rest", async (t) => {
     if (skipWithoutBoot(t, missing)) return;
     const task = await newTask("Lots of time");
-    for (let i = 1; i <= 8; i++) await invokeOk(host, "log_time", { issueId: task.id, minutes: i * 10, note: `entry ${i}` });
+    // A logged entry ends when it is logged, so the shorter ones began later.
+    for (let i = 1; i <= 8; i++) await invokeOk(host, "log_time", { issueId: task.id, minutes: 90 - i * 10, note: `entry ${i}` });
     await sectionsPage("six entries", async (page) => {
       await mount(page, "time", task);
       assert.deepEqual(await text(page, ".detail-time .time-note"), ["entry 8", "entry 7", "entry 6", "entry 5", "entry 4", "entry 3"]);
-      // 10 + 20 + ... + 80 minutes, the hidden entries included.
+      // 80 + 70 + ... + 10 minutes, the hidden entries included.
       assert.deepEqual(await text(page, ".detail-time .time-total"), ["6h"]);
       await host.reset();
       await page.getByRole("button", { name: "Remove this entry" }).first().click();
-      await eventually(async () => (await text(page, ".detail-time .time-total"))[0] === "4h 40m", "the total without entry 8");
+      await eventually(async () => (await text(page, ".detail-time .time-total"))[0] === "5h 50m", "the total without entry 8");
       assert.deepEqual(await text(page, ".detail-time .time-note"), ["entry 7", "entry 6", "entry 5", "entry 4", "entry 3", "entry 2"]);
       const [removed] = await callsOf("delete_time_entry");
       assert.equal(removed?.issueId, task.id);
