@@ -181,6 +181,7 @@ describe("adding files", () => {
         [`image-${now}.png`, "inside.txt"],
       );
       assert.equal(countCalls(await host.calls(), "attach_file"), 2);
+      assert.deepEqual(await toasts(page), [], "a paste in the section is not taken for a second upload");
       // Text alone is left to the page.
       assert.equal(await paste(page, "#files-stage", [], "just words"), false);
     });
