@@ -373,12 +373,23 @@ describe("each file", () => {
 describe("the look", () => {
   test("a few files in the light and the dark theme", async () => {
     const task = await newTask();
-    await attach("task", task, "screenshot.png", PIXEL, "image/png");
     await attach("task", task, "Design review notes.pdf", Buffer.alloc(180 * 1024, 1).toString("base64"), "application/pdf");
     await attach("task", task, "budget-2026.xlsx", Buffer.alloc(1300 * 1024, 1).toString("base64"));
     await filesPage("look", async (page) => {
+      // A picture worth a thumbnail, drawn by the page itself.
+      const picture = await page.evaluate(() => {
+        const canvas = Object.assign(document.createElement("canvas"), { width: 80, height: 80 });
+        const g = canvas.getContext("2d")!;
+        const fill = g.createLinearGradient(0, 0, 80, 80);
+        fill.addColorStop(0, "#7aa2ff");
+        fill.addColorStop(1, "#f2c94c");
+        g.fillStyle = fill;
+        g.fillRect(0, 0, 80, 80);
+        return canvas.toDataURL("image/png").split(",")[1]!;
+      });
+      await attach("task", task, "screenshot.png", picture, "image/png");
       await mount(page, "task", task);
-      await shows(page, ["screenshot.png", "Design review notes.pdf", "budget-2026.xlsx"]);
+      await shows(page, ["Design review notes.pdf", "budget-2026.xlsx", "screenshot.png"]);
       await page.locator("#files-stage img.attachment-picture").waitFor();
       mkdirSync(SHOTS, { recursive: true });
       for (const theme of ["light", "dark"]) {
