@@ -157,7 +157,12 @@ describe("adding files", () => {
         await eventually(async () => (await statusText(page)) === status, status);
         await settled(page);
       }
-      await shows(page, ["exact.bin", "small.txt", "one.txt", "two.txt", "three.txt"]);
+      // "Add files" opens the chooser of several files.
+      const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.locator("#files-stage .attachments-add").click()]);
+      assert.equal(chooser.isMultiple(), true);
+      await chooser.setFiles([{ name: "chosen.txt", mimeType: "text/plain", buffer: Buffer.from("picked") }]);
+      await shows(page, ["exact.bin", "small.txt", "one.txt", "two.txt", "three.txt", "chosen.txt"]);
+      assert.equal(await statusText(page), "1 file added.");
     });
   });
 
