@@ -27,8 +27,8 @@ const tests = readdirSync(join(web, "tests/browser"))
 
 const files = await bundleTests(web, "tests/browser", tests, bundles);
 rmSync(join(out, "failures"), { recursive: true, force: true });
-// The toolkit, the keys and the task sections, exposed to pages that tests drive directly.
-for (const name of ["toolkit", "keys", "detail-sections"]) {
+// The toolkit, the keys, the files section and the task sections, exposed to pages that tests drive directly.
+for (const name of ["toolkit", "keys", "attachments", "detail-sections"]) {
   await esbuild.build({
     absWorkingDir: web,
     entryPoints: [`tests/browser/harness/${name}.ts`],
@@ -52,6 +52,7 @@ const run = spawnSync(
       WENLO_TOOLKIT_HARNESS: join(bundles, "toolkit-harness.js"),
       WENLO_KEYS_HARNESS: join(bundles, "keys-harness.js"),
       WENLO_DETAIL_SECTIONS_HARNESS: join(bundles, "detail-sections-harness.js"),
+      WENLO_ATTACHMENTS_HARNESS: join(bundles, "attachments-harness.js"),
     },
   },
 );

@@ -281,3 +281,17 @@ export interface BranchLink {
   reference: string;
   branch: BranchInfo;
 }
+
+// A file attached to a task or a project, without its contents.
+export interface Attachment {
+  id: string;
+  workspaceId: string;
+  projectId: string | null;
+  issueId: string | null;
+  name: string;
+  mime: string;
+  size: number;
+  createdAt: string;
+}
+
+export type AttachmentKind = "task" | "project";
