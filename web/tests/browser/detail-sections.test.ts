@@ -208,7 +208,7 @@ describe("notes", () => {
     writeFileSync(note, "not really a note");
     await sectionsPage("notes", async (page) => {
       await mount(page, "notes", task);
-      assert.deepEqual(await text(page, ".detail-notes .section-empty"), ["No notes attached."]);
+      assert.deepEqual(await text(page, ".detail-notes .detail-empty"), ["No notes attached."]);
       const attach = page.getByRole("button", { name: "Attach a Pellam note" });
 
       // A closed picker attaches nothing.
@@ -231,7 +231,7 @@ describe("notes", () => {
       assert.deepEqual(await callsOf("open_note"), [{ path: note }]);
 
       await page.getByRole("button", { name: "Detach Groceries list" }).click();
-      await eventually(async () => (await text(page, ".detail-notes .section-empty")).length === 1, "the empty section again");
+      await eventually(async () => (await text(page, ".detail-notes .detail-empty")).length === 1, "the empty section again");
       assert.deepEqual(await invokeOk(host, "list_notes", { issueId: task.id }), []);
     });
   });
@@ -245,7 +245,7 @@ describe("notes", () => {
       await fileDialog(join(scratch, "elsewhere.plm"));
       await page.getByRole("button", { name: "Attach a Pellam note" }).click();
       await eventually(async () => (await toasts(page)).at(-1) === "That is not a note.", "the refusal");
-      assert.deepEqual(await text(page, ".detail-notes .section-empty"), ["No notes attached."]);
+      assert.deepEqual(await text(page, ".detail-notes .detail-empty"), ["No notes attached."]);
     });
   });
 });
@@ -305,7 +305,7 @@ describe("branch", () => {
         c.prepare();
         assert.deepEqual(await mount(page, "branch", repo.task), { onPage: true, drawn: 3 });
         const section = page.locator(".detail-branch").last();
-        assert.equal(await section.locator(".section-title").textContent(), "On this machine");
+        assert.equal(await section.locator(".detail-heading").textContent(), "On this machine");
         assert.equal(await section.locator(".branch-name").getAttribute("title"), repo.branch);
         assert.equal(await section.locator(".branch-state").textContent(), c.words);
         const classes = (await section.locator(".branch-state").getAttribute("class"))!.split(" ").sort();

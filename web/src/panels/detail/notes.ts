@@ -42,10 +42,10 @@ async function attach(section: HTMLElement, issueId: string, toast: SectionToast
 function paint(section: HTMLElement, issueId: string, notes: NoteAttachment[], toast: SectionToast): void {
   const add = el("button", {
     type: "button",
-    class: "icon-button note-attach",
+    class: "icon-button detail-add note-attach",
     title: "Attach a Pellam note",
     "aria-label": "Attach a Pellam note",
-    html: icon("plus", { size: 16 }),
+    html: icon("plus", { size: 15 }),
     onClick: () => void attach(section, issueId, toast, add),
   });
   const row = (note: NoteAttachment) =>
@@ -74,6 +74,6 @@ function paint(section: HTMLElement, issueId: string, notes: NoteAttachment[], t
   render(
     section,
     sectionHead("Notes", add),
-    notes.length === 0 ? el("p", { class: "section-empty", text: "No notes attached." }) : el("ul", { class: "note-list" }, notes.map(row)),
+    notes.length === 0 ? el("p", { class: "detail-empty", text: "No notes attached." }) : el("ul", { class: "note-list" }, notes.map(row)),
   );
 }

@@ -17,8 +17,9 @@ export function startDraw(section: HTMLElement): () => boolean {
   return () => section.isConnected && draws.get(section) === ticket;
 }
 
+// The heading every section of the task panel has, with its buttons.
 export function sectionHead(title: string, ...rest: Child[]): HTMLElement {
-  return el("div", { class: "section-head" }, el("h3", { class: "section-title", text: title }), ...rest);
+  return el("h3", { class: "detail-heading" }, el("span", { text: title }), ...rest);
 }
 
 // A refusal of the domain is told in its own words; anything else in the section's.

@@ -122,8 +122,10 @@ function paint(section: HTMLElement, issueId: string, time: IssueTime, toast: Se
   const total = time.total;
   render(
     section,
-    sectionHead(
-      "Time",
+    sectionHead("Time"),
+    el(
+      "div",
+      { class: "time-summary" },
       el("span", { class: `time-total${total.running ? " is-running" : ""}`, text: spoken(total.minutes, "none yet") }),
       toggle,
     ),
