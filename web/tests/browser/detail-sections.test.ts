@@ -150,8 +150,9 @@ describe("time", () => {
         await page.locator(".detail-time .time-minutes").fill("5");
         await page.locator(".detail-time .time-log-button").click();
         await eventually(async () => (await toasts(page)).at(-1) === shown, `"${shown}"`);
-        // Drawn again from the store, with the button usable.
-        await eventually(async () => !(await page.locator(".detail-time .time-log-button").isDisabled()), "the button back");
+        // Drawn again from the store: a fresh, empty log line and nothing logged.
+        await eventually(async () => (await page.locator(".detail-time .time-minutes").inputValue()) === "", "the section drawn again");
+        assert.equal(await page.locator(".detail-time .time-log-button").isDisabled(), false);
         assert.deepEqual(await text(page, ".detail-time .time-total"), ["none yet"]);
       }
       const reported = await host.frontendErrors();
