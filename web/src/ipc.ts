@@ -5,12 +5,14 @@
 import type { Handler, ShellBridge } from "./shell/bridge-core";
 import type {
   Bootstrap,
+  ChangeSession,
   ColumnChanges,
   CreatedIssue,
   Cycle,
   CycleCompletion,
   CycleSummary,
   GoalSummary,
+  Inbox,
   Issue,
   Label,
   NewColumn,
@@ -209,4 +211,10 @@ export const api = {
   deleteTeam: (id: string) => call<null>("delete_team", { id }),
   search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
   updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
+  // The user's updates, and the recent changes that can be put back.
+  listUpdates: (workspaceId: string, unreadOnly: boolean) => call<Inbox>("list_updates", { workspaceId, unreadOnly }),
+  markUpdateRead: (id: string) => call<null>("mark_update_read", { id }),
+  markAllUpdatesRead: (workspaceId: string) => call<number>("mark_all_updates_read", { workspaceId }),
+  recentSessions: (workspaceId: string) => call<ChangeSession[]>("recent_sessions", { workspaceId }),
+  undoChanges: (ids: string[]) => call<number>("undo_changes", { ids }),
 };
