@@ -144,6 +144,9 @@ const updateRows = (page: Page) =>
     })),
   );
 
+// The contexts of the failures the page reported since the last reset.
+const reported = async () => (await host.frontendErrors()).map((line) => /context="([^"]+)"/.exec(line)?.[1]);
+
 const badgeText = (page: Page) => page.evaluate(() => document.querySelector<HTMLElement>(".topbar-badge")!.textContent ?? "");
 
 describe("the updates panel", () => {
@@ -205,6 +208,7 @@ describe("the updates panel", () => {
       await toastSays(page, "The workspace is busy.");
       await eventually(() => button.isEnabled(), "the button back");
       assert.equal(await badgeText(page), "2");
+      assert.deepEqual(await reported(), ["updates.markAllRead"]);
 
       await button.click();
       await toastSays(page, "Cleared 2.");
@@ -218,24 +222,6 @@ describe("the updates panel", () => {
       await openUpdates(page);
       assert.equal(await page.locator(".updates-mark-all").isDisabled(), true);
     });
-  });
-
-  test("with nothing there, and when the list fails", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
-    const cases: { name: string; fail: boolean; text: string }[] = [
-      { name: "nothing there", fail: false, text: "Nothing newWhen somebody gives you work or replies to you, it turns up here." },
-      { name: "the list fails", fail: true, text: "Updates aren’t available here." },
-    ];
-    seedInbox([]);
-    for (const c of cases) {
-      await withPage(browser, host, `updates ${c.name}`, async (page) => {
-        await waitForBoot(page);
-        if (c.fail) await host.failNext("list_updates", { code: "database-error", message: "disk I/O error" });
-        await openUpdates(page);
-        assert.equal(await page.locator(".updates-panel .panel-body").textContent(), c.text, c.name);
-        assert.equal(await page.locator(".updates-mark-all").isDisabled(), true, c.name);
-      });
-    }
   });
 
   test("hostile actor names and titles are drawn as text", async (t) => {
@@ -368,6 +354,7 @@ describe("the recent changes panel", () => {
       await putBack();
       await toastSays(page, "That couldn't be put back.");
       await eventually(() => undo.isEnabled(), "the button back");
+      assert.deepEqual(await reported(), ["review.undo"]);
 
       await putBack();
       await toastSays(page, "4 changes put back.");
@@ -380,6 +367,42 @@ describe("the recent changes panel", () => {
       await eventually(async () => countCalls(await host.calls(), "run_view") === 1, "the view run again");
     });
   });
+});
+
+describe("with nothing to show, or a failing list", () => {
+  const cases: { name: string; fails?: string; open: (page: Page) => Promise<void>; body: string; text: string; reported: string[] }[] = [
+    {
+      name: "no updates",
+      open: openUpdates,
+      body: ".updates-panel .panel-body",
+      text: "Nothing newWhen somebody gives you work or replies to you, it turns up here.",
+      reported: [],
+    },
+    { name: "the updates fail, quietly", fails: "list_updates", open: openUpdates, body: ".updates-panel .panel-body", text: "Updates aren’t available here.", reported: [] },
+    {
+      name: "the recent changes fail, and are reported",
+      fails: "recent_sessions",
+      open: openRecentChanges,
+      body: ".recent-changes-panel .panel-body",
+      text: "Couldn't read what changed.",
+      reported: ["review.list"],
+    },
+  ];
+  for (const c of cases) {
+    test(c.name, async (t) => {
+      if (skipWithoutBoot(t, missing)) return;
+      seedInbox([]);
+      await withPage(browser, host, c.name, async (page) => {
+        await waitForBoot(page);
+        await host.reset();
+        if (c.fails) await host.failNext(c.fails, { code: "database-error", message: "disk I/O error" });
+        await c.open(page);
+        assert.equal(await page.locator(c.body).textContent(), c.text);
+        if (c.body.startsWith(".updates")) assert.equal(await page.locator(".updates-mark-all").isDisabled(), true, "nothing to clear");
+        assert.deepEqual(await reported(), c.reported);
+      });
+    });
+  }
 });
 
 describe("screens", () => {
