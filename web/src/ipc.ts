@@ -168,6 +168,12 @@ export const api = {
     call<ViewGroup[]>("run_view", { workspaceId, teamId, spec }),
   whoIsHere: () => call<Presence[]>("who_is_here"),
   unreadUpdates: (workspaceId: string) => call<number>("unread_updates", { workspaceId }),
+  listUpdates: (workspaceId: string, unreadOnly: boolean) => call<Inbox>("list_updates", { workspaceId, unreadOnly }),
+  markUpdateRead: (id: string) => call<null>("mark_update_read", { id }),
+  markAllUpdatesRead: (workspaceId: string) => call<number>("mark_all_updates_read", { workspaceId }),
+  // Recent changes, in batches that can be put back.
+  recentSessions: (workspaceId: string) => call<ChangeSession[]>("recent_sessions", { workspaceId }),
+  undoChanges: (ids: string[]) => call<number>("undo_changes", { ids }),
   // Tasks, templates and columns, as the board and the task actions use them.
   createIssue: (args: NewIssueArgs) => call<CreatedIssue>("create_issue", { args }),
   moveIssue: (args: MoveArgs) => call<Issue>("move_issue", { args }),
@@ -211,10 +217,4 @@ export const api = {
   deleteTeam: (id: string) => call<null>("delete_team", { id }),
   search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
   updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
-  // The user's updates, and the recent changes that can be put back.
-  listUpdates: (workspaceId: string, unreadOnly: boolean) => call<Inbox>("list_updates", { workspaceId, unreadOnly }),
-  markUpdateRead: (id: string) => call<null>("mark_update_read", { id }),
-  markAllUpdatesRead: (workspaceId: string) => call<number>("mark_all_updates_read", { workspaceId }),
-  recentSessions: (workspaceId: string) => call<ChangeSession[]>("recent_sessions", { workspaceId }),
-  undoChanges: (ids: string[]) => call<number>("undo_changes", { ids }),
 };
