@@ -5,14 +5,12 @@
 import type { Handler, ShellBridge } from "./shell/bridge-core";
 import type {
   Bootstrap,
-  ChangeSession,
   ColumnChanges,
   CreatedIssue,
   Cycle,
   CycleCompletion,
   CycleSummary,
   GoalSummary,
-  Inbox,
   Issue,
   Label,
   NewColumn,
@@ -28,6 +26,7 @@ import type {
   ViewSpec,
   WorkflowState,
 } from "./types";
+import type { ChangeSession, Inbox } from "./types";
 
 export interface NewIssueArgs {
   workspaceId: string;
