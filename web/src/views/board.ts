@@ -361,9 +361,9 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
 
 // The first screenful of every column is drawn at once; the rest follows a
 // slice per frame, so that a board of thousands shows at once and stays smooth.
-const FIRST_CARDS = 12;
+const FIRST_CARDS = 10;
 const CARDS_PER_FRAME = 60;
-const firstCards = (): number => Math.max(FIRST_CARDS, Math.ceil(window.innerHeight / 60));
+const firstCards = (): number => Math.max(FIRST_CARDS, Math.ceil(window.innerHeight / 80));
 
 interface Rest {
   list: Element;
