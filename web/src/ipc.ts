@@ -4,6 +4,8 @@
 // passwords and tokens travel through here.
 import type { Handler, ShellBridge } from "./shell/bridge-core";
 import type {
+  Attachment,
+  AttachmentKind,
   Bootstrap,
   ColumnChanges,
   CreatedIssue,
@@ -209,4 +211,11 @@ export const api = {
   deleteTeam: (id: string) => call<null>("delete_team", { id }),
   search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
   updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
+  // Files of a task or a project; `data` is standard Base64 both ways.
+  listAttachments: (kind: AttachmentKind, targetId: string) => call<Attachment[]>("list_attachments", { kind, targetId }),
+  attachFile: (kind: AttachmentKind, targetId: string, name: string, mime: string, data: string) =>
+    call<Attachment>("attach_file", { kind, targetId, name, mime, data }),
+  attachmentData: (id: string) => call<string>("attachment_data", { id }),
+  saveAttachment: (id: string, name: string) => call<null>("save_attachment", { id, name }),
+  removeAttachment: (id: string) => call<null>("remove_attachment", { id }),
 };

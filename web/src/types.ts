@@ -225,3 +225,17 @@ export interface SearchHit {
   snippet: string;
   parentId: string | null;
 }
+
+// A file attached to a task or a project, without its contents.
+export interface Attachment {
+  id: string;
+  workspaceId: string;
+  projectId: string | null;
+  issueId: string | null;
+  name: string;
+  mime: string;
+  size: number;
+  createdAt: string;
+}
+
+export type AttachmentKind = "task" | "project";
