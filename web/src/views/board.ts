@@ -360,9 +360,10 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
 }
 
 // The first screenful of every column is drawn at once; the rest follows a
-// slice per frame, so that a board of thousands shows at once and stays smooth.
+// few slices per frame, so that a board of thousands shows at once and stays smooth.
 const FIRST_CARDS = 10;
-const CARDS_PER_FRAME = 60;
+const CARDS_PER_ROUND = 20;
+const FRAME_BUDGET_MS = 6;
 const firstCards = (): number => Math.max(FIRST_CARDS, Math.ceil(window.innerHeight / 80));
 
 interface Rest {
@@ -387,8 +388,12 @@ function drawLater(rests: Rest[], parts: CardParts): { now(): void; stop(): void
     }
     return open.some((r) => r.next < r.issues.length);
   };
+  // A few milliseconds of building a frame, so that scrolling stays smooth meanwhile.
   const step = () => {
-    frame = slice(CARDS_PER_FRAME) ? requestAnimationFrame(step) : 0;
+    const until = performance.now() + FRAME_BUDGET_MS;
+    let more = slice(CARDS_PER_ROUND);
+    while (more && performance.now() < until) more = slice(CARDS_PER_ROUND);
+    frame = more ? requestAnimationFrame(step) : 0;
   };
   const stop = () => {
     if (frame) cancelAnimationFrame(frame);
