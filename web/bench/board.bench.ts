@@ -4,6 +4,7 @@
 // Prints the median and the worst of each over a number of fresh pages.
 //   WENLO_WEBHOST=<wenlo-webhost> node board.bench.mjs   (through build/bench.mjs)
 import { spawnSync } from "node:child_process";
+import { loadavg } from "node:os";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { launchBrowser, openContext, startHost, type TestHost } from "../tests/browser/support";
@@ -19,7 +20,6 @@ interface Column {
 
 interface Seeded {
   bigTeam: string;
-  otherTeam: string;
   columns: Column[];
 }
 
@@ -120,7 +120,7 @@ async function seed(host: TestHost): Promise<Seeded> {
   );
   const other = await invoke<{ id: string }>(host, "add_team", { workspaceId, name: "Small team", key: "SML" });
   await invoke(host, "create_issue", { args: { workspaceId, teamId: other.id, title: "A lone task" } });
-  return { bigTeam: teamId, otherTeam: other.id, columns: boot.states };
+  return { bigTeam: teamId, columns: boot.states };
 }
 
 const measured = (page: Page, name: string): Promise<number> =>
@@ -163,6 +163,8 @@ async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: stri
     // one, whose performance object keeps no marks.
     await page.waitForFunction(() => document.body.classList.contains("app-ready"), null, { timeout: 20000 });
     const boot = await measured(page, "board:first-draw");
+    const opened = await page.evaluate(() => document.querySelector(".view-title-text")?.textContent);
+    if (opened !== bigName) throw new Error(`the page opened on ${opened}, not on the team of ${TASKS} tasks`);
     await showTeam(page, "Small team");
     await page.waitForSelector(".board .card");
     await clearTimings(page);
@@ -197,7 +199,9 @@ async function main(): Promise<void> {
     const s = await seed(host);
     const teams = await invoke<{ id: string; name: string }[]>(host, "list_teams", { workspaceId: (await invoke<{ workspace: { id: string } }>(host, "bootstrap")).workspace.id });
     const bigName = teams.find((t) => t.id === s.bigTeam)!.name;
-    console.log(`board bench: ${TASKS} tasks seeded in ${((Date.now() - started) / 1000).toFixed(1)} s; ${RUNS} runs`);
+    // Other work on the machine moves these figures: the load says how much.
+    const load = loadavg().map((l) => l.toFixed(1)).join(" ");
+    console.log(`board bench: ${TASKS} tasks seeded in ${((Date.now() - started) / 1000).toFixed(1)} s; ${RUNS} runs; load average ${load}`);
     const runs: Run[] = [];
     for (let i = 0; i < RUNS; i++) runs.push(await oneRun(browser, host, s, bigName, i === 0 && TRACE !== ""));
     console.log(`${"ms".padEnd(34)}${"median".padStart(10)}${"worst".padStart(10)}`);
