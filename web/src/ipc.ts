@@ -4,6 +4,8 @@
 // passwords and tokens travel through here.
 import type { Handler, ShellBridge } from "./shell/bridge-core";
 import type {
+  Attachment,
+  AttachmentKind,
   Bootstrap,
   ColumnChanges,
   CreatedIssue,
@@ -26,6 +28,7 @@ import type {
   ViewSpec,
   WorkflowState,
 } from "./types";
+import type { ChangeSession, Inbox } from "./types";
 
 export interface NewIssueArgs {
   workspaceId: string;
@@ -166,6 +169,12 @@ export const api = {
     call<ViewGroup[]>("run_view", { workspaceId, teamId, spec }),
   whoIsHere: () => call<Presence[]>("who_is_here"),
   unreadUpdates: (workspaceId: string) => call<number>("unread_updates", { workspaceId }),
+  listUpdates: (workspaceId: string, unreadOnly: boolean) => call<Inbox>("list_updates", { workspaceId, unreadOnly }),
+  markUpdateRead: (id: string) => call<null>("mark_update_read", { id }),
+  markAllUpdatesRead: (workspaceId: string) => call<number>("mark_all_updates_read", { workspaceId }),
+  // Recent changes, in batches that can be put back.
+  recentSessions: (workspaceId: string) => call<ChangeSession[]>("recent_sessions", { workspaceId }),
+  undoChanges: (ids: string[]) => call<number>("undo_changes", { ids }),
   // Tasks, templates and columns, as the board and the task actions use them.
   createIssue: (args: NewIssueArgs) => call<CreatedIssue>("create_issue", { args }),
   moveIssue: (args: MoveArgs) => call<Issue>("move_issue", { args }),
@@ -209,4 +218,11 @@ export const api = {
   deleteTeam: (id: string) => call<null>("delete_team", { id }),
   search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
   updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
+  // Files of a task or a project; `data` is standard Base64 both ways.
+  listAttachments: (kind: AttachmentKind, targetId: string) => call<Attachment[]>("list_attachments", { kind, targetId }),
+  attachFile: (kind: AttachmentKind, targetId: string, name: string, mime: string, data: string) =>
+    call<Attachment>("attach_file", { kind, targetId, name, mime, data }),
+  attachmentData: (id: string) => call<string>("attachment_data", { id }),
+  saveAttachment: (id: string, name: string) => call<null>("save_attachment", { id, name }),
+  removeAttachment: (id: string) => call<null>("remove_attachment", { id }),
 };

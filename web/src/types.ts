@@ -61,6 +61,39 @@ export interface Presence {
   device: string;
 }
 
+// One update about a task the user follows. `kind` carries its own fields:
+// `excerpt` for "commented", `to` (the column's name) for "stateChanged".
+export interface Notification {
+  id: string;
+  issueId: string;
+  issueReference: string;
+  issueTitle: string;
+  actorId?: string | null;
+  actorName?: string | null;
+  kind: string;
+  excerpt?: string;
+  to?: string;
+  createdAt: string;
+  readAt?: string | null;
+}
+
+// What `list_updates` answers; `unread` counts every unread update.
+export interface Inbox {
+  updates: Notification[];
+  unread: number;
+}
+
+// A batch of changes by one actor, arrived one way ("app" or "assistant").
+export interface ChangeSession {
+  actorId: string;
+  via: string;
+  startedAt?: string;
+  endedAt: string;
+  entries: Activity[];
+  // How many of the entries can be put back.
+  reversible: number;
+}
+
 // The term keys the screens look up; the vocabulary switch changes their words.
 export type TermKey =
   | "issue"
@@ -225,3 +258,33 @@ export interface SearchHit {
   snippet: string;
   parentId: string | null;
 }
+
+// One history entry of a task: `kind` names the change; the other keys are
+// those of that kind (from/to, label, relation/other).
+export interface Activity {
+  id: string;
+  issueId: string;
+  actorId: string;
+  kind: string;
+  from?: string | number | null;
+  to?: string | number | null;
+  label?: string;
+  relation?: string;
+  other?: string;
+  createdAt: string;
+  via?: string;
+}
+
+// A file attached to a task or a project, without its contents.
+export interface Attachment {
+  id: string;
+  workspaceId: string;
+  projectId: string | null;
+  issueId: string | null;
+  name: string;
+  mime: string;
+  size: number;
+  createdAt: string;
+}
+
+export type AttachmentKind = "task" | "project";
