@@ -11,7 +11,7 @@ import type { IssueDetail } from "../types";
 import { attachments } from "./detail/attachments";
 import { commentsSection, historySection } from "./detail/comments";
 import { failed, section, type DetailContext } from "./detail/context";
-import { descriptionField, sendWaiting } from "./detail/descriptions";
+import { descriptionField, sendWaiting, settled } from "./detail/descriptions";
 import { fields, titleField } from "./detail/fields";
 import { detailHeader } from "./detail/header";
 import { keepPlace, sizeToText } from "./detail/keep-place";
@@ -136,6 +136,7 @@ function redrawWhenSafe(panel: HTMLElement, detail: IssueDetail): void {
 
 async function reload(panel: HTMLElement, issueId: string): Promise<boolean> {
   try {
+    await settled(issueId);
     const detail = await api.issueDetail(issueId);
     redrawWhenSafe(panel, detail);
     return true;

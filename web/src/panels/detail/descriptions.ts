@@ -76,6 +76,10 @@ export function sendWaiting(toast: Toast): Promise<void> {
   return Promise.all(sends).then(() => undefined);
 }
 
+// Resolves once the saves already sent for the task have landed, so that a
+// read after them sees their text.
+export const settled = (issueId: string): Promise<void> => entries.get(issueId)?.chain ?? Promise.resolve();
+
 // The text the field shows for an answer: words not yet confirmed win over
 // the answer, which may predate them.
 export function shownText(issueId: string, answered: string): string {

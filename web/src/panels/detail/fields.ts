@@ -31,8 +31,8 @@ export function titleField(ctx: DetailContext): HTMLTextAreaElement {
   return field;
 }
 
-const row = (label: string, ...control: Child[]): HTMLElement =>
-  el("div", { class: "detail-field" }, el("span", { class: "detail-label", text: label }), el("div", { class: "detail-control" }, control));
+const row = (field: string, label: string, ...control: Child[]): HTMLElement =>
+  el("div", { class: "detail-field", dataField: field }, el("span", { class: "detail-label", text: label }), el("div", { class: "detail-control" }, control));
 
 function owner(ctx: DetailContext, issue: Issue): HTMLElement[] {
   const owned = !!issue.assigneeId;
@@ -105,8 +105,9 @@ export function fields(ctx: DetailContext): HTMLElement {
   return el(
     "div",
     { class: "detail-fields" },
-    row(term("state"), selection(term("state"), states, issue.stateId, (stateId) => void ctx.patchIssue({ stateId }))),
+    row("state", term("state"), selection(term("state"), states, issue.stateId, (stateId) => void ctx.patchIssue({ stateId }))),
     row(
+      "priority",
       "Priority",
       priorityMark(issue.priority),
       selection(
@@ -116,11 +117,11 @@ export function fields(ctx: DetailContext): HTMLElement {
         (priority) => void ctx.patchIssue({ priority }),
       ),
     ),
-    row(term("assignee"), ...owner(ctx, issue)),
-    row(term("label", { plural: true }), tagList(ctx)),
-    row(term("project"), project(ctx, issue)),
-    row(term("cycle"), cycle(ctx, issue)),
-    issue.projectId ? row(term("milestone"), milestone(ctx, issue, issue.projectId)) : null,
-    issue.dueDate ? row(term("dueDate"), el("span", { class: "detail-due", text: formatDate(issue.dueDate) })) : null,
+    row("assignee", term("assignee"), ...owner(ctx, issue)),
+    row("labels", term("label", { plural: true }), tagList(ctx)),
+    row("project", term("project"), project(ctx, issue)),
+    row("cycle", term("cycle"), cycle(ctx, issue)),
+    issue.projectId ? row("milestone", term("milestone"), milestone(ctx, issue, issue.projectId)) : null,
+    issue.dueDate ? row("dueDate", term("dueDate"), el("span", { class: "detail-due", text: formatDate(issue.dueDate) })) : null,
   );
 }

@@ -95,7 +95,7 @@ export function detailHeader(ctx: DetailContext): HTMLElement {
   const archiveLabel = archived ? "Put back" : "Archive";
   return el(
     "header",
-    { class: "detail-header" },
+    { class: "panel-header detail-header" },
     stateDot(stateById(issue.stateId)),
     el("span", { class: "detail-ref", text: reference(issue) }),
     el("span", { class: "detail-spacer" }),
