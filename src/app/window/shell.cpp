@@ -8,7 +8,7 @@
 #include "core/log/log.hpp"
 #include "web_assets/web_assets.hpp"
 #include "window/asset_scheme.hpp"
-#include "window/main_thread.hpp"
+#include "app/shell/gtk_thread.hpp"
 #include "window/page_guard.hpp"
 
 namespace wenlo::app {
@@ -96,11 +96,11 @@ void Shell::present_main_window() {
 }
 
 void Shell::emit(std::string_view event, std::string_view payload_json) {
-  on_main_thread([this, script = event_script(event, payload_json)] { deliver(script); });
+  run_on_gtk_thread([this, script = event_script(event, payload_json)] { deliver(script); });
 }
 
 void Shell::emit_while_main(std::string_view event, std::string_view payload_json) {
-  on_main_thread([this, script = event_script(event, payload_json)] {
+  run_on_gtk_thread([this, script = event_script(event, payload_json)] {
     if (find_page(kMainWindow)) deliver(script);
   });
 }
@@ -191,7 +191,7 @@ void Shell::on_message(Page& page, std::string_view message, WebKitScriptMessage
   std::string name = call["command"];
   std::string args = call.contains("args") && call["args"].is_object() ? json::write(call["args"]) : "{}";
   auto answer = [pending](commands::Answer answer) {
-    on_main_thread([pending, envelope = answer.envelope()] { pending->send(envelope); });
+    run_on_gtk_thread([pending, envelope = answer.envelope()] { pending->send(envelope); });
   };
   if (!commands_.dispatch({name, std::move(args), answer}))
     answer(commands::Answer::shell_text(commands::command_not_found_text(name)));

@@ -97,6 +97,9 @@ Status apply_connection_settings(sqlite::Connection& conn) {
   // Statement and savepoint journals stay in memory: they are short-lived and
   // a file for each of them is most of the cost of an operation made of others.
   TRY(conn.execute_batch("PRAGMA temp_store = MEMORY"));
+  // SQLite's 2 MB default spills large transactions (a workspace's snapshot,
+  // an import) to the file and reads the same pages back many times.
+  TRY(conn.execute_batch("PRAGMA cache_size = -16384"));
   return conn.execute_batch("PRAGMA synchronous = FULL");
 }
 
