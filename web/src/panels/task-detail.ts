@@ -66,6 +66,7 @@ function markSelected(issueId: string | null): void {
   for (const marked of $$(".card.is-selected, .issue-row.is-selected")) {
     if (marked.dataset.issueId !== issueId) marked.classList.remove("is-selected");
   }
+  if (issueId) for (const card of $$(`.card[data-issue-id="${CSS.escape(issueId)}"], .issue-row[data-issue-id="${CSS.escape(issueId)}"]`)) card.classList.add("is-selected");
 }
 
 export function close(): void {
@@ -112,7 +113,8 @@ export function open(issueId: string, options: OpenOptions = {}): void {
 
   const element = el("section", { class: "side-panel detail-panel", role: "complementary", "aria-label": "Task details", tabindex: -1 }, skeleton());
   container.append(element);
-  host = { element, issueId, drawn: false, unlisten: () => undefined, release: openLayer(onEscape) };
+  // Until the first draw, a press outside still closes the skeleton or the failure.
+  host = { element, issueId, drawn: false, unlisten: listen(element, () => undefined), release: openLayer(onEscape) };
   markSelected(issueId);
   api.issueDetail(issueId).then(
     (detail) => {

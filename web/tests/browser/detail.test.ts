@@ -297,6 +297,28 @@ test("an answer for a task no longer open is dropped; a press on another card sw
   });
 });
 
+test("the header: following flips and is stored; delete asks, removes the task and closes the panel", async (t) => {
+  if (skipWithoutBoot(t, missing)) return;
+  const id = await newTask("Throw this away");
+  await withPage(browser, host, "header", async (page) => {
+    await waitForBoot(page);
+    await openTask(page, id);
+    // The filer follows what they file.
+    const follow = panel(page).getByRole("button", { name: "Stop following" });
+    assert.equal(await follow.getAttribute("aria-pressed"), "true");
+    await follow.click();
+    await page.waitForFunction(() => document.querySelector('.detail-panel [aria-pressed="false"][aria-label="Follow this"]'));
+    assert.equal((await invokeOk<{ following: boolean }>(host, "issue_detail", { id })).following, false);
+
+    await panel(page).getByRole("button", { name: "Delete this task" }).click();
+    await page.locator(".ask-confirm").click();
+    await panelGone(page);
+    await page.waitForFunction((taskId) => !document.querySelector(`.card[data-issue-id="${taskId}"]`), id);
+    await toastSays(page, "deleted.");
+    assert.equal((await host.invoke("issue_detail", { id })).ok, false);
+  });
+});
+
 test("comments and tag names of any text are drawn as text", async (t) => {
   if (skipWithoutBoot(t, missing)) return;
   const id = await newTask("Hostile texts");
