@@ -352,7 +352,7 @@ test("comments and tag names of any text are drawn as text", async (t) => {
 
 test("an open task with comments, light and dark", async (t) => {
   if (skipWithoutBoot(t, missing)) return;
-  const id = await newTask("Prepare the spring workshop", { priority: "high", description: "" });
+  const id = await newTask("Spring workshop", { priority: "high" });
   await invokeOk(host, "update_issue", {
     args: { id, description: "Book the hall, send the agenda a week ahead and ask who needs a parking pass.", assigneeId: seed.userId },
   });
