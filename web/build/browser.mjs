@@ -27,8 +27,8 @@ const tests = readdirSync(join(web, "tests/browser"))
 
 const files = await bundleTests(web, "tests/browser", tests, bundles);
 rmSync(join(out, "failures"), { recursive: true, force: true });
-// The toolkit and the keys, exposed to pages that tests drive directly.
-for (const name of ["toolkit", "keys"]) {
+// The toolkit, the keys and the files section, exposed to pages that tests drive directly.
+for (const name of ["toolkit", "keys", "attachments"]) {
   await esbuild.build({
     absWorkingDir: web,
     entryPoints: [`tests/browser/harness/${name}.ts`],
@@ -51,6 +51,7 @@ const run = spawnSync(
       WENLO_BROWSER_FAILURES: join(out, "failures"),
       WENLO_TOOLKIT_HARNESS: join(bundles, "toolkit-harness.js"),
       WENLO_KEYS_HARNESS: join(bundles, "keys-harness.js"),
+      WENLO_ATTACHMENTS_HARNESS: join(bundles, "attachments-harness.js"),
     },
   },
 );

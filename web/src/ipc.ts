@@ -4,6 +4,8 @@
 // passwords and tokens travel through here.
 import type { Handler, ShellBridge } from "./shell/bridge-core";
 import type {
+  Attachment,
+  AttachmentKind,
   Bootstrap,
   ColumnChanges,
   Comment,
@@ -236,4 +238,11 @@ export const api = {
   unlinkIssues: (from: string, to: string, kind: string) => call<null>("unlink_issues", { from, to, kind }),
   addComment: (issueId: string, body: string) => call<Comment>("add_comment", { issueId, body, parentId: null }),
   deleteComment: (id: string) => call<null>("delete_comment", { id }),
+  // Files of a task or a project; `data` is standard Base64 both ways.
+  listAttachments: (kind: AttachmentKind, targetId: string) => call<Attachment[]>("list_attachments", { kind, targetId }),
+  attachFile: (kind: AttachmentKind, targetId: string, name: string, mime: string, data: string) =>
+    call<Attachment>("attach_file", { kind, targetId, name, mime, data }),
+  attachmentData: (id: string) => call<string>("attachment_data", { id }),
+  saveAttachment: (id: string, name: string) => call<null>("save_attachment", { id, name }),
+  removeAttachment: (id: string) => call<null>("remove_attachment", { id }),
 };

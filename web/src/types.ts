@@ -283,3 +283,16 @@ export interface Milestone {
   id: string;
   name: string;
 }
+// A file attached to a task or a project, without its contents.
+export interface Attachment {
+  id: string;
+  workspaceId: string;
+  projectId: string | null;
+  issueId: string | null;
+  name: string;
+  mime: string;
+  size: number;
+  createdAt: string;
+}
+
+export type AttachmentKind = "task" | "project";
