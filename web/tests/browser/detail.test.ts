@@ -369,7 +369,7 @@ test("an open task with comments, light and dark", async (t) => {
       `detail ${scheme}`,
       async (page) => {
         await waitForBoot(page);
-        await page.setViewportSize({ width: 1280, height: 960 });
+        await page.setViewportSize({ width: 1280, height: 1180 });
         await openTask(page, id);
         await page.waitForFunction(() => document.querySelectorAll(".detail-comment").length === 2);
         await panel(page).locator(".detail-comments").evaluate((node) => node.scrollIntoView({ block: "end" }));
