@@ -31,6 +31,7 @@ import type {
   ViewSpec,
   WorkflowState,
 } from "./types";
+import type { ChangeSession, Inbox } from "./types";
 
 export interface NewIssueArgs {
   workspaceId: string;
@@ -182,6 +183,12 @@ export const api = {
     call<ViewGroup[]>("run_view", { workspaceId, teamId, spec }),
   whoIsHere: () => call<Presence[]>("who_is_here"),
   unreadUpdates: (workspaceId: string) => call<number>("unread_updates", { workspaceId }),
+  listUpdates: (workspaceId: string, unreadOnly: boolean) => call<Inbox>("list_updates", { workspaceId, unreadOnly }),
+  markUpdateRead: (id: string) => call<null>("mark_update_read", { id }),
+  markAllUpdatesRead: (workspaceId: string) => call<number>("mark_all_updates_read", { workspaceId }),
+  // Recent changes, in batches that can be put back.
+  recentSessions: (workspaceId: string) => call<ChangeSession[]>("recent_sessions", { workspaceId }),
+  undoChanges: (ids: string[]) => call<number>("undo_changes", { ids }),
   // Tasks, templates and columns, as the board and the task actions use them.
   createIssue: (args: NewIssueArgs) => call<CreatedIssue>("create_issue", { args }),
   moveIssue: (args: MoveArgs) => call<Issue>("move_issue", { args }),

@@ -63,6 +63,39 @@ export interface Presence {
   device: string;
 }
 
+// One update about a task the user follows. `kind` carries its own fields:
+// `excerpt` for "commented", `to` (the column's name) for "stateChanged".
+export interface Notification {
+  id: string;
+  issueId: string;
+  issueReference: string;
+  issueTitle: string;
+  actorId?: string | null;
+  actorName?: string | null;
+  kind: string;
+  excerpt?: string;
+  to?: string;
+  createdAt: string;
+  readAt?: string | null;
+}
+
+// What `list_updates` answers; `unread` counts every unread update.
+export interface Inbox {
+  updates: Notification[];
+  unread: number;
+}
+
+// A batch of changes by one actor, arrived one way ("app" or "assistant").
+export interface ChangeSession {
+  actorId: string;
+  via: string;
+  startedAt?: string;
+  endedAt: string;
+  entries: Activity[];
+  // How many of the entries can be put back.
+  reversible: number;
+}
+
 // The term keys the screens look up; the vocabulary switch changes their words.
 export type TermKey =
   | "issue"
@@ -283,6 +316,7 @@ export interface Milestone {
   id: string;
   name: string;
 }
+
 // A file attached to a task or a project, without its contents.
 export interface Attachment {
   id: string;

@@ -3,11 +3,13 @@
 // the header, filter bar and sidebar are replaced whole by the redraws.
 import type { Actions } from "../actions";
 import { newFromTemplate, newSticky, newTask, openTask, saveAsTemplate, setTaskHooks, taskFromNote } from "../actions/tasks";
-import { bindChrome, handlers, type Chrome } from "../chrome";
+import { bindChrome, chrome as boundChrome, handlers, type Chrome } from "../chrome";
 import { $, el } from "../dom";
 import { installKeys } from "../keyboard";
 import * as detail from "../panels/task-detail";
 import { refreshPlanning } from "../planning";
+import * as recentChanges from "../panels/recent-changes";
+import * as updates from "../panels/updates";
 import { fallBackToFirstTeam, newGoal, newProject, saveView, switchTeam } from "../planning-actions";
 import type { Screens } from "../screens";
 import { get } from "../store";
@@ -45,6 +47,15 @@ const chromeActions = (): Partial<Actions> => ({
   taskFromNote: () => void taskFromNote(),
   newFromTemplate: () => void newFromTemplate(),
   saveAsTemplate: () => void saveAsTemplate(),
+  openRecentChanges: () =>
+    recentChanges.open({
+      onToast: toast,
+      // Something went back: the view and the sidebar's counts are out of date.
+      onChanged: () =>
+        void refreshView()
+          .then(() => boundChrome().redrawSidebar())
+          .catch(() => undefined),
+    }),
 });
 
 export function createFrame(): Screens {
@@ -90,6 +101,10 @@ export function createFrame(): Screens {
   setTaskHooks({ showDetail });
   handlers.onCreateIssue = (stateId) => void newTask({ stateId });
   handlers.onOpenIssue = openTask;
+  handlers.openUpdates = (onCountChanged) => {
+    const workspace = get().workspace;
+    if (workspace) updates.open({ workspaceId: workspace.id, onOpenIssue: openTask, onToast: toast, onCountChanged });
+  };
 
   const screens: Screens = {
     buildShell: () => {

@@ -25,14 +25,26 @@ export async function start(host: TestHost): Promise<Start> {
   return { workspaceId: boot.workspace.id, userId: boot.currentUserId, teamId: team.id, teamName: team.name };
 }
 
-export async function addTask(host: TestHost, s: Start, title: string, extra: Record<string, unknown> = {}, teamId = s.teamId): Promise<{ id: string }> {
-  return invokeOk(host, "create_issue", { args: { workspaceId: s.workspaceId, teamId, title, ...extra } });
+// The filed task (the command also answers the tags it put on).
+export async function addTask(host: TestHost, s: Start, title: string, extra: Record<string, unknown> = {}, teamId = s.teamId): Promise<{ id: string; number: number }> {
+  const filed = await invokeOk<{ issue: { id: string; number: number } }>(host, "create_issue", { args: { workspaceId: s.workspaceId, teamId, title, ...extra } });
+  return filed.issue;
 }
 
 export const addTeam = (host: TestHost, s: Start, name: string, key: string) =>
   invokeOk<{ id: string; name: string; key: string }>(host, "add_team", { workspaceId: s.workspaceId, name, key });
 
 export const addProject = (host: TestHost, s: Start, name: string) => invokeOk<{ id: string; name: string }>(host, "create_project", { workspaceId: s.workspaceId, name });
+
+// Runs statements straight on the host's database file, for what only
+// another person or another device would write.
+export function runSql(host: TestHost, sql: string): void {
+  const run = spawnSync("sqlite3", ["-cmd", ".timeout 5000", join(host.home, "data", "Wenlo", "wenlo.db"), sql], { encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
+}
+
+// A text as an SQL literal.
+export const sqlText = (value: string | null): string => (value === null ? "NULL" : `'${value.replaceAll("'", "''")}'`);
 
 let seeded = 0;
 
@@ -44,12 +56,11 @@ export function addUnread(host: TestHost, s: Start, issueId: string, count: numb
     `WITH RECURSIVE n(i) AS (SELECT ${from + 1} UNION ALL SELECT i + 1 FROM n WHERE i < ${from + count}) ` +
     `INSERT INTO notifications (id, workspace_id, user_id, issue_id, actor_id, payload, created_at, read_at) ` +
     `SELECT 'seeded-' || i, '${s.workspaceId}', '${s.userId}', '${issueId}', NULL, '{}', '2026-03-01T09:00:00Z', NULL FROM n;`;
-  const run = spawnSync("sqlite3", ["-cmd", ".timeout 5000", join(host.home, "data", "Wenlo", "wenlo.db"), sql], { encoding: "utf8" });
-  if (run.status !== 0) throw new Error(`sqlite3: ${run.stderr}`);
+  runSql(host, sql);
 }
 
 export function clearUnread(host: TestHost): void {
-  spawnSync("sqlite3", ["-cmd", ".timeout 5000", join(host.home, "data", "Wenlo", "wenlo.db"), "DELETE FROM notifications;"]);
+  runSql(host, "DELETE FROM notifications;");
 }
 
 // Puts a team on screen through the sidebar (the start may open another one).
