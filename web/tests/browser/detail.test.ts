@@ -50,8 +50,7 @@ after(async () => {
 
 // Each test files tasks of its own, so that none sees another's edits.
 async function newTask(title: string, extra: Record<string, unknown> = {}): Promise<string> {
-  const answer = await addTask(host, seed, `${title} #${++made}`, extra);
-  return (answer as unknown as { issue: { id: string } }).issue.id;
+  return (await addTask(host, seed, `${title} #${++made}`, extra)).id;
 }
 
 const detailOf = (id: string) => invokeOk<Detail>(host, "issue_detail", { id });
