@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup test soak run bench build clean
+.PHONY: setup test soak run bench bench-web build clean
 
 setup:
 	@bash scripts/setup
@@ -41,6 +41,13 @@ bench: setup
 	cmake --build build/bench -j $(JOBS)
 	@if command -v npm >/dev/null; then (cd tests/interop && npm ci --silent --no-audit --no-fund); fi
 	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
+
+# The front-end's timings (the board of two thousand tasks), read from the
+# page's own performance marks in Debian's Chromium against the Release host.
+bench-web: setup
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF -DWENLO_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build/bench -j $(JOBS) --target wenlo-webhost
+	cd web && node build/bench.mjs --host $(CURDIR)/build/bench/tools/webhost/wenlo-webhost
 
 clean:
 	rm -rf build

@@ -37,17 +37,9 @@ Result<std::uint64_t> apply_tracker_import(OpsContext& ctx, const ApplyImportArg
   const std::string actor = TRY(acting_user_id(ctx));
   if (preview.tasks.empty()) return 0;
   TRY(check_import_target(ctx.store, args));
-  // Row by row, so that a failure knows how many were filed; every tag is
-  // made with the first row, as a whole import would.
-  ImportPreview one;
-  one.labels = preview.labels;
-  for (std::size_t i = 0; i < preview.tasks.size(); ++i) {
-    one.tasks.assign(1, preview.tasks[i]);
-    if (i > 0) one.labels = preview.tasks[i].labels;
-    auto filed = ctx.store.apply_import(args.workspace_id, args.team_id, actor, one, args.status_map);
-    if (!filed && i == 0) return fail(std::move(filed).error());
-    if (!filed) return fail(after_some_filed(filed.error(), i, preview.tasks.size()));
-  }
+  ImportOutcome outcome = ctx.store.file_import(args.workspace_id, args.team_id, actor, preview, args.status_map);
+  if (outcome.failure && outcome.filed == 0) return fail(std::move(*outcome.failure));
+  if (outcome.failure) return fail(after_some_filed(*outcome.failure, outcome.filed, preview.tasks.size()));
   return preview.tasks.size();
 }
 

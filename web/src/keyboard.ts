@@ -87,7 +87,6 @@ export function installKeys(screens: Screens, actions: Partial<Actions> = {}, to
       actions: hooks,
       toast,
       refreshView: () => screens.refreshView(),
-      redrawChrome: () => screens.redrawChrome(),
     });
   };
   return { openPalette: hooks.openPalette, toggleShortcuts: hooks.toggleShortcuts };

@@ -59,7 +59,8 @@ concept Bindable = requires(Statement& st, const T& v) { Binding<T>::bind(st, 1,
 // a value of another storage type than asked for fails instead of converting.
 class Row {
  public:
-  explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  // `names` is where the statement keeps its column names once a read by name needs them.
+  Row(sqlite3_stmt* stmt, std::vector<std::string>& names) : stmt_(stmt), names_(&names) {}
 
   int column_count() const;
   Result<int> index_of(std::string_view name) const;
@@ -105,6 +106,7 @@ class Row {
   CoreError type_error(int i, const char* wanted) const;
   bool is_null(int i) const;
   sqlite3_stmt* stmt_;
+  std::vector<std::string>* names_;
   mutable int next_ = 0;  // where the next read by name is looked for first
 };
 
@@ -191,6 +193,9 @@ class Statement {
   sqlite3_stmt* stmt_;
   std::shared_ptr<ConnectionState> owner_;  // keeps the database open while the statement lives
   std::string cache_key_;  // empty for an uncached statement
+  // Filled by the first read by name of a run: a row of many columns read by
+  // name would otherwise ask SQLite for every name on every row.
+  std::vector<std::string> column_names_;
 };
 
 // Flags of Connection::open.
@@ -201,7 +206,9 @@ struct OpenOptions {
 
 class Connection {
  public:
-  static constexpr std::size_t kStatementCacheSize = 16;
+  // Enough for every statement of one task's filing, so a run of them is
+  // never prepared again.
+  static constexpr std::size_t kStatementCacheSize = 64;
 
   static Result<Connection> open(const std::string& path, OpenOptions options = {});
   Connection(Connection&&) noexcept;
@@ -211,7 +218,7 @@ class Connection {
   // Runs statements one after another; rows they answer are dropped.
   Status execute_batch(std::string_view sql);
   Result<Statement> prepare(std::string_view sql);
-  // Prepared through the cache of the 16 most recently used statements.
+  // Prepared through the cache of the most recently used statements.
   Result<Statement> prepare_cached(std::string_view sql);
 
   // The single integer a query such as "PRAGMA user_version" answers.

@@ -53,15 +53,20 @@ Result<std::optional<T>> lift(Result<T> v) {
 int Row::column_count() const { return sqlite3_column_count(stmt_); }
 
 Result<int> Row::index_of(std::string_view name) const {
-  int n = sqlite3_column_count(stmt_);
-  // Mappers read columns in the order they are selected: try the next one first.
-  if (next_ < n) {
-    const char* c = sqlite3_column_name(stmt_, next_);
-    if (c && name == c) return next_++;
+  std::vector<std::string>& names = *names_;
+  if (names.empty()) {
+    int n = sqlite3_column_count(stmt_);
+    names.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const char* c = sqlite3_column_name(stmt_, i);
+      names.emplace_back(c ? c : "");
+    }
   }
+  const int n = static_cast<int>(names.size());
+  // Mappers read columns in the order they are selected: try the next one first.
+  if (next_ < n && names[static_cast<std::size_t>(next_)] == name) return next_++;
   for (int i = 0; i < n; ++i) {
-    const char* c = sqlite3_column_name(stmt_, i);
-    if (c && name == c) {
+    if (names[static_cast<std::size_t>(i)] == name) {
       next_ = i + 1;
       return i;
     }
@@ -171,7 +176,8 @@ Statement::Statement(sqlite3_stmt* stmt, std::shared_ptr<ConnectionState> owner,
 Statement::Statement(Statement&& other) noexcept
     : stmt_(std::exchange(other.stmt_, nullptr)),
       owner_(std::move(other.owner_)),
-      cache_key_(std::move(other.cache_key_)) {}
+      cache_key_(std::move(other.cache_key_)),
+      column_names_(std::move(other.column_names_)) {}
 
 Statement::~Statement() {
   if (!stmt_) return;
@@ -207,7 +213,7 @@ Status Statement::bind(int i, std::span<const std::uint8_t> v) {
 
 Result<std::optional<Row>> Statement::next() {
   int rc = sqlite3_step(stmt_);
-  if (rc == SQLITE_ROW) return std::optional<Row>(Row(stmt_));
+  if (rc == SQLITE_ROW) return std::optional<Row>(Row(stmt_, column_names_));
   if (rc == SQLITE_DONE) return std::optional<Row>();
   CoreError e = owner_->error(rc);
   // A failed step leaves the statement needing a reset before its next use.

@@ -1,8 +1,10 @@
-// The import: the tags named in the file are found or made first, then each
-// row is filed through create_issue and given exactly its own tags. Rows are
-// committed a batch at a time (one flush per batch instead of two per row, and
-// other work gets the store between batches); a failing row is undone alone
-// and the rows filed before it are kept.
+// The import: the tags named in the file are found or made first, then the
+// rows are filed a batch at a time (one flush per batch, and other work gets
+// the store between batches). Within a batch what filing reads for every task
+// is kept in hand: the team's next number, each column's last place, the
+// journal's clock and the classifier's settings; a rule or a suggested tag
+// that writes on its own makes them be read again. Each row has a savepoint
+// of its own: a failing row is undone alone and the rows before it are kept.
 #include "core/store/import.hpp"
 
 #include <algorithm>
@@ -15,8 +17,15 @@
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
 #include "core/sqlite/transaction.hpp"
+#include "core/position/order_key.hpp"
 #include "core/store/issue_changes.hpp"
+#include "core/store/issue_create.hpp"
+#include "core/store/issue_queries.hpp"
+#include "core/store/issue_edit.hpp"
+#include "core/store/labels_links.hpp"
+#include "core/store/rules.hpp"
 #include "core/store/store.hpp"
+#include "core/sync/hlc.hpp"
 #include "core/util/unicode.hpp"
 
 namespace wenlo {
@@ -24,7 +33,7 @@ namespace wenlo {
 namespace {
 
 constexpr const char* kImportedTagColor = "#8b8b8b";
-constexpr std::size_t kImportBatchRows = 250;
+constexpr std::size_t kImportBatchRows = 1000;
 
 // The calendar forms in the order they are tried: day first before month first.
 constexpr std::string_view kDateForms[] = {"%Y-%m-%d", "%d/%m/%Y", "%m/%d/%Y", "%d %b %Y", "%b %d, %Y"};
@@ -134,6 +143,135 @@ Result<std::string> default_column(const Store& store, std::string_view team_id)
   return fail(invalid_error("This team has no columns to import into."));
 }
 
+Result<bool> team_has_rules(const Store& store, std::string_view team_id) {
+  auto rules = TRY(store.load_automations(team_id));
+  return std::any_of(rules.begin(), rules.end(), [](const Automation& r) { return r.enabled; });
+}
+
+// What holds for every row of one import.
+struct ImportTarget {
+  std::string workspace_id;
+  std::string team_id;
+  std::string actor_id;
+  TagIds tags;
+  std::string fallback_column;
+  ClassifierSettings classifier;
+  bool rules = false;
+};
+
+Result<ImportTarget> import_target(const Store& store, std::string_view workspace_id, std::string_view team_id,
+                                   std::string_view actor_id, const ImportPreview& preview) {
+  ImportTarget t{std::string(workspace_id), std::string(team_id), std::string(actor_id), {}, {}, {}, false};
+  t.tags = TRY(import_tags(store, workspace_id, preview.labels));
+  t.fallback_column = TRY(default_column(store, team_id));
+  t.classifier = TRY(read_classifier_settings(store));
+  t.rules = TRY(team_has_rules(store, team_id));
+  return t;
+}
+
+NewIssue new_issue_of(const ImportTarget& target, const ImportRow& row,
+                      const std::map<std::string, std::string>& status_map) {
+  NewIssue n;
+  n.workspace_id = target.workspace_id;
+  n.team_id = target.team_id;
+  n.title = row.title;
+  n.description = row.description;
+  n.creator_id = target.actor_id;
+  auto mapped = row.status ? status_map.find(*row.status) : status_map.end();
+  n.state_id = mapped != status_map.end() ? mapped->second : target.fallback_column;
+  n.priority = row.priority;
+  n.estimate = row.estimate;
+  if (row.due_date) n.due_date = read_import_due_date(*row.due_date);
+  return n;
+}
+
+std::vector<std::string> row_label_ids(const TagIds& tags, const ImportRow& row) {
+  std::vector<std::string> ids;
+  for (const std::string& name : row.labels) {
+    auto found = tags.find(to_lower(name));
+    if (found != tags.end()) ids.push_back(found->second);
+  }
+  return ids;
+}
+
+// Files the rows of one batch inside its transaction, reading what every task
+// needs once. `forget` drops what a write by other code may have changed.
+class BatchFiler {
+ public:
+  BatchFiler(const Store& store, sqlite::Connection& conn, const ImportTarget& target)
+      : store_(store), conn_(conn), target_(target) {}
+
+  Status file(const ImportRow& row, const std::map<std::string, std::string>& status_map) {
+    auto savepoint = TRY(Savepoint::begin(conn_, "import_row"));
+    NewIssue input = new_issue_of(target_, row, status_map);
+    std::string title(trim_white_space(input.title));
+    if (title.empty()) return fail(invalid_error("A task needs a title."));
+    Suggestion suggestion = suggest_for(input, title, target_.classifier);
+
+    Timestamp now = store_.now();
+    auto number = TRY(next_number());
+    auto position = TRY(next_position(*input.state_id));
+    Issue issue = new_issue_row(store_, input, std::move(title), suggestion.priority,
+                                {number, *input.state_id, position}, now);
+    auto at = TRY(next_clock());
+    TRY(write_new_issue(conn_, store_, issue, at));
+    last_positions_[issue.state_id] = issue.position;
+    if (suggestion.tag || target_.rules) {
+      tag_new_issue(store_, issue, suggestion.tag);
+      if (target_.rules) run_rules_after_commit(store_, issue.id, trigger::Created{}, issue.creator_id);
+      forget();
+    }
+    // Exactly the row's tags, replacing any a rule or the classifier just put on.
+    auto label_ids = row_label_ids(target_.tags, row);
+    if (!label_ids.empty()) {
+      at = TRY(next_clock());
+      TRY(write_issue_labels_at(conn_, issue.workspace_id, issue.id, label_ids, at));
+    }
+    TRY(savepoint.release());
+    last_number_ = {number, now};
+    return {};
+  }
+
+  // Moves the team's counter past the last number handed out.
+  Status finish() {
+    if (!last_number_) return {};
+    return store_next_issue_number(conn_, target_.team_id, last_number_->first + 1, last_number_->second);
+  }
+
+ private:
+  void forget() {
+    last_positions_.clear();
+    clock_.reset();
+  }
+
+  Result<std::int64_t> next_number() {
+    if (!last_number_) return free_issue_number(conn_, target_.team_id);
+    return checked_issue_number(last_number_->first + 1);
+  }
+
+  Result<std::string> next_position(const std::string& state_id) {
+    auto known = last_positions_.find(state_id);
+    if (known != last_positions_.end()) return order_key_between(known->second, std::nullopt);
+    TRY(require_team_state(conn_, state_id, target_.team_id));
+    auto last = TRY(query_last_position_in_state(conn_, state_id));
+    return order_key_between(last, std::nullopt);
+  }
+
+  Result<Hlc> next_clock() {
+    clock_ = clock_ ? next_hlc_after(*clock_) : TRY(next_hlc(conn_));
+    return *clock_;
+  }
+
+  const Store& store_;
+  sqlite::Connection& conn_;
+  const ImportTarget& target_;
+  // Each column's last place, as this batch left it.
+  std::unordered_map<std::string, std::string> last_positions_;
+  // The last number handed out and when.
+  std::optional<std::pair<std::int64_t, Timestamp>> last_number_;
+  std::optional<Hlc> clock_;
+};
+
 }  // namespace
 
 std::optional<Timestamp> read_import_due_date(std::string_view cell) {
@@ -150,48 +288,45 @@ std::optional<Timestamp> read_import_due_date(std::string_view cell) {
   return std::nullopt;
 }
 
+ImportOutcome Store::file_import(std::string_view workspace_id, std::string_view team_id, std::string_view actor_id,
+                                 const ImportPreview& preview,
+                                 const std::map<std::string, std::string>& status_map) const {
+  ImportOutcome outcome;
+  if (preview.tasks.empty()) return outcome;
+  auto target = import_target(*this, workspace_id, team_id, actor_id, preview);
+  if (!target) {
+    outcome.failure = target.error();
+    return outcome;
+  }
+  const auto& rows = preview.tasks;
+  for (std::size_t start = 0; start < rows.size() && !outcome.failure; start += kImportBatchRows) {
+    Status batch = [&]() -> Status {
+      auto lock = TRY(this->lock());
+      auto tx = TRY(Transaction::begin(lock.conn()));
+      BatchFiler filer(*this, lock.conn(), *target);
+      const std::size_t end = std::min(rows.size(), start + kImportBatchRows);
+      Status filed;
+      std::size_t n = 0;
+      for (std::size_t i = start; filed && i < end; ++i) {
+        filed = filer.file(rows[i], status_map);
+        if (filed) ++n;
+      }
+      TRY(filer.finish());
+      TRY(tx.commit());  // keeps the rows filed before a failing one
+      outcome.filed += n;
+      return filed;
+    }();
+    if (!batch) outcome.failure = batch.error();
+  }
+  return outcome;
+}
+
 Result<std::uint64_t> Store::apply_import(std::string_view workspace_id, std::string_view team_id,
                                           std::string_view actor_id, const ImportPreview& preview,
                                           const std::map<std::string, std::string>& status_map) const {
-  if (preview.tasks.empty()) return 0;
-  TagIds tags = TRY(import_tags(*this, workspace_id, preview.labels));
-  std::string fallback = TRY(default_column(*this, team_id));
-
-  auto file_row = [&](const ImportRow& row) -> Status {
-    NewIssue n;
-    n.workspace_id = std::string(workspace_id);
-    n.team_id = std::string(team_id);
-    n.title = row.title;
-    n.description = row.description;
-    n.creator_id = std::string(actor_id);
-    auto mapped = row.status ? status_map.find(*row.status) : status_map.end();
-    n.state_id = mapped != status_map.end() ? mapped->second : fallback;
-    n.priority = row.priority;
-    n.estimate = row.estimate;
-    if (row.due_date) n.due_date = read_import_due_date(*row.due_date);
-    Issue issue = TRY(create_issue(n));
-
-    std::vector<std::string> label_ids;
-    for (const std::string& name : row.labels) {
-      auto found = tags.find(to_lower(name));
-      if (found != tags.end()) label_ids.push_back(found->second);
-    }
-    // Exactly the row's tags, replacing any a rule or the classifier just put on.
-    if (!label_ids.empty()) TRY(set_issue_labels(issue.id, label_ids));
-    return {};
-  };
-
-  const auto& rows = preview.tasks;
-  for (std::size_t start = 0; start < rows.size(); start += kImportBatchRows) {
-    auto lock = TRY(this->lock());
-    auto tx = TRY(Transaction::begin(lock.conn()));
-    const std::size_t end = std::min(rows.size(), start + kImportBatchRows);
-    Status outcome;
-    for (std::size_t i = start; outcome && i < end; ++i) outcome = file_row(rows[i]);
-    TRY(tx.commit());  // keeps the rows filed before a failing one
-    TRY(outcome);
-  }
-  return rows.size();
+  ImportOutcome outcome = file_import(workspace_id, team_id, actor_id, preview, status_map);
+  if (outcome.failure) return fail(std::move(*outcome.failure));
+  return outcome.filed;
 }
 
 }  // namespace wenlo

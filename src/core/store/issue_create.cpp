@@ -58,39 +58,11 @@ Result<bool> setting_is_on(const Store& store, std::string_view key) {
   return value == std::optional<std::string>("on");
 }
 
-// What the classifier adds to a new task: the priority to write, and the tag
-// class to put on it when suggested tags are on.
-struct Suggestion {
-  Priority priority;
-  std::optional<SuggestedTag> tag;
-};
-
-Result<Suggestion> suggest(const Store& store, const NewIssue& input, std::string_view title) {
-  auto auto_priority = TRY(setting_is_on(store, setting::kAutoPriority));
-  auto auto_tag = TRY(setting_is_on(store, setting::kAutoTag));
-  Suggestion out{input.priority, std::nullopt};
-  if (!auto_priority && !auto_tag) return out;
-  Prediction p = suggest_priority_and_tag(title, input.description);
-  // A caller's own priority always wins; the classifier only fills an unset one.
-  if (out.priority == Priority::None && auto_priority) out.priority = p.priority;
-  if (auto_tag) out.tag = p.tag;
-  return out;
-}
-
 // The greater of the team's counter and its highest number plus one; the
-// counter moves past it, so a number is never handed out twice. The largest
-// 64-bit number is never handed out, so the counter past it always fits; when
-// rows from sync or another program reach it there is no number left.
+// counter moves past it, so a number is never handed out twice.
 Result<std::int64_t> take_issue_number(sqlite::Connection& conn, std::string_view team_id, const Timestamp& now) {
-  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
-  auto highest = TRY(query_first(conn, "SELECT MAX(number) FROM issues WHERE team_id = ?1",
-                                 [](const sqlite::Row& r) { return r.optional_integer(0); }, team_id));
-  std::int64_t counter = TRY(query_next_issue_number(conn, team_id));
-  std::optional<std::int64_t> max = highest.value_or(std::nullopt);
-  std::int64_t number = max == kLargest ? kLargest : std::max(counter, max ? *max + 1 : 1);
-  if (number == kLargest) return fail(invalid_error("This team has used up its task numbers."));
-  TRY(run_sql(conn, "UPDATE teams SET next_issue_number = ?2, updated_at = ?3 WHERE id = ?1", team_id, number + 1,
-              now));
+  auto number = TRY(free_issue_number(conn, team_id));
+  TRY(store_next_issue_number(conn, team_id, number + 1, now));
   return number;
 }
 
@@ -112,18 +84,6 @@ Status tell_followers(sqlite::Connection& conn, const Store& store, const Issue&
   return record_notifications(conn, store, i.workspace_id, i.id, i.creator_id, {*i.assignee_id}, update::Assigned{});
 }
 
-// Every field of the new row, and the description's document beside them.
-Status journal_new_issue(sqlite::Connection& conn, const Issue& i) {
-  auto at = TRY(next_hlc(conn));
-  auto fields = diff_fields(json::Value::object(), json::to_value(i), at);
-  if (!i.description.empty()) {
-    TextBytes state = encode_document(document_with_text(i.description));
-    TRY(run_sql(conn, "UPDATE issues SET description_state = ?2 WHERE id = ?1", i.id, state));
-    fields.push_back(FieldOp{"descriptionUpdate", base64_encode(state), at});
-  }
-  return record_sync_op(conn, i.workspace_id, "issues", i.id, OpKind::Insert, std::move(fields), at);
-}
-
 Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string title, Priority priority,
                          const NewIssueStep& also) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<Issue> {
@@ -132,37 +92,96 @@ Result<Issue> file_issue(const Store& store, const NewIssue& input, std::string 
     auto state_id = TRY(choose_column(conn, input));
     auto last = TRY(query_last_position_in_state(conn, state_id));
     auto position = TRY(order_key_between(last, std::nullopt));
-
-    Issue i;
-    i.id = new_uuid_v4();
-    i.workspace_id = input.workspace_id;
-    i.team_id = input.team_id;
-    i.number = number;
-    i.title = std::move(title);
-    i.description = input.description;
-    i.state_id = std::move(state_id);
-    i.priority = priority;
-    i.estimate = input.estimate;
-    i.assignee_id = input.assignee_id;
-    i.creator_id = input.creator_id;
-    i.parent_id = input.parent_id;
-    i.project_id = input.project_id;
-    i.due_date = input.due_date;
-    i.position = std::move(position);
-    i.created_at = now;
-    i.updated_at = now;
-    i.via = store.via();
-
-    TRY(insert_row(conn, i));
-    TRY(record_activity(conn, i.via, now, i.id, i.creator_id, activity::Created{}));
-    TRY(tell_followers(conn, store, i));
-    TRY(journal_new_issue(conn, i));
+    Issue i = new_issue_row(store, input, std::move(title), priority, {number, std::move(state_id), std::move(position)},
+                            now);
+    auto at = TRY(next_hlc(conn));
+    TRY(write_new_issue(conn, store, i, at));
     if (also) TRY(also(conn, i));
     return i;
   });
 }
 
 }  // namespace
+
+Result<ClassifierSettings> read_classifier_settings(const Store& store) {
+  return ClassifierSettings{TRY(setting_is_on(store, setting::kAutoPriority)),
+                            TRY(setting_is_on(store, setting::kAutoTag))};
+}
+
+Suggestion suggest_for(const NewIssue& input, std::string_view title, ClassifierSettings settings) {
+  Suggestion out{input.priority, std::nullopt};
+  if (!settings.auto_priority && !settings.auto_tag) return out;
+  Prediction p = suggest_priority_and_tag(title, input.description);
+  // A caller's own priority always wins; the classifier only fills an unset one.
+  if (out.priority == Priority::None && settings.auto_priority) out.priority = p.priority;
+  if (settings.auto_tag) out.tag = p.tag;
+  return out;
+}
+
+// The largest 64-bit number is never handed out, so the counter past it
+// always fits; when rows from sync or another program reach it there is no
+// number left.
+Result<std::int64_t> checked_issue_number(std::int64_t number) {
+  if (number == std::numeric_limits<std::int64_t>::max())
+    return fail(invalid_error("This team has used up its task numbers."));
+  return number;
+}
+
+Result<std::int64_t> free_issue_number(sqlite::Connection& conn, std::string_view team_id) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  auto highest = TRY(query_first(conn, "SELECT MAX(number) FROM issues WHERE team_id = ?1",
+                                 [](const sqlite::Row& r) { return r.optional_integer(0); }, team_id));
+  std::int64_t counter = TRY(query_next_issue_number(conn, team_id));
+  std::optional<std::int64_t> max = highest.value_or(std::nullopt);
+  return checked_issue_number(max == kLargest ? kLargest : std::max(counter, max ? *max + 1 : 1));
+}
+
+Status store_next_issue_number(sqlite::Connection& conn, std::string_view team_id, std::int64_t next,
+                               const Timestamp& now) {
+  return run_sql(conn, "UPDATE teams SET next_issue_number = ?2, updated_at = ?3 WHERE id = ?1", team_id, next, now);
+}
+
+Issue new_issue_row(const Store& store, const NewIssue& input, std::string title, Priority priority, IssuePlace place,
+                    const Timestamp& now) {
+  Issue i;
+  i.id = new_uuid_v4();
+  i.workspace_id = input.workspace_id;
+  i.team_id = input.team_id;
+  i.number = place.number;
+  i.title = std::move(title);
+  i.description = input.description;
+  i.state_id = std::move(place.state_id);
+  i.priority = priority;
+  i.estimate = input.estimate;
+  i.assignee_id = input.assignee_id;
+  i.creator_id = input.creator_id;
+  i.parent_id = input.parent_id;
+  i.project_id = input.project_id;
+  i.due_date = input.due_date;
+  i.position = std::move(place.position);
+  i.created_at = now;
+  i.updated_at = now;
+  i.via = store.via();
+  return i;
+}
+
+Status write_new_issue(sqlite::Connection& conn, const Store& store, const Issue& i, const Hlc& at) {
+  // The description's document is stored beside the row and journalled with its fields.
+  std::optional<TextBytes> state;
+  if (!i.description.empty()) state = encode_document(document_with_text(i.description));
+  TRY(insert_row_with(conn, i, {"description_state"}, state));
+  TRY(record_activity(conn, i.via, i.created_at, i.id, i.creator_id, activity::Created{}));
+  TRY(tell_followers(conn, store, i));
+  auto fields = diff_fields(json::Value::object(), json::to_value(i), at);
+  if (state) fields.push_back(FieldOp{"descriptionUpdate", base64_encode(*state), at});
+  return record_sync_op(conn, i.workspace_id, "issues", i.id, OpKind::Insert, std::move(fields), at);
+}
+
+void tag_new_issue(const Store& store, const Issue& issue, std::optional<SuggestedTag> tag) {
+  if (!tag) return;
+  if (auto s = apply_suggested_tag(store, issue, *tag); !s)
+    log_store_failure("could not tag a new task", s.error(), issue.id);
+}
 
 // One transaction from the look at the task's tags to the tag added, so no
 // tag another writer puts on the task meanwhile is lost or doubled.
@@ -185,12 +204,9 @@ Status apply_suggested_tag(const Store& store, const Issue& issue, SuggestedTag 
 Result<Issue> create_issue_with(const Store& store, const NewIssue& input, const NewIssueStep& also) {
   std::string title(trim_white_space(input.title));
   if (title.empty()) return fail(invalid_error("A task needs a title."));
-  auto suggestion = TRY(suggest(store, input, title));
+  auto suggestion = suggest_for(input, title, TRY(read_classifier_settings(store)));
   auto issue = TRY(file_issue(store, input, std::move(title), suggestion.priority, also));
-  if (suggestion.tag) {
-    if (auto s = apply_suggested_tag(store, issue, *suggestion.tag); !s)
-      log_store_failure("could not tag a new task", s.error(), issue.id);
-  }
+  tag_new_issue(store, issue, suggestion.tag);
   run_rules_after_commit(store, issue.id, trigger::Created{}, issue.creator_id);
   return store.load_issue(issue.id);
 }

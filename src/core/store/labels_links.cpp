@@ -48,6 +48,22 @@ Status journal_issue_labels(sqlite::Connection& conn, std::string_view issue_id,
   return journal_field(conn, workspace_id, "issues", issue_id, "labelIds", std::move(label_ids));
 }
 
+Status replace_issue_labels(sqlite::Connection& conn, std::string_view issue_id,
+                            const std::vector<std::string>& label_ids) {
+  TRY(run_sql(conn, "DELETE FROM issue_labels WHERE issue_id = ?1", issue_id));
+  // An id that names no task or tag fails on its foreign key.
+  for (const std::string& label_id : label_ids)
+    TRY(run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id, label_id));
+  return {};
+}
+
+// As passed, repeats and order included.
+json::Value label_ids_json(const std::vector<std::string>& label_ids) {
+  json::Value journalled = json::Value::array();
+  for (const std::string& label_id : label_ids) journalled.push_back(label_id);
+  return journalled;
+}
+
 }  // namespace
 
 // ---- routines inside the caller's transaction ----
@@ -113,15 +129,16 @@ Result<std::vector<std::string>> Store::load_issue_label_ids(std::string_view is
 
 Status write_issue_labels(sqlite::Connection& conn, std::string_view issue_id,
                           const std::vector<std::string>& label_ids) {
-  TRY(run_sql(conn, "DELETE FROM issue_labels WHERE issue_id = ?1", issue_id));
-  json::Value journalled = json::Value::array();
-  for (const std::string& label_id : label_ids) {
-    // An id that names no task or tag fails on its foreign key.
-    TRY(run_sql(conn, "INSERT OR IGNORE INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", issue_id, label_id));
-    journalled.push_back(label_id);
-  }
-  // As passed, repeats and order included.
-  return journal_issue_labels(conn, issue_id, std::move(journalled));
+  TRY(replace_issue_labels(conn, issue_id, label_ids));
+  return journal_issue_labels(conn, issue_id, label_ids_json(label_ids));
+}
+
+Status write_issue_labels_at(sqlite::Connection& conn, std::string_view workspace_id, std::string_view issue_id,
+                             const std::vector<std::string>& label_ids, const Hlc& at) {
+  TRY(replace_issue_labels(conn, issue_id, label_ids));
+  std::vector<FieldOp> fields;
+  fields.push_back(FieldOp{"labelIds", label_ids_json(label_ids), at});
+  return record_sync_op(conn, workspace_id, "issues", issue_id, OpKind::Update, std::move(fields), at);
 }
 
 Status Store::set_issue_labels(std::string_view issue_id, const std::vector<std::string>& label_ids) const {

@@ -10,6 +10,7 @@
 #include "core/base/timestamp.hpp"
 #include "core/model/enums.hpp"
 #include "core/model/issue.hpp"
+#include "core/model/sync.hpp"
 #include "core/sqlite/sqlite.hpp"
 
 namespace wenlo {
@@ -43,5 +44,8 @@ Status add_issue_label(sqlite::Connection& conn, std::string_view issue_id, std:
 // the caller's transaction.
 Status write_issue_labels(sqlite::Connection& conn, std::string_view issue_id,
                           const std::vector<std::string>& label_ids);
+// The same for a task whose workspace is known, journalled at `at`.
+Status write_issue_labels_at(sqlite::Connection& conn, std::string_view workspace_id, std::string_view issue_id,
+                             const std::vector<std::string>& label_ids, const Hlc& at);
 
 }  // namespace wenlo

@@ -65,6 +65,11 @@ struct NoteImage;
 struct NoteImageData;
 struct NoteAttachment;
 struct ImportPreview;
+// How far an import got: the tasks filed, and the failure that stopped the rest.
+struct ImportOutcome {
+  std::uint64_t filed = 0;
+  std::optional<CoreError> failure;
+};
 struct SearchDocument;
 struct SearchDocumentView;
 struct TeamHistory;
@@ -407,6 +412,9 @@ class Store {
   Result<std::uint64_t> apply_import(std::string_view workspace_id, std::string_view team_id,
                                      std::string_view actor_id, const ImportPreview& preview,
                                      const std::map<std::string, std::string>& status_map) const;
+  // The same, answering how many rows were filed before a failure stopped the rest.
+  ImportOutcome file_import(std::string_view workspace_id, std::string_view team_id, std::string_view actor_id,
+                            const ImportPreview& preview, const std::map<std::string, std::string>& status_map) const;
 
   // Tasks, projects, live comments and undismissed notes of the workspace, in that order.
   Result<std::vector<SearchDocument>> load_search_corpus(std::string_view workspace_id) const;

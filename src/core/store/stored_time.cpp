@@ -82,6 +82,41 @@ bool read_offset(Reader& r, std::int64_t& seconds) {
   return r.done();
 }
 
+// Exactly `n` digits at `at`, or -1.
+std::int64_t fixed_digits(std::string_view s, std::size_t at, std::size_t n) {
+  std::int64_t v = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (s[i] < '0' || s[i] > '9') return -1;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+// The form the store writes itself, "2024-05-01 09:30:00.5+00:00", read
+// without the general reader's steps: nearly every stored value has it, and
+// a task list reads several per task. Anything else is left to the reader.
+std::optional<Timestamp> read_own_form(std::string_view s) {
+  constexpr std::string_view kZeroOffset = "+00:00";
+  constexpr std::size_t kShortest = 19 + kZeroOffset.size();
+  if (s.size() < kShortest || s.size() > kShortest + 10 || !s.ends_with(kZeroOffset)) return std::nullopt;
+  if (s[4] != '-' || s[7] != '-' || s[10] != ' ' || s[13] != ':' || s[16] != ':') return std::nullopt;
+  std::int64_t year = fixed_digits(s, 0, 4), month = fixed_digits(s, 5, 2), day = fixed_digits(s, 8, 2);
+  std::int64_t hour = fixed_digits(s, 11, 2), minute = fixed_digits(s, 14, 2), second = fixed_digits(s, 17, 2);
+  if (year < 0 || month < 0 || day < 0 || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
+      second > 59)
+    return std::nullopt;
+  std::int64_t nanos = 0;
+  const std::size_t fraction = s.size() - kShortest;  // with its point
+  if (fraction == 1 || (fraction > 1 && s[19] != '.')) return std::nullopt;
+  if (fraction > 1) {
+    nanos = fixed_digits(s, 20, fraction - 1);
+    if (nanos < 0) return std::nullopt;
+    for (std::size_t i = fraction - 1; i < 9; ++i) nanos *= 10;
+  }
+  return Timestamp::from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day),
+                               hour * 3600 + minute * 60 + second, static_cast<std::uint32_t>(nanos));
+}
+
 }  // namespace
 
 std::string stored_timestamp_text(const Timestamp& t) { return with_zero_offset(t, ' '); }
@@ -89,6 +124,7 @@ std::string stored_timestamp_text(const Timestamp& t) { return with_zero_offset(
 std::string rfc3339_stored_text(const Timestamp& t) { return with_zero_offset(t, 'T'); }
 
 std::expected<Timestamp, std::string> read_stored_timestamp(std::string_view text) {
+  if (auto own = read_own_form(text)) return *own;
   auto bad = [&] { return std::unexpected("not a stored timestamp: " + std::string(text)); };
   Reader r(text);
   std::int64_t year, month, day, hour, minute, second, nanos = 0, offset = 0;

@@ -47,6 +47,10 @@ Result<Hlc> next_hlc(sqlite::Connection& conn, std::int64_t now_ms) {
   return advance_hlc(previous, now_ms, device);
 }
 
+Hlc next_hlc_after(const Hlc& previous) {
+  return advance_hlc(previous, current_time().unix_millis(), previous.device);
+}
+
 Status fold_remote_clock(sqlite::Connection& conn, const Hlc& seen) {
   return run_sql(conn,
                  "INSERT INTO sync_remote_clock (id, hlc_wall, hlc_counter) VALUES (1, ?1, ?2) "

@@ -27,6 +27,9 @@ Hlc advance_hlc(const std::optional<Hlc>& previous, std::int64_t now_ms, std::st
 // Without `now_ms`, the wall is the current time in Unix milliseconds.
 Result<Hlc> next_hlc(sqlite::Connection& conn);
 Result<Hlc> next_hlc(sqlite::Connection& conn, std::int64_t now_ms);
+// The clock after `previous` at the current time: what next_hlc answers when
+// `previous` is the newest entry, for a writer that stamped it itself.
+Hlc next_hlc_after(const Hlc& previous);
 
 // Remembers the newest clock seen from elsewhere, which next_hlc then passes.
 Status fold_remote_clock(sqlite::Connection& conn, const Hlc& seen);

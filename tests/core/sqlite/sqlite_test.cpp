@@ -5,7 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/base/try.hpp"
 #include "core/sqlite/transaction.hpp"
 
 namespace wenlo::sqlite {
@@ -68,6 +70,24 @@ TEST_F(SqliteTest, NamedReadsAndMissingColumns) {
     EXPECT_FALSE(r.optional_text(1));
     EXPECT_FALSE(r.optional_integer(-1));
   });
+}
+
+TEST_F(SqliteTest, NamedReadsFindEachColumnOnEveryRowInAnyOrder) {
+  auto st = conn().prepare(
+      "SELECT n, n * 10 AS tens, 'x' || n AS label FROM (SELECT 1 AS n UNION ALL SELECT 2 UNION ALL SELECT 3) "
+      "ORDER BY n");
+  ASSERT_TRUE(st);
+  // Out of the selected order, one name twice and one missing, on every row.
+  auto rows = st->all([](const Row& r) -> Result<std::string> {
+    auto label = TRY(r.text("label"));
+    auto n = TRY(r.integer("n"));
+    auto tens = TRY(r.integer("tens"));
+    auto again = TRY(r.text("label"));
+    if (r.text("none")) return fail(invalid_error("a missing column was found"));
+    return label + " " + std::to_string(n) + " " + std::to_string(tens) + " " + again;
+  });
+  ASSERT_TRUE(rows) << rows.error().display();
+  EXPECT_EQ(*rows, (std::vector<std::string>{"x1 1 10 x1", "x2 2 20 x2", "x3 3 30 x3"}));
 }
 
 TEST_F(SqliteTest, NarrowReadsRefuseOutOfRangeIntegers) {
@@ -156,12 +176,13 @@ TEST_F(SqliteTest, CachedStatementsAreReusedWithFreshBindings) {
   EXPECT_EQ(conn().cached_statements(), 1u);
 }
 
-TEST_F(SqliteTest, CacheKeepsTheSixteenMostRecentlyUsed) {
+TEST_F(SqliteTest, CacheKeepsTheMostRecentlyUsed) {
   auto use = [&](int n) {
     auto st = conn().prepare_cached("SELECT " + std::to_string(n));
     ASSERT_TRUE(st);
   };
-  for (int n = 0; n < 20; ++n) use(n);
+  const int used = static_cast<int>(Connection::kStatementCacheSize) + 4;
+  for (int n = 0; n < used; ++n) use(n);
   EXPECT_EQ(conn().cached_statements(), Connection::kStatementCacheSize);
   // Statement 4 is the oldest still cached; using it saves it from eviction.
   use(4);

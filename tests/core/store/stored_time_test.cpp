@@ -64,6 +64,22 @@ TEST(StoredTime, ReadingAcceptsBothFormsAndTheirOffsets) {
       {"2024-05-01 09:30:00+00:00 ", std::nullopt},
       {"2024-05-01 09:30:00.1234567891Z", std::nullopt},
       {"2024-05-01 24:00:00Z", std::nullopt},
+      // The store's own form, and near misses of it.
+      {"2024-02-29 09:30:00+00:00", Timestamp::from_parts(1709199000, 0)},
+      {"2024-05-01 09:30:00.123456789+00:00", Timestamp::from_parts(1714555800, 123456789)},
+      {"2024-05-01 09:30:00.5+00:00", Timestamp::from_parts(1714555800, 500000000)},
+      {"2023-02-29 09:30:00+00:00", std::nullopt},
+      {"2024-13-01 09:30:00+00:00", std::nullopt},
+      {"2024-05-00 09:30:00+00:00", std::nullopt},
+      {"2024-05-01 09:60:00+00:00", std::nullopt},
+      {"2024-05-01 09:30:60+00:00", std::nullopt},
+      {"2024-05-01 24:00:00+00:00", std::nullopt},
+      {"2024-05-01 09:30:00.+00:00", std::nullopt},
+      {"2024-05-01 09:30:00.1234567891+00:00", std::nullopt},
+      {"2024-05-01 09:30:00,5+00:00", std::nullopt},
+      {"2024-05-01 09:3a:00+00:00", std::nullopt},
+      {"2024-05-01 09:30:00.5a+00:00", std::nullopt},
+      {"+2024-05-01 09:30:00+00:00", std::nullopt},
   };
   for (const Case& c : cases) {
     auto t = read_stored_timestamp(c.text);

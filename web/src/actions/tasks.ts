@@ -8,6 +8,7 @@ import { toast as showToast, type Toast } from "../components/toast";
 import { $$ } from "../dom";
 import { api, reportError, toWenloError, type MoveArgs } from "../ipc";
 import { drop } from "../motion";
+import { drawAllCards } from "../views/board-backlog";
 import {
   get,
   issueById,
@@ -53,6 +54,7 @@ function mergeLabels(tags: Label[]): void {
 }
 
 function cardsOf(issueId: string): HTMLElement[] {
+  drawAllCards();
   return $$<HTMLElement>(`.card[data-issue-id="${CSS.escape(issueId)}"], .issue-row[data-issue-id="${CSS.escape(issueId)}"]`);
 }
 

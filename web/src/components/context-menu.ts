@@ -2,14 +2,14 @@
 // (pasting and spelling live there), the task menu on a board card, and
 // nothing elsewhere (the web view's menu offers Reload, which loses work).
 import type { Actions } from "../actions";
+import { deleteTask } from "../actions/tasks";
 import { $$, el, rememberFocus } from "../dom";
 import { icon } from "../icons";
-import { api, reportError, toWenloError } from "../ipc";
+import { api, reportError } from "../ipc";
 import { openLayer } from "../layers";
 import { leave } from "../motion";
-import { issueById, reference, removeIssue, upsertIssue } from "../store";
+import { issueById, reference, upsertIssue } from "../store";
 import type { Issue } from "../types";
-import { askConfirm } from "./ask";
 import type { Toast } from "./toast";
 
 const CLOSE_MS = 160;
@@ -18,9 +18,8 @@ const EDGE = 8;
 export interface CardMenuDeps {
   actions: Actions;
   toast: Toast;
-  // Re-runs the view; redraws the chrome without the filter bar.
+  // Re-runs the view.
   refreshView(): Promise<void>;
-  redrawChrome(): void;
 }
 
 export function isEditableTarget(target: EventTarget | null): boolean {
@@ -58,7 +57,7 @@ function entries(issue: Issue, deps: CardMenuDeps): Entry[] {
     { id: "archive", label: issue.archivedAt ? "Bring back" : "Archive", icon: "archive", run: () => void archive(issue, deps) },
   ];
   // Offered under the same rule as the detail panel's delete button.
-  if (deps.actions.canDelete(issue)) list.push({ id: "delete", label: "Delete", icon: "trash", danger: true, run: () => void remove(issue, deps) });
+  if (deps.actions.canDelete(issue)) list.push({ id: "delete", label: "Delete", icon: "trash", danger: true, run: () => void deleteTask(issue.id) });
   return list;
 }
 
@@ -129,11 +128,6 @@ async function copyReference(issue: Issue, deps: CardMenuDeps): Promise<void> {
   }
 }
 
-const failure = (error: unknown, fallback: string): string => {
-  const failed = toWenloError(error);
-  return failed.isUserError ? failed.message : fallback;
-};
-
 async function archive(issue: Issue, deps: CardMenuDeps): Promise<void> {
   const ref = reference(issue);
   const wasArchived = !!issue.archivedAt;
@@ -144,25 +138,5 @@ async function archive(issue: Issue, deps: CardMenuDeps): Promise<void> {
   } catch (error) {
     deps.toast("Couldn't archive that.");
     reportError("card.archive", error);
-  }
-}
-
-async function remove(issue: Issue, deps: CardMenuDeps): Promise<void> {
-  const ref = reference(issue);
-  const yes = await askConfirm(`Delete ${ref}?`, {
-    body: "Its comments and history go with it. This cannot be undone — archive it instead if you might want it back.",
-    confirm: "Delete it",
-    danger: true,
-  });
-  if (!yes) return;
-  try {
-    await api.deleteIssue(issue.id);
-    removeIssue(issue.id);
-    await deps.refreshView();
-    deps.redrawChrome();
-    deps.toast(`${ref} deleted.`);
-  } catch (error) {
-    deps.toast(failure(error, "Couldn't delete that."));
-    reportError("card.delete", error);
   }
 }

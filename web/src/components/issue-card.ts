@@ -1,6 +1,6 @@
 // How one task is drawn: the board's card, the list's row and the marks other
 // screens borrow, in one place so that they never disagree.
-import { el, type Child } from "../dom";
+import { el } from "../dom";
 import { iconNode } from "../icons";
 import { get, initialsFor, isDone, issues, labelsOf, personName, reference, stateById, term } from "../store";
 import type { Issue, Label, Priority, WorkflowState } from "../types";
@@ -171,40 +171,61 @@ function subTaskProgress(issue: Issue): HTMLElement | null {
   );
 }
 
-function taskButton(tag: "article" | "div", className: string, issue: Issue, ...children: Child[]): HTMLElement {
-  const element = el(
-    tag,
-    {
-      class: isDone(issue) ? `${className} is-done` : className,
-      dataIssueId: issue.id,
-      tabindex: 0,
-      role: "button",
-      "aria-label": `${reference(issue)}: ${issue.title}`,
-    },
-    children,
-  );
+// Pieces that many cards share (the top row of a column and priority, a due
+// date, a person's face, a tag's chip) are built once per draw and cloned:
+// a board of thousands spends its time making elements, not reading data.
+export type CardParts = Map<string, Node>;
+
+function shared<T extends Node>(parts: CardParts, key: string, build: () => T): T {
+  let made = parts.get(key);
+  if (!made) parts.set(key, (made = build()));
+  return made.cloneNode(true) as T;
+}
+
+function taskButton(tag: "article" | "div", className: string, issue: Issue, parts: CardParts, ...children: (Node | null)[]): HTMLElement {
+  const element = shared(parts, `button/${tag}/${className}`, () => el(tag, { class: className, tabindex: 0, role: "button" }));
+  if (isDone(issue)) element.classList.add("is-done");
+  element.dataset.issueId = issue.id;
+  element.setAttribute("aria-label", `${reference(issue)}: ${issue.title}`);
   if (get().selectedIssue === issue.id) element.classList.add("is-selected");
+  for (const child of children) if (child) element.append(child);
   return element;
 }
 
-export function issueCard(issue: Issue): HTMLElement {
+function cardTags(tags: Label[], parts: CardParts): HTMLElement | null {
+  if (tags.length <= SHOWN_CHIPS) {
+    if (tags.length === 0) return null;
+    const row = shared(parts, "tags", () => el("div", { class: "card-tags" }));
+    for (const tag of tags) row.append(shared(parts, `tag/${tag.id}`, () => tagChips([tag])!.firstElementChild!));
+    return row;
+  }
+  return tagChips(tags);
+}
+
+function cardMeta(issue: Issue, parts: CardParts): HTMLElement {
+  const meta = shared(parts, "meta", () => el("div", { class: "card-meta" }, el("span", { class: "card-meta-spacer" })));
+  const spacer = meta.firstChild;
+  const progress = subTaskProgress(issue);
+  if (progress) meta.insertBefore(progress, spacer);
+  if (issue.dueDate) {
+    // Cards due the same day say the same thing: one piece per day and state.
+    const key = `due/${issue.dueDate}/${isOverdue(issue)}`;
+    meta.insertBefore(shared(parts, key, () => dueDate(issue)!), spacer);
+  }
+  const assisted = filedByAssistant(issue);
+  meta.append(shared(parts, `owner/${issue.assigneeId ?? ""}/${assisted}`, () => avatar(issue.assigneeId, { size: "small", byAssistant: assisted })));
+  return meta;
+}
+
+export function issueCard(issue: Issue, parts: CardParts = new Map()): HTMLElement {
   const tags = labelsOf(issue.id);
-  const card = taskButton(
-    "article",
-    "card",
-    issue,
-    el("div", { class: "card-top" }, stateDot(stateById(issue.stateId)), el("span", { class: "card-ref", text: reference(issue) }), priorityMark(issue.priority)),
-    el("div", { class: "card-title", text: issue.title }),
-    tagChips(tags),
-    el(
-      "div",
-      { class: "card-meta" },
-      subTaskProgress(issue),
-      dueDate(issue),
-      el("span", { class: "card-meta-spacer" }),
-      avatar(issue.assigneeId, { size: "small", byAssistant: filedByAssistant(issue) }),
-    ),
+  const top = shared(parts, `top/${issue.stateId}/${issue.priority}`, () =>
+    el("div", { class: "card-top" }, stateDot(stateById(issue.stateId)), el("span", { class: "card-ref" }), priorityMark(issue.priority)),
   );
+  top.children[1]!.textContent = reference(issue);
+  const title = shared(parts, "title", () => el("div", { class: "card-title" }));
+  title.textContent = issue.title;
+  const card = taskButton("article", "card", issue, parts, top, title, cardTags(tags, parts), cardMeta(issue, parts));
   const wash = tagWash(tags);
   if (wash) {
     card.classList.add("has-wash");
@@ -218,6 +239,7 @@ export function issueRow(issue: Issue): HTMLElement {
     "div",
     "issue-row",
     issue,
+    new Map(),
     priorityMark(issue.priority),
     stateDot(stateById(issue.stateId)),
     el("span", { class: "issue-row-ref", text: reference(issue) }),

@@ -3,14 +3,16 @@
 // events: the card lands at once and the command's answer wins afterwards.
 import { moveTask } from "../actions/tasks";
 import { emptyState } from "../components/empty-state";
-import { issueCard, safeColor } from "../components/issue-card";
+import { issueCard, safeColor, type CardParts } from "../components/issue-card";
 import type { Toast } from "../components/toast";
 import { $, $$, el, render } from "../dom";
 import { icon } from "../icons";
 import { drop, stagger } from "../motion";
 import { openColumnEditor } from "../panels/column-editor";
+import { mark, measureToPaint } from "../perf";
 import { get, stateById, term } from "../store";
 import type { Issue, ViewGroup, ViewSpec } from "../types";
+import { setBacklog } from "./board-backlog";
 
 export interface BoardHandlers {
   onOpenIssue(issueId: string): void;
@@ -82,7 +84,7 @@ function emptyBoard(handlers: BoardHandlers): HTMLElement {
   return empty;
 }
 
-function column(group: ViewGroup, draggable: boolean, handlers: BoardHandlers): HTMLElement {
+function column(group: ViewGroup, draggable: boolean, handlers: BoardHandlers, cards: HTMLElement[]): HTMLElement {
   const label = group.label || "All";
   const task = term("issue", { lower: true });
   return el(
@@ -115,7 +117,7 @@ function column(group: ViewGroup, draggable: boolean, handlers: BoardHandlers): 
           ]
         : null,
     ),
-    el("div", { class: "board-column-cards" }, group.issues.map(issueCard)),
+    el("div", { class: "board-column-cards" }, cards),
   );
 }
 
@@ -136,12 +138,18 @@ function editColumn(columnId: string | null, handlers: BoardHandlers): void {
   });
 }
 
-function setCounts(board: HTMLElement): void {
-  for (const col of $$(".board-column", board)) {
-    const count = $(".board-column-count", col);
-    if (count) count.textContent = String($$(".card", col).length);
+// Only the columns a move touched: the others did not change.
+function setCounts(columns: (Element | null | undefined)[]): void {
+  for (const col of new Set(columns)) {
+    const count = col && $(".board-column-count", col);
+    if (count) count.textContent = String(col.querySelectorAll(".card").length);
   }
 }
+
+const columnOf = (node: Element | null | undefined): Element | null => node?.closest(".board-column") ?? null;
+
+const cardOf = (board: HTMLElement, issueId: string): HTMLElement | null =>
+  board.querySelector<HTMLElement>(`.card[data-issue-id="${CSS.escape(issueId)}"]`);
 
 const cardId = (node: Element | null): string | null => (node instanceof HTMLElement && node.classList.contains("card") ? (node.dataset.issueId ?? null) : null);
 
@@ -155,6 +163,7 @@ interface Drag {
   offsetY: number;
   begun: boolean;
   ghost: HTMLElement | null;
+  cover: HTMLElement | null;
   placeholder: HTMLElement | null;
   lanes: Lane[];
   columns: HTMLElement[];
@@ -170,23 +179,25 @@ const cleanups = new WeakMap<HTMLElement, () => void>();
 
 function resetDragMarks(board: HTMLElement, drag: Drag | null): void {
   drag?.ghost?.remove();
-  document.body.classList.remove("is-dragging", "is-grabbing");
+  drag?.cover?.remove();
+  document.body.classList.remove("is-dragging");
   for (const col of $$(".board-column.is-drop-target", board)) col.classList.remove("is-drop-target");
 }
 
-function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHandlers): () => void {
+function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHandlers, drawRest: () => void): () => void {
   let drag: Drag | null = null;
 
   const redrawCard = (issue: Issue, animate: boolean) => {
-    const current = $$<HTMLElement>(".card", board).find((c) => c.dataset.issueId === issue.id);
+    const current = cardOf(board, issue.id);
     if (!current) return;
     const fresh = issueCard(issue);
     current.replaceWith(fresh);
-    setCounts(board);
     if (animate) drop(fresh);
   };
 
   const begin = (d: Drag, event: PointerEvent) => {
+    // Where the card may land is decided among every card of a column.
+    drawRest();
     const box = d.card.getBoundingClientRect();
     d.columns = $$(".board-column", board);
     // Measured once: the placeholder reflows the cards, and lanes measured
@@ -204,8 +215,9 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
     d.originList = d.card.parentElement;
     d.originNext = d.card.nextElementSibling;
     d.card.replaceWith(d.placeholder);
-    document.body.append(d.ghost);
-    document.body.classList.add("is-dragging", "is-grabbing");
+    d.cover = el("div", { class: "drag-cover" });
+    document.body.append(d.cover, d.ghost);
+    document.body.classList.add("is-dragging");
     window.getSelection()?.removeAllRanges();
     d.begun = true;
     d.lastX = event.clientX;
@@ -241,6 +253,7 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
     const after = cardId(placeholder.previousElementSibling);
     const before = cardId(placeholder.nextElementSibling);
     placeholder.replaceWith(d.card);
+    setCounts([columnOf(d.originList), target]);
     const stateId = target.dataset.groupKey!;
     let first = true;
     void moveTask({ id: d.issueId, stateId, after, before }, (issue) => {
@@ -249,9 +262,11 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
     }).then((outcome) => {
       if (!outcome || outcome.saved) return;
       // Refused: back to the column and the place it was dragged from.
-      const card = $$<HTMLElement>(".card", board).find((c) => c.dataset.issueId === d.issueId);
+      const card = cardOf(board, d.issueId);
       const home = d.originList;
+      const left = columnOf(card);
       if (card && home?.isConnected) home.insertBefore(card, d.originNext?.parentElement === home ? d.originNext : null);
+      setCounts([left, columnOf(home)]);
       redrawCard(outcome.issue, false);
     });
   };
@@ -279,6 +294,7 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
       offsetY: event.clientY - box.top,
       begun: false,
       ghost: null,
+      cover: null,
       placeholder: null,
       lanes: [],
       columns: [],
@@ -313,8 +329,10 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
       if (event.type === "pointerup") handlers.onOpenIssue(d.issueId);
       return;
     }
+    mark("drag:drop");
     resetDragMarks(board, d);
     land(d);
+    measureToPaint("drag:drop", "drag:rest", "drag:move");
   };
 
   const onKey = (event: KeyboardEvent) => {
@@ -341,6 +359,57 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
   };
 }
 
+// The first screenful of every column is drawn at once; the rest follows a
+// few slices per frame, so that a board of thousands shows at once and stays smooth.
+const FIRST_CARDS = 10;
+const CARDS_PER_ROUND = 20;
+const FRAME_BUDGET_MS = 6;
+const firstCards = (): number => Math.max(FIRST_CARDS, Math.ceil(window.innerHeight / 80));
+
+interface Rest {
+  list: Element;
+  issues: Issue[];
+  next: number;
+}
+
+// Draws the rest of the columns later; answers how to draw all of it now and
+// how to stop.
+function drawLater(rests: Rest[], parts: CardParts): { now(): void; stop(): void } {
+  let frame = 0;
+  const slice = (budget: number): boolean => {
+    const open = rests.filter((r) => r.next < r.issues.length);
+    const each = Math.ceil(budget / Math.max(1, open.length));
+    for (const rest of open) {
+      const end = Math.min(rest.issues.length, rest.next + each);
+      const fragment = document.createDocumentFragment();
+      for (let i = rest.next; i < end; i++) fragment.append(issueCard(rest.issues[i]!, parts));
+      rest.list.append(fragment);
+      rest.next = end;
+    }
+    return open.some((r) => r.next < r.issues.length);
+  };
+  // A few milliseconds of building a frame, so that scrolling stays smooth meanwhile.
+  const step = () => {
+    const until = performance.now() + FRAME_BUDGET_MS;
+    let more = slice(CARDS_PER_ROUND);
+    while (more && performance.now() < until) more = slice(CARDS_PER_ROUND);
+    frame = more ? requestAnimationFrame(step) : 0;
+  };
+  const stop = () => {
+    if (frame) cancelAnimationFrame(frame);
+    frame = 0;
+  };
+  // Not in the frame of the first screenful: that one is painted first.
+  if (rests.length > 0) frame = requestAnimationFrame(() => (frame = requestAnimationFrame(step)));
+  return {
+    now: () => {
+      stop();
+      slice(Infinity);
+    },
+    stop,
+  };
+}
+
 export function renderBoard(container: HTMLElement, handlers: BoardHandlers): void {
   cleanups.get(container)?.();
   cleanups.delete(container);
@@ -353,10 +422,18 @@ export function renderBoard(container: HTMLElement, handlers: BoardHandlers): vo
   }
   // Grouped by owner or date a drop would have no obvious meaning.
   const draggable = (spec?.groupBy ?? "state") === "state";
+  const parts: CardParts = new Map();
+  const first = firstCards();
+  const rests: Rest[] = [];
+  const columns = groups.map((g) => {
+    const col = column(g, draggable, handlers, g.issues.slice(0, first).map((issue) => issueCard(issue, parts)));
+    if (g.issues.length > first) rests.push({ list: $(".board-column-cards", col)!, issues: g.issues, next: first });
+    return col;
+  });
   const board = el(
     "div",
     { class: draggable ? "board is-draggable" : "board" },
-    groups.map((g) => column(g, draggable, handlers)),
+    columns,
     draggable
       ? el(
           "button",
@@ -368,5 +445,13 @@ export function renderBoard(container: HTMLElement, handlers: BoardHandlers): vo
   );
   render(container, board);
   if (firstDraw) stagger(board);
-  cleanups.set(container, wireDragging(board, draggable, handlers));
+  const rest = drawLater(rests, parts);
+  setBacklog(board, rests.length > 0 ? rest.now : null);
+  const unwire = wireDragging(board, draggable, handlers, rest.now);
+  cleanups.set(container, () => {
+    rest.stop();
+    setBacklog(board, null);
+    unwire();
+  });
+  measureToPaint("board:answer", "board:drawn", "board:first-draw");
 }

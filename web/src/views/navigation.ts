@@ -3,6 +3,7 @@
 // narrowing entries.
 import { chrome } from "../chrome";
 import { api, reportError } from "../ipc";
+import { mark } from "../perf";
 import { defaultSpec, get, landView, patch, term, type Cache } from "../store";
 import type { GoalSummary, SavedView, StateKind, ViewSpec } from "../types";
 import { NO_PROJECT, runSpec, specOf, toggledSort, withFilters } from "./view-query";
@@ -25,6 +26,7 @@ export async function refreshView(): Promise<void> {
     return;
   }
   if (!current()) return;
+  mark("board:answer");
   landView(groups);
   chrome().redrawChrome(false);
   chrome().drawView();

@@ -585,3 +585,88 @@ describe("templates", () => {
     });
   });
 });
+
+// A column longer than a screenful is drawn a screenful first and the rest on
+// later frames; a card not drawn yet must not change what a drop means.
+describe("a long column", () => {
+  const LONG = 40;
+  let long: { teamId: string; todo: string; backlog: string };
+  let seededTeam = "";
+
+  before(async () => {
+    if (missing.length > 0) return;
+    const team = await invoke<{ id: string }>("add_team", { workspaceId: seeded.workspaceId, name: "Long haul", key: "LNG" });
+    const states = await invoke<Column[]>("list_workflow_states", { teamId: team.id });
+    const id = (kind: string) => states.find((c) => c.kind === kind)!.id;
+    long = { teamId: team.id, todo: id("unstarted"), backlog: id("backlog") };
+    const teams = await invoke<{ id: string; name: string }[]>("list_teams", { workspaceId: seeded.workspaceId });
+    seededTeam = teams.find((t) => t.id === seeded.teamId)!.name;
+    const rows = Array.from({ length: LONG }, (_, i) => `"Long task ${i + 1}","unstarted"`);
+    const text = ["Title,Status", ...rows, `"The one to move","backlog"`].join("\n");
+    await invoke("apply_import", { args: { workspaceId: seeded.workspaceId, teamId: team.id, text, statusMap: { unstarted: long.todo, backlog: long.backlog } } });
+  });
+
+  const todoIds = (page: Page) => cardIds(page, long.todo);
+
+  const openTeam = async (page: Page, name: string, column: string) => {
+    await page.locator(".side-team .side-row-label", { hasText: name }).first().click();
+    await eventually(async () => (await cardIds(page, column)).length > 0, `the board of ${name}`);
+  };
+
+  // Drawn afresh: the page may have opened on the long team already.
+  async function showLongTeam(page: Page, beforeDraw: () => Promise<unknown> = async () => undefined): Promise<void> {
+    await openTeam(page, seededTeam, columnOf(seeded, "unstarted").id);
+    await beforeDraw();
+    await host.reset();
+    await openTeam(page, "Long haul", long.todo);
+  }
+
+  test("every card arrives, once, in the order of the view's answer", async (t) => {
+    if (skipWithoutBoot(t, missing)) return;
+    await boardPage("long column order", async (page) => {
+      await showLongTeam(page);
+      const run = (await host.calls()).filter((c) => c.command === "run_view").at(-1)!;
+      const groups = await invoke<{ key: string; issues: { id: string }[] }[]>("run_view", run.args);
+      const expected = groups.find((g) => g.key === long.todo)!.issues.map((i) => i.id);
+      assert.equal(expected.length, LONG);
+      await eventually(async () => (await todoIds(page)).length >= LONG, "the rest of the column");
+      await pause(100);
+      assert.deepEqual(await todoIds(page), expected);
+      assert.equal(await page.locator(`.board-column[data-group-key="${long.todo}"] .board-column-count`).textContent(), String(LONG));
+    });
+  });
+
+  test("a drop below the drawn cards, before the rest is in, lands between the cards it is between", async (t) => {
+    if (skipWithoutBoot(t, missing)) return;
+    await boardPage("long column drop", async (page) => {
+      // With the page's frames stopped the rest of the column never arrives on its own.
+      await showLongTeam(page, () =>
+        page.evaluate(() => {
+          window.requestAnimationFrame = () => 0;
+        }),
+      );
+      const drawn = await todoIds(page);
+      assert.ok(drawn.length < LONG, `only the first screenful is drawn (${drawn.length})`);
+      assert.equal(await page.locator(`.board-column[data-group-key="${long.todo}"] .board-column-count`).textContent(), String(LONG));
+      const id = (await cardIds(page, long.backlog))[0]!;
+      const start = await centreOf(page, `.card[data-issue-id="${id}"]`);
+      await page.mouse.move(start.x, start.y);
+      await page.mouse.down();
+      await page.mouse.move(start.x + 20, start.y + 20, { steps: 2 });
+      // Mid-drag, the board scrolls down to where the drawn part of the column ends.
+      const lastCard = page.locator(`.card[data-issue-id="${drawn.at(-1)}"]`);
+      await lastCard.evaluate((card) => card.scrollIntoView({ block: "center" }));
+      const last = (await lastCard.boundingBox())!;
+      // Passing over it, the gap for the card opens above it and pushes it down by the card's height.
+      await page.mouse.move(last.x + last.width / 2, last.y + last.height + start.box.height + 12, { steps: 6 });
+      await page.mouse.up();
+      await eventually(async () => (await moves()).length === 1, "the move");
+      const column = await todoIds(page);
+      assert.equal(column.length, LONG + 1, "the whole column is drawn once a drag needs it");
+      const at = column.indexOf(id);
+      assert.deepEqual(await moves(), [{ id, stateId: long.todo, after: drawn.at(-1), before: column[at + 1] }]);
+      assert.equal(column[at - 1], drawn.at(-1));
+      assert.notEqual(column[at + 1], undefined, "not sent to the end of the column");
+    });
+  });
+});

@@ -2,6 +2,7 @@
 // down what they were asked to do, over a cache of this page's own, so that
 // browser tests can drive the keyboard, the palette and the card menu.
 import type { Actions } from "../../../src/actions";
+import { setTaskHooks } from "../../../src/actions/tasks";
 import * as ask from "../../../src/components/ask";
 import { api } from "../../../src/ipc";
 import { installKeys } from "../../../src/keyboard";
@@ -43,6 +44,8 @@ async function setUp({ searchBox = false, role = "owner" as Role } = {}): Promis
     refreshView: async () => record("refreshView")(),
     redrawChrome: record("redrawChrome"),
   };
+  // The card menu's delete is the window's one delete flow; it reports here.
+  setTaskHooks({ rerunView: screens.refreshView, redrawChrome: () => screens.redrawChrome() });
   installKeys(screens, actions);
   document.addEventListener("keydown", screens.onKeyDown!);
   document.addEventListener("contextmenu", screens.onContextMenu!);
