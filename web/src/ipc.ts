@@ -9,14 +9,17 @@ import type {
   Bootstrap,
   BranchLink,
   ColumnChanges,
+  Comment,
   CreatedIssue,
   Cycle,
   CycleCompletion,
   CycleSummary,
   GoalSummary,
   Issue,
+  IssueDetail,
   IssueTime,
   Label,
+  Milestone,
   NewColumn,
   NoteAttachment,
   Person,
@@ -38,6 +41,17 @@ export interface NewIssueArgs {
   teamId: string;
   title: string;
   stateId?: string;
+}
+
+// One field of a task at a time; null clears the owner.
+export interface IssueChanges {
+  id: string;
+  title?: string;
+  description?: string;
+  stateId?: string;
+  priority?: string;
+  assigneeId?: string | null;
+  archived?: boolean;
 }
 
 export interface MoveArgs {
@@ -220,7 +234,20 @@ export const api = {
   renameTeam: (id: string, name: string) => call<Team>("rename_team", { id, name }),
   deleteTeam: (id: string) => call<null>("delete_team", { id }),
   search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
-  updateIssue: (args: { id: string; archived?: boolean }) => call<Issue>("update_issue", { args }),
+  updateIssue: (args: IssueChanges) => call<Issue>("update_issue", { args }),
+  // The task panel.
+  issueDetail: (id: string) => call<IssueDetail>("issue_detail", { id }),
+  setFollowing: (issueId: string, following: boolean) => call<boolean>("set_following", { issueId, following }),
+  branchName: (issueId: string) => call<string>("branch_name", { issueId }),
+  listMilestones: (projectId: string) => call<Milestone[]>("list_milestones", { projectId }),
+  setIssueMilestone: (issueId: string, milestoneId: string | null) => call<unknown>("set_issue_milestone", { issueId, milestoneId }),
+  setIssueLabels: (issueId: string, labelIds: string[]) => call<null>("set_issue_labels", { issueId, labelIds }),
+  createLabel: (workspaceId: string, name: string, color: string) => call<Label>("create_label", { workspaceId, name, color }),
+  deleteLabel: (id: string) => call<null>("delete_label", { id }),
+  linkIssues: (from: string, to: string, kind: string) => call<null>("link_issues", { from, to, kind }),
+  unlinkIssues: (from: string, to: string, kind: string) => call<null>("unlink_issues", { from, to, kind }),
+  addComment: (issueId: string, body: string) => call<Comment>("add_comment", { issueId, body, parentId: null }),
+  deleteComment: (id: string) => call<null>("delete_comment", { id }),
   // A task's time, its notes and its branch on this machine.
   issueTime: (issueId: string) => call<IssueTime>("issue_time", { issueId }),
   toggleTimer: (issueId: string) => call<IssueTime>("toggle_timer", { issueId }),

@@ -41,6 +41,8 @@ export interface Issue {
   updatedAt?: string;
   archivedAt?: string | null;
   via?: string;
+  workspaceId?: string;
+  milestoneId?: string | null;
 }
 
 export interface Label {
@@ -210,6 +212,7 @@ export interface Cycle {
   name?: string | null;
   startsAt?: string;
   endsAt?: string;
+  completedAt?: string | null;
 }
 
 // The running cycle with its progress; `daysLeft` is negative once it is over.
@@ -273,6 +276,45 @@ export interface Activity {
   other?: string;
   createdAt: string;
   via?: string;
+}
+
+export interface Comment {
+  id: string;
+  issueId: string;
+  authorId: string;
+  body: string;
+  parentId?: string | null;
+  createdAt: string;
+  updatedAt?: string;
+  deletedAt?: string | null;
+  via?: string;
+}
+
+export type RelationKind = "blocks" | "blocked_by" | "relates" | "duplicates";
+
+// A link seen from the open task; `inbound` when the other task made it.
+export interface RelationView {
+  issue: Issue;
+  kind: RelationKind;
+  inbound: boolean;
+}
+
+// Everything the task panel draws, from one answer.
+export interface IssueDetail {
+  issue: Issue;
+  subIssues: Issue[];
+  progress: { done: number; total: number };
+  comments: Comment[];
+  activity: Activity[];
+  labels: Label[];
+  allLabels: Label[];
+  relations: RelationView[];
+  following: boolean;
+}
+
+export interface Milestone {
+  id: string;
+  name: string;
 }
 
 // A task's time: what `issue_time` and the timer and logging commands answer.

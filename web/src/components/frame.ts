@@ -6,6 +6,7 @@ import { newFromTemplate, newSticky, newTask, openTask, saveAsTemplate, setTaskH
 import { bindChrome, chrome as boundChrome, handlers, type Chrome } from "../chrome";
 import { $, el } from "../dom";
 import { installKeys } from "../keyboard";
+import * as detail from "../panels/task-detail";
 import { refreshPlanning } from "../planning";
 import * as recentChanges from "../panels/recent-changes";
 import * as updates from "../panels/updates";
@@ -94,6 +95,10 @@ export function createFrame(): Screens {
   };
   bindChrome(chrome);
   setTaskHooks({ rerunView: refreshView, redrawChrome: () => chrome.redrawChrome(false), toast });
+  // The task panel opens beside the view content, in the view body.
+  const showDetail = (issueId: string) =>
+    detail.open(issueId, { container: viewBody, onChange: () => void refreshView().then(() => chrome.redrawChrome(false)), toast });
+  setTaskHooks({ showDetail });
   handlers.onCreateIssue = (stateId) => void newTask({ stateId });
   handlers.onOpenIssue = openTask;
   handlers.openUpdates = (onCountChanged) => {
@@ -122,6 +127,7 @@ export function createFrame(): Screens {
     setPresence: (roster) => topbar?.setPresence(roster),
     presenceIsEmpty: () => topbar?.presenceIsEmpty() ?? true,
     fallBackToFirstTeam,
+    refreshDetail: detail.refresh,
   };
   const keys = installKeys(screens, chromeActions());
   // The top bar's search button opens the same palette as the key.
