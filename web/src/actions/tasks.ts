@@ -30,6 +30,8 @@ export interface TaskHooks {
   toast: Toast;
   // The detail panel, once the window has one.
   showDetail?(issueId: string): void;
+  // Closes the detail panel when it shows this task (it was deleted).
+  hideDetail?(issueId: string): void;
 }
 
 let hooks: TaskHooks = { rerunView: async () => undefined, redrawChrome: () => undefined, toast: showToast };
@@ -196,6 +198,7 @@ export async function deleteTask(issueId: string): Promise<boolean> {
   try {
     await api.deleteIssue(issueId);
     removeIssue(issueId);
+    hooks.hideDetail?.(issueId);
     if (get().selectedIssue === issueId) patch({ selectedIssue: null });
     await hooks.rerunView();
     hooks.redrawChrome();

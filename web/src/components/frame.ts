@@ -98,7 +98,7 @@ export function createFrame(): Screens {
   // The task panel opens beside the view content, in the view body.
   const showDetail = (issueId: string) =>
     detail.open(issueId, { container: viewBody, onChange: () => void refreshView().then(() => chrome.redrawChrome(false)), toast });
-  setTaskHooks({ showDetail });
+  setTaskHooks({ showDetail, hideDetail: (issueId) => detail.isShowing(issueId) && detail.close() });
   handlers.onCreateIssue = (stateId) => void newTask({ stateId });
   handlers.onOpenIssue = openTask;
   handlers.openUpdates = (onCountChanged) => {

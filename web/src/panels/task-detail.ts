@@ -49,6 +49,7 @@ let toast: Toast = showToast;
 let lastDrawn = "";
 
 export const isOpen = (): boolean => host !== null;
+export const isShowing = (issueId: string): boolean => host?.issueId === issueId;
 
 const shows = (panel: HTMLElement, issueId: string): boolean => host?.element === panel && host.issueId === issueId;
 

@@ -318,6 +318,21 @@ test("the header: following flips and is stored; delete asks, removes the task a
   });
 });
 
+test("deleting the open task from its card menu closes the panel", async (t) => {
+  if (skipWithoutBoot(t, missing)) return;
+  const id = await newTask("Gone from the menu");
+  await withPage(browser, host, "menu delete", async (page) => {
+    await waitForBoot(page);
+    await openTask(page, id);
+    await page.locator(`.card[data-issue-id="${id}"]`).click({ button: "right" });
+    await page.locator('.card-menu [data-action="delete"]').click();
+    await page.locator(".ask-confirm").click();
+    await panelGone(page);
+    await toastSays(page, "deleted.");
+    assert.equal((await host.invoke("issue_detail", { id })).ok, false);
+  });
+});
+
 test("comments and tag names of any text are drawn as text", async (t) => {
   if (skipWithoutBoot(t, missing)) return;
   const id = await newTask("Hostile texts");
