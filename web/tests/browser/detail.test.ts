@@ -375,6 +375,9 @@ test("an open task with comments, light and dark", async (t) => {
   for (const body of ["The hall is free on the 14th.", "Agenda draft is in the shared folder — comments welcome."]) {
     await invokeOk(host, "add_comment", { issueId: id, body, parentId: null });
   }
+  const agenda = Buffer.from("Agenda\n".repeat(3000)).toString("base64");
+  await invokeOk(host, "attach_file", { kind: "task", targetId: id, name: "Workshop agenda.pdf", mime: "application/pdf", data: agenda });
+  await invokeOk(host, "log_time", { issueId: id, minutes: 95, note: "calls to three venues" });
   mkdirSync(SHOTS, { recursive: true });
   for (const scheme of ["light", "dark"] as const) {
     await withPage(
@@ -383,11 +386,11 @@ test("an open task with comments, light and dark", async (t) => {
       `detail ${scheme}`,
       async (page) => {
         await waitForBoot(page);
-        await page.setViewportSize({ width: 1280, height: 1180 });
+        await page.setViewportSize({ width: 1280, height: 1500 });
         await openTask(page, id);
-        await page.waitForFunction(() => document.querySelectorAll(".detail-comment").length === 2);
-        await panel(page).locator(".detail-comments").evaluate((node) => node.scrollIntoView({ block: "end" }));
+        await page.waitForFunction(() => document.querySelectorAll(".detail-comment").length === 2 && document.querySelector(".detail-panel .attachment-preview") && document.querySelector(".detail-panel .time-entry"));
         await pause(400);
+        await panel(page).evaluate((node) => node.querySelectorAll<HTMLElement>("*").forEach((n) => (n.scrollTop = 0)));
         await page.screenshot({ path: join(SHOTS, `detail-${scheme}.png`) });
       },
       { colorScheme: scheme },
