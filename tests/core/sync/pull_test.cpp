@@ -9,6 +9,7 @@
 #include "core/base/clock.hpp"
 #include "core/json/value_tree.hpp"
 #include "core/store/board_fixture.hpp"
+#include "core/model/issue.hpp"
 #include "core/store/issue_changes.hpp"
 #include "core/sync/hlc.hpp"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/store/board_fixture.hpp"
+#include "core/model/issue.hpp"
 #include "core/store/issue_changes.hpp"
 #include "core/store/sync_pull.hpp"
 #include "core/sync/replicas.hpp"
