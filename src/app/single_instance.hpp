@@ -10,7 +10,7 @@
 #include <expected>
 #include <string>
 
-#include "app/unique_fd.hpp"
+#include "core/util/unique_fd.hpp"
 
 namespace wenlo::app {
 

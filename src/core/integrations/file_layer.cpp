@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "core/util/unique_fd.hpp"
 #include "core/util/utf8.hpp"
 
 namespace wenlo::integrations {
@@ -19,22 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string errno_text(int error) { return std::strerror(error); }
-
-// Closes the descriptor when it goes.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 bool write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -62,7 +47,7 @@ fs::path final_target(const fs::path& file) {
 }
 
 void sync_folder(const fs::path& folder) {
-  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
 }
 
@@ -75,7 +60,7 @@ bool holds(const FileText& now, const std::optional<std::string>& expected) {
 
 FileText FileLayer::read(const path& file) const {
   FileText out;
-  Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     int error = errno;
     out.exists = error != ENOENT && error != ENOTDIR;
@@ -115,7 +100,7 @@ bool FileLayer::exists(const path& file) const {
 }
 
 std::expected<bool, std::string> FileLayer::create_new(const path& file, std::string_view text) const {
-  Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   if (fd.get() < 0) {
     if (errno == EEXIST) return false;
     return std::unexpected(errno_text(errno));
@@ -140,14 +125,14 @@ std::expected<Replaced, std::string> FileLayer::replace(const path& file, std::s
   if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
   std::string temp = (folder / ("." + target.filename().string() + ".wenlo-XXXXXX")).string();
-  Fd fd(::mkstemp(temp.data()));
+  UniqueFd fd(::mkstemp(temp.data()));
   if (fd.get() < 0) return std::unexpected(errno_text(errno));
   auto drop_temp = [&](int error) {
     ::unlink(temp.c_str());
     return std::unexpected(errno_text(error));
   };
   if (::fchmod(fd.get(), mode) != 0 || !write_all(fd.get(), text) || ::fsync(fd.get()) != 0) return drop_temp(errno);
-  if (::close(fd.release()) != 0) return drop_temp(errno);
+  if (fd.close() != 0) return drop_temp(errno);
 
   if (expected && !holds(read(target), *expected)) {
     ::unlink(temp.c_str());

@@ -9,25 +9,11 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/util/unique_fd.hpp"
+
 namespace wenlo {
 
 namespace {
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int get() const { return fd_; }
-  // Closes now so that a failing close is seen.
-  int close() { return ::close(std::exchange(fd_, -1)); }
-
- private:
-  int fd_;
-};
 
 std::unexpected<std::string> os_failure(int error) { return std::unexpected(os_error_text(error)); }
 
@@ -56,7 +42,7 @@ std::string os_error_text(int error) {
 std::expected<std::string, std::string> read_regular_file_prefix(const std::string& path, std::size_t cap,
                                                                   bool follow_links) {
   const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (follow_links ? 0 : O_NOFOLLOW);
-  FileHandle fd(::open(path.c_str(), flags));
+  UniqueFd fd(::open(path.c_str(), flags));
   if (fd.get() < 0) return os_failure(errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return os_failure(errno);
@@ -84,7 +70,7 @@ std::expected<std::string, std::string> read_regular_file(const std::string& pat
 std::expected<void, std::string> write_file_atomically(const std::string& path, std::string_view bytes) {
   const std::filesystem::path target(path);
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-  FileHandle fd(::mkostemp(temp.data(), O_CLOEXEC));
+  UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (fd.get() < 0) return os_failure(errno);
   struct stat existing {};
   const mode_t mode = ::stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : mode_for_new_file();

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace wenlo::app {
+namespace wenlo {
 
 class UniqueFd {
  public:
@@ -19,6 +19,9 @@ class UniqueFd {
   ~UniqueFd() { reset(); }
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+  // Closes now and answers ::close's result, so that a failing close is seen
+  // (a file written through this descriptor may not be on disk).
+  int close() { return ::close(std::exchange(fd_, -1)); }
   void reset(int fd = -1) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = fd;
@@ -28,4 +31,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace wenlo::app
+}  // namespace wenlo
