@@ -131,14 +131,21 @@ export interface NewTaskOptions {
 // The keyboard's and the palette's name for filing a task.
 export const newTask = ({ stateId = null }: NewTaskOptions = {}): Promise<Issue | null> => createIssue(stateId);
 
-// Opens the task where the window shows a task; until the detail panel is
-// there, the task is the selected one and its card says so.
+// Makes the task the selected one (none for null), and its cards and rows say so.
+export function markSelected(issueId: string | null): void {
+  patch({ selectedIssue: issueId });
+  for (const marked of $$(".card.is-selected, .issue-row.is-selected")) {
+    if (marked.dataset.issueId !== issueId) marked.classList.remove("is-selected");
+  }
+  if (issueId) for (const card of cardsOf(issueId)) card.classList.add("is-selected");
+}
+
+// Opens the task in the detail panel (which selects it); a window without
+// the panel only selects it.
 export function openIssue(issueId: string): void {
   if (!issueById(issueId)) return;
-  patch({ selectedIssue: issueId });
-  for (const marked of $$(".card.is-selected, .issue-row.is-selected")) marked.classList.remove("is-selected");
-  for (const card of cardsOf(issueId)) card.classList.add("is-selected");
-  hooks.showDetail?.(issueId);
+  if (hooks.showDetail) hooks.showDetail(issueId);
+  else markSelected(issueId);
 }
 
 export const openTask = openIssue;

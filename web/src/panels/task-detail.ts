@@ -1,12 +1,13 @@
 // The task panel: everything about one task from one `issue_detail` answer,
 // edited in place. It decides nothing: it sends a change and redraws from
 // the answer, without taking the field being typed in or a click in flight.
+import { markSelected } from "../actions/tasks";
 import { toast as showToast, type Toast } from "../components/toast";
 import { $, $$, el } from "../dom";
 import { api, reportError, type IssueChanges } from "../ipc";
 import { openLayer } from "../layers";
 import { play } from "../motion";
-import { isDone, patch, upsertIssue } from "../store";
+import { isDone, upsertIssue } from "../store";
 import type { IssueDetail } from "../types";
 import { attachments } from "./detail/attachments";
 import { commentsSection, historySection } from "./detail/comments";
@@ -60,14 +61,6 @@ function skeleton(): HTMLElement {
 function unmount(current: Host): void {
   current.unlisten();
   current.release();
-}
-
-function markSelected(issueId: string | null): void {
-  patch({ selectedIssue: issueId });
-  for (const marked of $$(".card.is-selected, .issue-row.is-selected")) {
-    if (marked.dataset.issueId !== issueId) marked.classList.remove("is-selected");
-  }
-  if (issueId) for (const card of $$(`.card[data-issue-id="${CSS.escape(issueId)}"], .issue-row[data-issue-id="${CSS.escape(issueId)}"]`)) card.classList.add("is-selected");
 }
 
 export function close(): void {
