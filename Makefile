@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup test soak run bench bench-web build clean
+.PHONY: setup test soak run bench bench-web build clean interop-packages
 
 setup:
 	@bash scripts/setup
@@ -16,16 +16,28 @@ test: setup
 	ctest --test-dir build/test --output-on-failure -j $(JOBS) -LE '^web_(typecheck|unit|browser)$$'
 	@# The front-end's runners, one after another, each printing its summary.
 	ctest --test-dir build/test --verbose -L '^web_(typecheck|unit|browser)$$'
-	@if command -v node >/dev/null && command -v npm >/dev/null; then (cd tests/interop && npm ci --silent --no-audit --no-fund) && tests/interop/run $(CURDIR)/build/test; else echo "interop tests skipped: node or npm missing"; fi
+	@if command -v node >/dev/null && command -v npm >/dev/null; then $(MAKE) --no-print-directory interop-packages && tests/interop/run $(CURDIR)/build/test; else echo "interop tests skipped: node or npm missing"; fi
 
-# The replicas' convergence over many more seeds and longer runs than `make test`.
+# The interop tests' packages, installed again only when their lock file
+# changed: a copy of the lock file in the build folder says what is there.
+INTEROP_LOCK = tests/interop/package-lock.json
+INTEROP_STAMP = build/interop-packages.lock
+interop-packages:
+	@if [ ! -d tests/interop/node_modules ] || ! cmp -s $(INTEROP_LOCK) $(INTEROP_STAMP); then \
+	  (cd tests/interop && npm ci --silent --no-audit --no-fund) && mkdir -p build && cp $(INTEROP_LOCK) $(INTEROP_STAMP); \
+	else echo "interop packages: unchanged lock file, npm ci skipped"; fi
+
+# The replicas' convergence over many more seeds and longer runs than `make test`,
+# and the tests too long for it (named Long...).
 SOAK_SEEDS ?= 3000
 SOAK_STEPS ?= 120
 soak: setup
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DWENLO_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build build/test -j $(JOBS) --target test_core_sync
+	cmake --build build/test -j $(JOBS) --target test_core_replica test_core_crypto wenlo-dev
 	WENLO_LOG=off WENLO_SYNC_SEEDS=$(SOAK_SEEDS) WENLO_SYNC_STEPS=$(SOAK_STEPS) WENLO_SYNC_FIRST_SEED=1000 \
-	  build/test/tests/test_core_sync --gtest_filter='Convergence.*'
+	  build/test/tests/test_core_replica --gtest_filter='Convergence.*'
+	WENLO_LONG=1 build/test/tests/test_core_crypto --gtest_filter='*.Long*'
+	WENLO_SYNC_TASKS=2500 WENLO_SYNC_ROUNDS=20 bash tests/tools/sync_two_databases_test.sh build/test/tools/wenlo-dev
 
 build: setup
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF $(CMAKE_FLAGS)
@@ -39,7 +51,7 @@ run: build
 bench: setup
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF -DWENLO_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build/bench -j $(JOBS)
-	@if command -v npm >/dev/null; then (cd tests/interop && npm ci --silent --no-audit --no-fund); fi
+	@if command -v npm >/dev/null; then $(MAKE) --no-print-directory interop-packages; fi
 	@for b in build/bench/bench/*_bench; do echo "== $$b"; $$b || exit 1; done
 
 # The front-end's timings (the board of two thousand tasks), read from the

@@ -15,8 +15,9 @@
 
 #include "core/position/order_key.hpp"
 #include "core/model/issue.hpp"
+#include "core/records/issue_create.hpp"
 #include "core/sqlite/transaction.hpp"
-#include "core/store/issue_changes.hpp"
+#include "core/model/issue_changes.hpp"
 #include "core/store/store.hpp"
 #include "core/util/random.hpp"
 
@@ -56,6 +57,13 @@ inline double median(std::vector<double> v) {
   return *mid;
 }
 
+// The machine's load over the last minute beside a figure: a ratio taken on
+// a busy machine reads differently.
+inline void note_machine_load(benchmark::State& state) {
+  double load = 0;
+  if (::getloadavg(&load, 1) == 1) state.counters["load1"] = load;
+}
+
 // The flush of a commit varies a lot with what else the disk does, so the
 // ratios are measured with the two sides interleaved, one step each in turn:
 // "ratio" is the mean time of the second over that of the first, and
@@ -76,6 +84,7 @@ void interleave(benchmark::State& state, const char* first_name, A first, const 
   state.counters[second_name] = second_sum / static_cast<double>(n);
   state.counters["ratio"] = second_sum / first_sum;
   state.counters["median_ratio"] = median(second_us) / median(first_us);
+  note_machine_load(state);
 }
 
 // A workspace, a person and a team with the given number of open tasks in its
@@ -126,7 +135,7 @@ inline void file_task(const Store& store, const Board& b, std::int64_t n) {
   issue.description = "Steps to reproduce are in the linked report.";
   issue.creator_id = b.user_id;
   issue.assignee_id = b.user_id;
-  (void)store.create_issue(issue).value();
+  (void)create_issue(store, issue).value();
 }
 
 }  // namespace wenlo::bench

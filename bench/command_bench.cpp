@@ -13,6 +13,11 @@
 #include "commands/host.hpp"
 #include "core/json/text.hpp"
 #include "core/messages/results_work.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/labels_links.hpp"
+#include "core/records/teams.hpp"
+#include "core/records/users.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store.hpp"
 
@@ -101,14 +106,14 @@ std::size_t bare_bootstrap(const Store& store, const Board& board) {
   for (auto key : {setting::kBootstrapped, setting::kLocalUserId, setting::kActiveWorkspaceId, setting::kVocabulary,
                    setting::kTheme})
     write(read_setting(store, key).value());
-  write(store.load_user(board.user_id).value());
-  write(store.load_workspace(board.workspace_id).value());
-  write(store.load_teams(board.workspace_id).value());
-  write(store.load_columns(board.team_id).value());
-  write(store.load_team_issues(board.team_id).value());
-  write(store.load_labels(board.workspace_id).value());
-  write(store.load_workspace_people(board.workspace_id).value());
-  write(store.load_workspace_issue_labels(board.workspace_id).value());
+  write(load_user(store, board.user_id).value());
+  write(load_workspace(store, board.workspace_id).value());
+  write(load_teams(store, board.workspace_id).value());
+  write(load_columns(store, board.team_id).value());
+  write(load_team_issues(store, board.team_id).value());
+  write(load_labels(store, board.workspace_id).value());
+  write(load_workspace_people(store, board.workspace_id).value());
+  write(load_workspace_issue_labels(store, board.workspace_id).value());
   return out.size();
 }
 

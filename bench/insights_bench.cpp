@@ -13,8 +13,9 @@
 #include "commands/host.hpp"
 #include "core/base/clock.hpp"
 #include "core/insights/insights.hpp"
+#include "core/records/team_history.hpp"
 #include "core/sqlite/query.hpp"
-#include "core/store/search_corpus.hpp"
+#include "core/records/search_corpus.hpp"
 #include "core/store/store.hpp"
 
 namespace {
@@ -138,14 +139,14 @@ BENCHMARK(BM_InsightsThroughTheFrame)->Unit(benchmark::kMillisecond);
 
 void BM_LoadTeamHistory(benchmark::State& state) {
   auto& d = data();
-  for (auto _ : state) benchmark::DoNotOptimize(d.store().load_team_history("t1"));
+  for (auto _ : state) benchmark::DoNotOptimize(load_team_history(d.store(), "t1"));
 }
 BENCHMARK(BM_LoadTeamHistory)->Unit(benchmark::kMillisecond);
 
 // The figures alone, on a history read once.
 void BM_InsightFiguresOnly(benchmark::State& state) {
   auto& d = data();
-  const TeamHistory h = d.store().load_team_history("t1").value();
+  const TeamHistory h = load_team_history(d.store(), "t1").value();
   for (auto _ : state) {
     TaskStateHistory moves = task_state_history(h.activities, h.columns);
     const Cycle* cycle = chosen_cycle(h.cycles, kBenchNow);

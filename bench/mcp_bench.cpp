@@ -11,9 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "bench/bench_board.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/issue_changes.hpp"
+#include "core/model/issue_changes.hpp"
+#include "core/records/issue_create.hpp"
+#include "core/records/teams.hpp"
+#include "core/records/users.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store.hpp"
 
@@ -36,11 +40,11 @@ void fill_database(const std::string& path) {
     // Only this fixture's speed: the server opens the file with its own settings.
     lock.conn().execute_batch("PRAGMA synchronous = OFF").value();
   }
-  store.upsert_user(User{.id = "bench-user", .email = "", .display_name = "You", .created_at = store.now()}).value();
+  upsert_user(store, User{.id = "bench-user", .email = "", .display_name = "You", .created_at = store.now()}).value();
   write_setting(store, setting::kLocalUserId, "bench-user").value();
-  Workspace ws = store.create_workspace("Bench", "bench").value();
+  Workspace ws = create_workspace(store, "Bench", "bench").value();
   write_setting(store, setting::kActiveWorkspaceId, ws.id).value();
-  Team team = store.create_team(ws.id, "Engineering", "ENG").value();
+  Team team = create_team(store, ws.id, "Engineering", "ENG").value();
   for (int i = 0; i < kTasks; ++i) {
     NewIssue n;
     n.workspace_id = ws.id;
@@ -48,7 +52,7 @@ void fill_database(const std::string& path) {
     n.creator_id = "bench-user";
     n.title = std::string("Fix the ") + kWords[i % 8] + " " + kWords[(i / 8) % 8] + " case " + std::to_string(i);
     n.description = std::string("Seen while testing ") + kWords[(i / 64) % 8] + ".";
-    store.create_issue(n).value();
+    create_issue(store, n).value();
   }
 }
 
@@ -138,14 +142,23 @@ void BM_GetTask(benchmark::State& state) {
                   "\n");
 }
 
-void BM_SearchWork(benchmark::State& state) {
-  run_round_trips(state,
-                  R"({"id":1,"method":"tools/call","params":{"name":"search_work","arguments":{"query":"billing exp"}}})"
-                  "\n");
+const char* const kSearchWorkLine =
+    R"({"id":1,"method":"tools/call","params":{"name":"search_work","arguments":{"query":"billing exp"}}})"
+    "\n";
+
+void BM_SearchWork(benchmark::State& state) { run_round_trips(state, kSearchWorkLine); }
+
+// search_work and ping in turn: what a search adds to a round trip.
+void BM_SearchWorkOverPing(benchmark::State& state) {
+  ServerPipe& pipe = server().pipe();
+  wenlo::bench::interleave(
+      state, "ping_us", [&](std::int64_t) { pipe.round_trip(R"({"id":1,"method":"ping"})" "\n"); }, "search_work_us",
+      [&](std::int64_t) { pipe.round_trip(kSearchWorkLine); });
 }
 
 BENCHMARK(BM_Ping)->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_GetTask)->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_SearchWork)->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SearchWorkOverPing)->Iterations(kRoundTrips)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -14,6 +14,9 @@
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
 #include "core/position/order_key.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/labels_links.hpp"
 #include "core/sqlite/transaction.hpp"
 #include "core/store/store.hpp"
 #include "ops/view_ops.hpp"
@@ -93,10 +96,10 @@ class ViewFile {
 
 // The peer: the four loads and the tasks as JSON.
 std::size_t bare_call(const Store& store) {
-  auto tasks = store.load_team_issues(kTeamId).value();
-  auto columns = store.load_columns(kTeamId).value();
-  auto labels = store.load_labels(kWorkspaceId).value();
-  auto tags = store.load_workspace_issue_labels(kWorkspaceId).value();
+  auto tasks = load_team_issues(store, kTeamId).value();
+  auto columns = load_columns(store, kTeamId).value();
+  auto labels = load_labels(store, kWorkspaceId).value();
+  auto tags = load_workspace_issue_labels(store, kWorkspaceId).value();
   benchmark::DoNotOptimize(columns.data());
   benchmark::DoNotOptimize(labels.data());
   benchmark::DoNotOptimize(tags.size());

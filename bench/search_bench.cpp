@@ -1,21 +1,24 @@
-// Search on 10,000 tasks (six-word titles, 300-character descriptions)
-// through the command frame, beside a bare LIKE scan over the same rows and,
-// for reference, an FTS5 MATCH on a table built beforehand. The search reads
-// every row and scores the query's terms; it should stay within 1.5 times the
-// LIKE scan and within 8 ms.
+// Search on 10,000 tasks (six-word titles, 300-character descriptions) and
+// 10,000 comments through the command frame, each beside its peer in turn: a
+// bare LIKE scan over the same rows (goal: a ratio of at most 1.5) and an
+// FTS5 MATCH of the same words on a table built beforehand (at most 10). The
+// search answers from an index kept between calls, brought up to date from
+// what changed since the last.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/bench_board.hpp"
 #include "commands/command_table.hpp"
 #include "commands/host.hpp"
 #include "core/search/search_query.hpp"
 #include "core/sqlite/query.hpp"
-#include "core/store/search_corpus.hpp"
+#include "core/records/search_corpus.hpp"
 #include "core/store/store.hpp"
 
 namespace {
@@ -24,6 +27,7 @@ using namespace wenlo;
 using namespace wenlo::commands;
 
 constexpr int kSearchTasks = 10'000;
+constexpr int kSearchComments = 10'000;
 constexpr const char* kSearchQuery = "sync badg";
 constexpr const char* kLikePattern = "%sync%";
 
@@ -60,12 +64,18 @@ class SearchBenchData {
   }
   ~SearchBenchData() {
     host_.reset();
+    other_.reset();
     store_.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
   const Store& store() const { return *store_; }
   CommandHost& host() { return *host_; }
+  // Another program's connection to the same file.
+  const Store& other() {
+    if (!other_) other_.emplace(open_store_file((dir_ / "wenlo.db").string()).value());
+    return *other_;
+  }
 
  private:
   void fill() {
@@ -81,7 +91,8 @@ class SearchBenchData {
         "'2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
         "INSERT INTO workflow_states (id, team_id, name, kind, color, position) VALUES "
         "('s1', 't1', 'Todo', 'unstarted', '#888', 'a0');"
-        "CREATE VIRTUAL TABLE bench_fts USING fts5(title, description);");
+        "CREATE VIRTUAL TABLE bench_fts USING fts5(title, description);"
+        "CREATE VIRTUAL TABLE bench_comment_fts USING fts5(body);");
     std::mt19937 random(7);
     const auto words = vocabulary(random);
     for (int i = 0; i < kSearchTasks; ++i) {
@@ -100,11 +111,22 @@ class SearchBenchData {
           .value()
           .run();
     }
+    for (int i = 0; i < kSearchComments; ++i) {
+      const auto body = text_of(random, words, 120);
+      (void)prepare_bound(conn,
+                          "INSERT INTO comments (id, issue_id, author_id, body, created_at, updated_at) VALUES (?1, ?2, "
+                          "'u1', ?3, '2024-01-03 00:00:00+00:00', '2024-01-03 00:00:00+00:00')",
+                          "c" + std::to_string(i), "i" + std::to_string(random() % kSearchTasks), body)
+          .value()
+          .run();
+      (void)prepare_bound(conn, "INSERT INTO bench_comment_fts (body) VALUES (?1)", body).value().run();
+    }
     (void)conn.execute_batch("COMMIT;");
   }
 
   std::filesystem::path dir_;
   std::optional<Store> store_;
+  std::optional<Store> other_;
   std::optional<CommandHost> host_;
 };
 
@@ -113,16 +135,15 @@ SearchBenchData& data() {
   return d;
 }
 
-void BM_SearchThroughTheFrame(benchmark::State& state) {
-  auto& d = data();
-  const std::string args = std::string(R"({"workspaceId":"w1","query":")") + kSearchQuery + R"("})";
-  for (auto _ : state) {
-    auto answer = d.host().call("search", args);
-    if (!answer || !answer->ok()) state.SkipWithError("search failed");
-    benchmark::DoNotOptimize(answer);
-  }
+std::string search_args(const char* query) {
+  return std::string(R"({"workspaceId":"w1","query":")") + query + R"("})";
 }
-BENCHMARK(BM_SearchThroughTheFrame)->Unit(benchmark::kMillisecond);
+
+void search_through_the_frame(SearchBenchData& d, const std::string& args) {
+  auto answer = d.host().call("search", args);
+  if (!answer || !answer->ok()) throw std::runtime_error("search failed");
+  benchmark::DoNotOptimize(answer);
+}
 
 // Reads the ids of the rows that hold the pattern, as a plain query would.
 template <class... A>
@@ -134,62 +155,87 @@ std::size_t count_ids(const Store& store, const char* sql, const A&... args) {
   return found;
 }
 
-void BM_LikeScan(benchmark::State& state) {
-  auto& d = data();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(count_ids(d.store(), "SELECT id FROM issues WHERE title LIKE ?1 OR description LIKE ?1",
-                                       std::string(kLikePattern)));
-  }
+std::size_t like_scan(const Store& store) {
+  return count_ids(store,
+                   "SELECT id FROM issues WHERE title LIKE ?1 OR description LIKE ?1 "
+                   "UNION ALL SELECT id FROM comments WHERE body LIKE ?1",
+                   std::string(kLikePattern));
 }
-BENCHMARK(BM_LikeScan)->Unit(benchmark::kMillisecond);
 
-void BM_Fts5Match(benchmark::State& state) {
-  auto& d = data();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(
-        count_ids(d.store(), "SELECT rowid || '' FROM bench_fts WHERE bench_fts MATCH ?1", std::string("sync badg*")));
-  }
+std::size_t fts5_match(const Store& store) {
+  return count_ids(store,
+                   "SELECT rowid || '' FROM bench_fts WHERE bench_fts MATCH ?1 "
+                   "UNION ALL SELECT rowid || '' FROM bench_comment_fts WHERE bench_comment_fts MATCH ?1",
+                   std::string("sync badg*"));
 }
-BENCHMARK(BM_Fts5Match)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-namespace {
-
-// The whole corpus copied out, then queried: how search ran before it scored
-// the rows as they were read.
-void BM_SearchOverACopiedCorpus(benchmark::State& state) {
+void BM_SearchOverLikeScan(benchmark::State& state) {
   auto& d = data();
-  for (auto _ : state) {
-    auto index = wenlo::build_search_index(d.store().load_search_corpus("w1").value());
-    benchmark::DoNotOptimize(wenlo::run_search_query(index, kSearchQuery));
-  }
+  const auto args = search_args(kSearchQuery);
+  bench::interleave(
+      state, "like_us", [&](std::int64_t) { benchmark::DoNotOptimize(like_scan(d.store())); }, "search_us",
+      [&](std::int64_t) { search_through_the_frame(d, args); });
 }
-BENCHMARK(BM_SearchOverACopiedCorpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchOverLikeScan)->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// The search itself, without the frame: rows scored as they are read.
+void BM_SearchOverFts5Match(benchmark::State& state) {
+  auto& d = data();
+  const auto args = search_args(kSearchQuery);
+  bench::interleave(
+      state, "fts5_us", [&](std::int64_t) { benchmark::DoNotOptimize(fts5_match(d.store())); }, "search_us",
+      [&](std::int64_t) { search_through_the_frame(d, args); });
+}
+BENCHMARK(BM_SearchOverFts5Match)->Iterations(500)->Unit(benchmark::kMillisecond);
+
+// A task's title edited on `writer`'s connection before every search, beside the LIKE scan.
+void search_after_edits(benchmark::State& state, SearchBenchData& d, const Store& writer) {
+  const auto args = search_args(kSearchQuery);
+  bench::interleave(
+      state, "like_us", [&](std::int64_t) { benchmark::DoNotOptimize(like_scan(d.store())); }, "edit_search_us",
+      [&](std::int64_t n) {
+        {
+          auto lock = writer.lock().value();
+          (void)prepare_bound(lock.conn(), "UPDATE issues SET title = ?2 WHERE id = ?1", "i" + std::to_string(n % 100),
+                              "sync edited " + std::to_string(n))
+              .value()
+              .run();
+        }
+        search_through_the_frame(d, args);
+      });
+}
+
+// Edited on the search's own connection: the index takes in that one task.
+void BM_SearchAfterAnEditOverLikeScan(benchmark::State& state) { search_after_edits(state, data(), data().store()); }
+BENCHMARK(BM_SearchAfterAnEditOverLikeScan)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// Edited by another program: the search reads every row instead, as it did
+// before an index was kept.
+void BM_SearchAfterAnotherProgramsEditOverLikeScan(benchmark::State& state) {
+  search_after_edits(state, data(), data().other());
+}
+BENCHMARK(BM_SearchAfterAnotherProgramsEditOverLikeScan)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// The whole corpus read and scored row by row, as a search does when it
+// cannot use the kept index (inside another operation's transaction).
 void BM_SearchAsRowsAreRead(benchmark::State& state) {
   auto& d = data();
   for (auto _ : state) {
     wenlo::SearchRun run(kSearchQuery);
-    (void)d.store().scan_search_corpus("w1", [&run](const wenlo::SearchDocumentView& doc) { run.offer(doc); });
+    (void)scan_search_corpus(d.store(), "w1", [&run](const wenlo::SearchDocumentView& doc) { run.offer(doc); });
     benchmark::DoNotOptimize(std::move(run).hits());
   }
 }
 BENCHMARK(BM_SearchAsRowsAreRead)->Unit(benchmark::kMillisecond);
 
-// The two halves of a search: the corpus read and the query over it.
-void BM_SearchCorpusRead(benchmark::State& state) {
+// Building the index from the corpus: the first search's extra cost.
+void BM_SearchIndexBuild(benchmark::State& state) {
   auto& d = data();
-  for (auto _ : state) benchmark::DoNotOptimize(d.store().load_search_corpus("w1"));
+  for (auto _ : state) {
+    wenlo::SearchIndex index;
+    (void)scan_search_corpus(d.store(), "w1", [&index](const wenlo::SearchDocumentView& doc) { index.put(doc); });
+    benchmark::DoNotOptimize(index.size());
+  }
 }
-BENCHMARK(BM_SearchCorpusRead)->Unit(benchmark::kMillisecond);
-
-void BM_SearchQueryOnly(benchmark::State& state) {
-  auto& d = data();
-  const auto index = wenlo::build_search_index(d.store().load_search_corpus("w1").value());
-  for (auto _ : state) benchmark::DoNotOptimize(wenlo::run_search_query(index, kSearchQuery));
-}
-BENCHMARK(BM_SearchQueryOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchIndexBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,12 +21,14 @@
 #include "core/messages/results_tools.hpp"
 #include "core/model/issue.hpp"
 #include "core/position/order_key.hpp"
+#include "core/records/import.hpp"
+#include "core/records/issue_reads.hpp"
 #include "core/sqlite/transaction.hpp"
-#include "core/store/issue_changes.hpp"
-#include "core/store/search_corpus.hpp"
+#include "core/model/issue_changes.hpp"
+#include "core/records/search_corpus.hpp"
 #include "core/store/store.hpp"
-#include "core/sync/hlc.hpp"
-#include "core/sync/journal.hpp"
+#include "core/replica/hlc.hpp"
+#include "core/replica/journal.hpp"
 #include "core/util/random.hpp"
 #include "bench/bench_board.hpp"
 
@@ -187,7 +189,8 @@ void BM_LoadTeamIssuesOverBare(benchmark::State& state) {
   Board board = fill_board(file.store(), static_cast<int>(state.range(0)));
   interleave(
       state, "bare_us", [&](std::int64_t) { benchmark::DoNotOptimize(bare_select(file.store(), board.team_id)); },
-      "load_us", [&](std::int64_t) { benchmark::DoNotOptimize(file.store().load_team_issues(board.team_id).value()); });
+      "load_us",
+      [&](std::int64_t) { benchmark::DoNotOptimize(load_team_issues(file.store(), board.team_id).value()); });
 }
 BENCHMARK(BM_LoadTeamIssuesOverBare)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -239,8 +242,9 @@ void BM_ImportOverBare(benchmark::State& state) {
   ImportPreview preview = import_rows(rows);
   interleave(
       state, "bare_us", [&](std::int64_t n) { bare_task_inserts(bare.store(), bb, rows, static_cast<int>(n)); },
-      "import_us", [&](std::int64_t) {
-        (void)imported.store().apply_import(ib.workspace_id, ib.team_id, ib.user_id, preview, {}).value();
+      "import_us",
+      [&](std::int64_t) {
+        (void)apply_import(imported.store(), ib.workspace_id, ib.team_id, ib.user_id, preview, {}).value();
       });
 }
 BENCHMARK(BM_ImportOverBare)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -293,7 +297,7 @@ void BM_SearchCorpusOverBare(benchmark::State& state) {
       state, "bare_us",
       [&](std::int64_t) { benchmark::DoNotOptimize(bare_corpus_select(file.store(), board.workspace_id)); },
       "corpus_us",
-      [&](std::int64_t) { benchmark::DoNotOptimize(file.store().load_search_corpus(board.workspace_id).value()); });
+      [&](std::int64_t) { benchmark::DoNotOptimize(load_search_corpus(file.store(), board.workspace_id).value()); });
 }
 BENCHMARK(BM_SearchCorpusOverBare)->Arg(10000)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,10 @@
 // Applying a pull of 200 changes (100 new tasks, 100 edits of tasks the
 // journal holds entries for) into a store whose journal holds 100,000
 // entries, beside the same pull into one with an empty journal: the merge
-// reads only the pulled rows' entries, so the journal's size should barely
-// count. Then the snapshot of a workspace of 10,000 tasks.
+// reads only the pulled rows' entries that can outweigh the pull, so neither
+// the journal's size nor a row's long history should count. Two shapes: the
+// entries spread over all 5,000 tasks (20 a task), and over the 200 tasks
+// the pull edits (500 a task). Then the snapshot of a workspace of 10,000 tasks.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,10 +13,10 @@
 #include "bench/bench_board.hpp"
 #include "core/json/value_tree.hpp"
 #include "core/sqlite/query.hpp"
-#include "core/store/sync_pull.hpp"
-#include "core/store/sync_snapshot.hpp"
-#include "core/sync/hlc.hpp"
-#include "core/sync/journal.hpp"
+#include "core/replica/pull.hpp"
+#include "core/replica/snapshot.hpp"
+#include "core/replica/hlc.hpp"
+#include "core/replica/journal.hpp"
 
 namespace {
 
@@ -28,8 +30,9 @@ std::vector<std::string> task_ids(const Store& store) {
   return query_all(lock.conn(), "SELECT id FROM issues ORDER BY id", text_column).value();
 }
 
-// Local edits of the board's tasks, spread over all of them.
-void fill_journal(const Store& store, const Board& b, const std::vector<std::string>& ids, int entries) {
+// Local edits of the board's first `rows` tasks, spread over them.
+void fill_journal(const Store& store, const Board& b, const std::vector<std::string>& ids, int entries,
+                  std::size_t rows) {
   auto lock = store.lock().value();
   auto& conn = lock.conn();
   auto tx = Transaction::begin(conn).value();
@@ -37,7 +40,7 @@ void fill_journal(const Store& store, const Board& b, const std::vector<std::str
   for (int i = 0; i < entries; ++i) {
     Hlc at = next_hlc(conn, wall + i).value();
     std::vector<FieldOp> fields{FieldOp{"title", "Edit " + std::to_string(i), at}};
-    (void)record_sync_op(conn, b.workspace_id, "issues", ids[static_cast<std::size_t>(i) % ids.size()], OpKind::Update,
+    (void)record_sync_op(conn, b.workspace_id, "issues", ids[static_cast<std::size_t>(i) % rows], OpKind::Update,
                          std::move(fields), at)
         .value();
   }
@@ -45,8 +48,9 @@ void fill_journal(const Store& store, const Board& b, const std::vector<std::str
 }
 
 // A pull of another device, new in every round: 100 tasks filed there and
-// 100 edits of tasks here, later than every local entry.
-std::vector<SyncOp> pull_of_200(const Board& b, const std::vector<std::string>& ids, std::int64_t round) {
+// 100 edits of the first `rows` tasks here, later than every local entry.
+std::vector<SyncOp> pull_of_200(const Board& b, const std::vector<std::string>& ids, std::size_t rows,
+                                std::int64_t round) {
   std::vector<SyncOp> ops;
   const std::int64_t wall = 1'800'000'000'000 + round * 1000;
   for (int i = 0; i < 200; ++i) {
@@ -68,7 +72,7 @@ std::vector<SyncOp> pull_of_200(const Board& b, const std::vector<std::string>& 
       field("priority", "low");
       field("position", "zz" + std::to_string(i));
     } else {
-      op.entity_id = ids[static_cast<std::size_t>(round * 100 + i) % ids.size()];
+      op.entity_id = ids[static_cast<std::size_t>(round * 100 + i) % rows];
       op.op = OpKind::Update;
       field("title", "Edited elsewhere " + std::to_string(round));
       field("priority", "high");
@@ -82,21 +86,28 @@ struct PullSide {
   BenchFile file;
   Board board;
   std::vector<std::string> ids;
+  std::size_t rows;
 
-  explicit PullSide(int journal) : board(fill_board(file.store(), kBoardTasks)), ids(task_ids(file.store())) {
-    if (journal > 0) fill_journal(file.store(), board, ids, journal);
+  PullSide(int journal, std::size_t rows_)
+      : board(fill_board(file.store(), kBoardTasks)), ids(task_ids(file.store())), rows(rows_ ? rows_ : ids.size()) {
+    if (journal > 0) fill_journal(file.store(), board, ids, journal, rows);
   }
-  void pull(std::int64_t round) const { (void)apply_pulled_ops(file.store(), pull_of_200(board, ids, round)).value(); }
+  void pull(std::int64_t round) const {
+    (void)apply_pulled_ops(file.store(), pull_of_200(board, ids, rows, round)).value();
+  }
 };
 
+// state.range(0): how many tasks the journal's entries and the pull's edits
+// fall on, 0 for all of them.
 void BM_PullOf200_EmptyVsFullJournal(benchmark::State& state) {
-  PullSide empty(0);
-  PullSide full(100'000);
+  const auto rows = static_cast<std::size_t>(state.range(0));
+  PullSide empty(0, rows);
+  PullSide full(100'000, rows);
   interleave(
       state, "empty_journal_us", [&](std::int64_t n) { empty.pull(n); }, "journal_100k_us",
       [&](std::int64_t n) { full.pull(n); });
 }
-BENCHMARK(BM_PullOf200_EmptyVsFullJournal)->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PullOf200_EmptyVsFullJournal)->Arg(0)->Arg(200)->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void BM_SnapshotOf10000Tasks(benchmark::State& state) {
   BenchFile file;

@@ -1,5 +1,7 @@
 // A view over 10,000 tasks must evaluate within one 120 Hz frame (8 ms) and
-// within 3x a bare stable sort of the tasks' indices by position.
+// within 3x a bare stable sort of the tasks' indices by position; the ratio
+// is taken with the two in turn, each evaluation on a fresh copy of the
+// inputs made outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_board.hpp"
 #include "core/views/view_groups.hpp"
 
 namespace {
@@ -101,11 +104,11 @@ void BM_RunViewGroups(benchmark::State& state) {
     state.PauseTiming();
     in = inputs();
     state.ResumeTiming();
-    auto groups = run_view_groups(s, std::move(in));
+    auto answer = evaluate_view(s, std::move(in));
     state.PauseTiming();
     shown = 0;
-    for (const auto& g : groups) shown += g.issues.size();
-    groups.clear();  // freeing the tasks is not part of the evaluation
+    for (const auto& g : answer.groups) shown += g.tasks.size();
+    answer = {};  // freeing the tasks is not part of the evaluation
     state.ResumeTiming();
   }
   state.counters["shown"] = static_cast<double>(shown);
@@ -117,16 +120,37 @@ BENCHMARK(BM_RunViewGroups)
     ->Iterations(60);
 
 // The peer: one stable sort of the tasks' indices by position.
+void sort_indices(const std::vector<Issue>& tasks) {
+  std::vector<std::size_t> order(tasks.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return tasks[a].position < tasks[b].position; });
+  benchmark::DoNotOptimize(order.data());
+}
+
 void BM_BaselineSortIndices(benchmark::State& state) {
-  const auto& tasks = inputs().tasks;
-  for (auto _ : state) {
-    std::vector<std::size_t> order(tasks.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return tasks[a].position < tasks[b].position; });
-    benchmark::DoNotOptimize(order.data());
-  }
+  for (auto _ : state) sort_indices(inputs().tasks);
 }
 BENCHMARK(BM_BaselineSortIndices)->Unit(benchmark::kMillisecond);
+
+void BM_RunViewOverSort(benchmark::State& state) {
+  const auto s = spec(static_cast<int>(state.range(0)));
+  std::vector<double> sort_us, view_us;
+  ViewInputs in;
+  ViewAnswer answer;
+  for (auto _ : state) {
+    sort_us.push_back(wenlo::bench::micros([&] { sort_indices(inputs().tasks); }));
+    state.PauseTiming();
+    in = inputs();
+    answer = {};
+    state.ResumeTiming();
+    view_us.push_back(wenlo::bench::micros([&] { answer = evaluate_view(s, std::move(in)); }));
+  }
+  state.counters["sort_us"] = wenlo::bench::median(sort_us);
+  state.counters["view_us"] = wenlo::bench::median(view_us);
+  state.counters["median_ratio"] = wenlo::bench::median(view_us) / wenlo::bench::median(sort_us);
+  wenlo::bench::note_machine_load(state);
+}
+BENCHMARK(BM_RunViewOverSort)->ArgName("spec")->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 }  // namespace

@@ -74,6 +74,20 @@ function(wenlo_program name folder)
   wenlo_build_fast(${name})
 endfunction()
 
+# A program that loads WebKit builds without UBSan's vptr check. WebKit's own
+# teardown calls the standard library's inline functions on objects of its
+# own, and finds our instrumented copies of them when the program exports
+# them; their vptr check cannot see WebKit's types and aborts the program.
+# The program's own files build without the check, and the symbols of the
+# libraries it links stay inside it, so WebKit keeps to the library's copies;
+# every other program and test keeps the check.
+function(wenlo_loads_webkit target)
+  if(WENLO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=vptr)
+    target_link_options(${target} PRIVATE -Wl,--exclude-libs,ALL)
+  endif()
+endfunction()
+
 set(WENLO_TEST_DEFINITIONS WENLO_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
 
 # One GoogleTest executable test_<name> of `sources`, registered with CTest
@@ -86,6 +100,7 @@ function(wenlo_test_executable name sources deps)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${target} PRIVATE ${WENLO_TEST_DEFINITIONS})
+  target_compile_options(${target} PRIVATE ${WENLO_LIGHT_COMPILE_OPTIONS})
   wenlo_build_fast(${target})
   add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${target}>)
   # Tests never see the real home folder: programs look for other programs' files there.

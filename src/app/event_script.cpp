@@ -19,11 +19,11 @@ std::string script_safe(std::string text) {
 
 }  // namespace
 
-std::string event_script(std::string_view event, std::string_view payload_json) {
+std::string event_script(std::string_view event, std::string_view payload_json, std::string_view receiver_name) {
   auto payload = json::parse(payload_json);
   std::string name = script_safe(json::write(json::Value(std::string(event))));
   std::string data = script_safe(payload ? json::write(*payload) : std::string("null"));
-  std::string receiver = "window." + std::string(kEventReceiver);
+  std::string receiver = "window." + std::string(receiver_name);
   return receiver + " && " + receiver + "(" + name + ", " + data + ");";
 }
 

@@ -16,10 +16,16 @@ namespace wenlo::app {
 
 namespace {
 
-constexpr std::string_view kRequest = "focus\n";
-constexpr std::string_view kReply = "ok\n";
+constexpr std::string_view kFocus = "focus";
+constexpr std::string_view kDone = "ok";
+constexpr std::size_t kRequestLimit = 64;
+// A reply may list the program's windows.
+constexpr std::size_t kReplyLimit = 1 << 20;
 // A peer that connects and says nothing must not hold up the window.
 constexpr timeval kPeerTimeout{1, 0};
+// The running copy answers from its main loop, which may be busy a while
+// (making a window, say).
+constexpr timeval kReplyTimeout{5, 0};
 
 std::unexpected<std::string> system_failure(std::string_view what) {
   return std::unexpected(std::string(what) + ": " + std::strerror(errno));
@@ -36,9 +42,9 @@ std::expected<sockaddr_un, std::string> socket_address(const std::filesystem::pa
 
 UniqueFd unix_socket() { return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)); }
 
-void set_timeouts(int fd) {
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
-  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &kPeerTimeout, sizeof kPeerTimeout);
+void set_timeouts(int fd, const timeval& timeout = kPeerTimeout) {
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
 }
 
 bool peer_is_us(int fd) {
@@ -47,15 +53,21 @@ bool peer_is_us(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::geteuid();
 }
 
-// Reads up to `want` bytes, stopping at a newline.
-std::string read_line(int fd, std::size_t want) {
+// One line of at most `limit` bytes, without its newline; none when the
+// peer stopped before the newline.
+std::optional<std::string> read_line(int fd, std::size_t limit) {
   std::string line;
-  char c = 0;
-  while (line.size() < want && ::read(fd, &c, 1) == 1) {
-    line += c;
-    if (c == '\n') break;
+  char buffer[4096];
+  while (line.size() <= limit) {
+    ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return std::nullopt;
+    line.append(buffer, static_cast<std::size_t>(got));
+    if (auto end = line.find('\n'); end != std::string::npos) {
+      line.resize(end);
+      return line;
+    }
   }
-  return line;
+  return std::nullopt;
 }
 
 bool write_all(int fd, std::string_view text) {
@@ -64,8 +76,9 @@ bool write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-InstancePaths instance_paths(const std::filesystem::path& runtime_dir) {
-  return {runtime_dir / "com.dovetrim.wenlo.lock", runtime_dir / "com.dovetrim.wenlo.sock"};
+InstancePaths instance_paths(const std::filesystem::path& runtime_dir, std::string_view name) {
+  const std::string base(name);
+  return {runtime_dir / (base + ".lock"), runtime_dir / (base + ".sock")};
 }
 
 std::expected<std::filesystem::path, std::string> session_runtime_dir() {
@@ -101,14 +114,33 @@ std::expected<std::optional<SingleInstance>, std::string> SingleInstance::claim(
 }
 
 bool SingleInstance::serve_one() {
+  bool asked = false;
+  serve_one([&asked](std::string_view request) -> std::optional<std::string> {
+    if (request != kFocus) return std::nullopt;
+    asked = true;
+    return std::string(kDone);
+  });
+  return asked;
+}
+
+void SingleInstance::serve_one(const Answerer& answer) {
   UniqueFd peer(::accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  if (!peer || !peer_is_us(peer.get())) return false;
+  if (!peer || !peer_is_us(peer.get())) return;
   set_timeouts(peer.get());
-  if (read_line(peer.get(), kRequest.size()) != kRequest) return false;
-  return write_all(peer.get(), kReply);
+  auto request = read_line(peer.get(), kRequestLimit);
+  if (!request) return;
+  if (auto reply = answer(*request)) write_all(peer.get(), *reply + "\n");
 }
 
 std::expected<void, std::string> ask_running_copy(const InstancePaths& paths, std::chrono::milliseconds patience) {
+  auto reply = ask_running_copy(paths, patience, kFocus);
+  if (!reply) return std::unexpected(reply.error());
+  if (*reply != kDone) return std::unexpected("the running copy did not answer");
+  return {};
+}
+
+std::expected<std::string, std::string> ask_running_copy(const InstancePaths& paths, std::chrono::milliseconds patience,
+                                                         std::string_view request) {
   auto address = socket_address(paths.socket);
   if (!address) return std::unexpected(address.error());
   const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -116,11 +148,12 @@ std::expected<void, std::string> ask_running_copy(const InstancePaths& paths, st
     UniqueFd fd = unix_socket();
     if (!fd) return system_failure("cannot make a socket");
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-      set_timeouts(fd.get());
+      set_timeouts(fd.get(), kReplyTimeout);
       if (!peer_is_us(fd.get())) return std::unexpected("the running copy belongs to another user");
-      if (!write_all(fd.get(), kRequest)) return system_failure("cannot reach the running copy");
-      if (read_line(fd.get(), kReply.size()) != kReply) return std::unexpected("the running copy did not answer");
-      return {};
+      if (!write_all(fd.get(), std::string(request) + "\n")) return system_failure("cannot reach the running copy");
+      auto reply = read_line(fd.get(), kReplyLimit);
+      if (!reply) return std::unexpected("the running copy did not answer");
+      return *reply;
     }
     if (std::chrono::steady_clock::now() >= deadline) return system_failure("cannot reach the running copy");
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -6,17 +6,16 @@
 #include <boost/asio/thread_pool.hpp>
 
 #include "core/log/log.hpp"
-#include "core/store/recurrences.hpp"
+#include "core/records/recurrences.hpp"
 #include "ops/ops_context.hpp"
 
 namespace wenlo::app {
 
 bool StoreWatch::changed() {
-  auto version = data_version(store_);
+  auto version = read_();
   if (!version) return false;
   bool moved = seen_ && *seen_ != *version;
   seen_ = *version;
-  if (moved) log::debug(log::target::kApp, "the database changed under us");
   return moved;
 }
 
@@ -51,7 +50,7 @@ void StoreWatcher::start() { impl_->arm(); }
 void sweep_recurrences(const Store& store) {
   auto user = ensure_local_user(store, [&store] { return store.now(); });
   if (!user) return;
-  auto filed = store.run_due_recurrences(store.now(), *user);
+  auto filed = run_due_recurrences(store, store.now(), *user);
   if (!filed) {
     log::error(log::target::kApp, "recurrence sweep failed", {{"error", filed.error().display()}});
     return;

@@ -15,14 +15,17 @@ namespace wenlo::app {
 
 class StoreWatch {
  public:
-  explicit StoreWatch(Store store) : store_(std::move(store)) {}
+  using Reader = std::function<Result<std::int64_t>()>;
+  explicit StoreWatch(Store store) : read_([store = std::move(store)] { return data_version(store); }) {}
+  // Reads the version with `read` (a test's script of values and failures).
+  explicit StoreWatch(Reader read) : read_(std::move(read)) {}
 
   // One probe: true when the version moved since the last successful one.
   // The first success only sets the baseline; a failed probe keeps it.
   bool changed();
 
  private:
-  Store store_;
+  Reader read_;
   std::optional<std::int64_t> seen_;
 };
 

@@ -23,6 +23,13 @@ class Args {
 
   template <class T>
   T required(std::string_view key) {
+    return required_by<T>(key, [](const json::Value& v) { return json::from_value<T>(v); });
+  }
+
+  // Read by a reader of its own: records that carry secrets, whose reader
+  // keeps their strings out of the failure text.
+  template <class T, class Reader>
+  T required_by(std::string_view key, Reader reader) {
     T out{};
     if (failed()) return out;
     const json::Value* v = member(key);
@@ -30,8 +37,12 @@ class Args {
       fail_missing(key);
       return out;
     }
-    read_into(key, *v, out);
-    return out;
+    auto r = reader(*v);
+    if (!r) {
+      fail_reason(key, r.error().text());
+      return out;
+    }
+    return std::move(*r);
   }
 
   // Absent and null both read as none.

@@ -5,8 +5,10 @@
 #include "commands/failure_answer.hpp"
 #include "commands/ops_job.hpp"
 #include "core/model/issue.hpp"
+#include "core/records/attachments.hpp"
 #include "core/util/base64.hpp"
 #include "core/util/file_io.hpp"
+#include "core/util/unicode.hpp"
 
 namespace wenlo::commands {
 
@@ -15,7 +17,7 @@ namespace {
 Plan list_attachments(Args& args) {
   auto kind = args.required<std::string>("kind");
   auto target_id = args.required<std::string>("targetId");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_attachments(kind, target_id); });
+  return ops_job([=](OpsContext& ctx) { return load_attachments(ctx.store, kind, target_id); });
 }
 
 Plan attach_file(Args& args) {
@@ -24,29 +26,33 @@ Plan attach_file(Args& args) {
   auto name = args.required<std::string>("name");
   auto mime = args.required<std::string>("mime");
   auto data = args.required<std::string>("data");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.add_attachment(kind, target_id, name, mime, data); });
+  return ops_job([=](OpsContext& ctx) { return add_attachment(ctx.store, kind, target_id, name, mime, data); });
 }
 
 Plan attachment_data(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_attachment_data(id); });
+  return ops_job([=](OpsContext& ctx) { return load_attachment_data(ctx.store, id); });
 }
 
 Plan remove_attachment(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.delete_attachment(id); });
+  return ops_job([=](OpsContext& ctx) { return delete_attachment(ctx.store, id); });
 }
 
-// Only the file name is suggested: a stored name never chooses the folder.
+// Only the file name is suggested: a stored name never chooses the folder,
+// hides its end behind direction marks, or names a folder itself.
 std::string base_name(std::string_view name) {
   const auto slash = name.find_last_of("/\\");
-  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  auto base = without_bidi_controls(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  return base == "." || base == ".." ? std::string() : base;
 }
 
 // What the save dialog's choice leads to: nothing, a refusal, or the write.
 AfterDialog after_save_dialog(const std::string& data_json, const DialogAnswer& chosen) {
   if (chosen.kind == DialogAnswer::Kind::Cancelled) return Answer::value("null");
-  if (chosen.kind == DialogAnswer::Kind::NotLocal) return internal_failure("Choose a local folder.");
+  // A relative path would be written wherever this process happens to run.
+  if (chosen.kind == DialogAnswer::Kind::NotLocal || !chosen.path.starts_with('/'))
+    return internal_failure("Choose a local folder.");
   auto data = json::from_text<std::string>(data_json);
   auto bytes = data ? base64_decode(*data) : std::nullopt;
   if (!bytes) return internal_failure("This file could not be read.");
@@ -64,7 +70,7 @@ Plan save_attachment(Args& args) {
   auto id = args.required<std::string>("id");
   auto name = args.required<std::string>("name");
   DialogThen dialog;
-  dialog.before = store_job([id](const JobContext& cx) { return cx.store.load_attachment_data(id); });
+  dialog.before = store_job([id](const JobContext& cx) { return load_attachment_data(cx.store, id); });
   dialog.ask = [suggested = base_name(name)](FileDialogs& dialogs, DialogDone done) {
     dialogs.save_file(suggested, std::move(done));
   };

@@ -4,6 +4,7 @@
 #include "commands/command_table.hpp"
 #include "commands/ops_job.hpp"
 #include "commands/store_job.hpp"
+#include "core/records/columns.hpp"
 #include "ops/column_ops.hpp"
 #include "ops/optional_text.hpp"
 
@@ -13,7 +14,7 @@ namespace {
 
 Plan list_workflow_states(Args& args) {
   auto team_id = args.required<std::string>("teamId");
-  return store_job([team_id](const JobContext& cx) { return cx.store.load_columns(team_id); });
+  return store_job([team_id](const JobContext& cx) { return load_columns(cx.store, team_id); });
 }
 
 Plan create_workflow_state(Args& args) {
@@ -29,7 +30,7 @@ Plan update_workflow_state(Args& args) {
 Plan delete_workflow_state(Args& args) {
   auto id = args.required<std::string>("id");
   auto move_to = args.optional<std::string>("moveTo");
-  return ops_job([id, move_to](OpsContext& ops) { return remove_column(ops, id, view_of(move_to)); });
+  return ops_job([id, move_to](OpsContext& ops) { return delete_column(ops.store, id, view_of(move_to)); });
 }
 
 Plan move_workflow_state(Args& args) {
@@ -37,7 +38,7 @@ Plan move_workflow_state(Args& args) {
   auto after = args.optional<std::string>("after");
   auto before = args.optional<std::string>("before");
   return ops_job(
-      [id, after, before](OpsContext& ops) { return reorder_column(ops, id, view_of(after), view_of(before)); });
+      [id, after, before](OpsContext& ops) { return move_column(ops.store, id, view_of(after), view_of(before)); });
 }
 
 constexpr Command kColumnCommands[] = {

@@ -17,6 +17,14 @@
 
 namespace wenlo {
 struct CommandError;
+namespace online {
+class SyncEngine;
+struct LiveChannel;
+}
+}  // namespace wenlo
+
+namespace boost::asio {
+class io_context;
 }
 
 namespace wenlo::commands {
@@ -85,6 +93,12 @@ struct JobThenWindow {
   std::function<Result<Sticky>(const JobContext&)> job;
 };
 
+// A synchronous step on the program's note windows, on the calling thread;
+// where the program has none the call fails with the shell's sentence.
+struct WindowStep {
+  std::function<Answer(StickyWindows&)> step;
+};
+
 // Work on the blocking pool that touches no store and builds its own answer
 // (a file written where a dialog chose). A job that does not finish answers
 // code "internal" with the runtime's words for it.
@@ -113,10 +127,38 @@ struct OpenPath {
   std::string_view failure_prefix;
 };
 
+class SyncWakeup;
+class Opener;
+
+// What an online command is handed: the program's online client, the store,
+// the shell's opener (for the browser) and the sync wake-up.
+struct OnlineCall {
+  online::SyncEngine& engine;
+  boost::asio::io_context& io;
+  Store store;
+  Opener* opener;  // none: nothing can be opened
+  SyncWakeup& wakeup;
+};
+
+// A command that talks to the online service: it starts its own task on
+// `io` and replies exactly once. It neither runs a store job of the frame
+// nor nudges the sync wake-up.
+struct OnlineWork {
+  std::function<void(OnlineCall call, std::function<void(Answer)> reply)> start;
+};
+
+// A read of the live channel's state, on the call's task; the channel is
+// none where the program has no live channel.
+struct LiveRead {
+  Answer (*read)(online::LiveChannel* live);
+};
+
 // What a handler decides once its arguments are read: answer at once, run
 // one job and answer with its outcome, run one store job and open its
-// note's window, await a dialog, or open a file.
-using Plan = std::variant<Answer, StoreJob, BlockingJob, JobThenWindow, DialogThen, OpenPath>;
+// note's window, await a dialog, open a file, talk to the service, or read
+// the live channel.
+using Plan =
+    std::variant<Answer, StoreJob, BlockingJob, JobThenWindow, WindowStep, DialogThen, OpenPath, OnlineWork, LiveRead>;
 
 class Args;
 using Handler = Plan (*)(Args& args);

@@ -30,6 +30,11 @@ constexpr std::span<const Command> (*kFamilies[])() = {
     workspace_commands,
     insights_commands,
     change_commands,
+    account_commands,
+    live_commands,
+    sync_commands,
+    admin_commands,
+    automation_commands,
 };
 
 std::vector<Command> gather() {

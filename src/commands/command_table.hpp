@@ -28,10 +28,15 @@ std::span<const Command> time_commands();
 std::span<const Command> assistant_commands();
 std::span<const Command> note_commands();
 std::span<const Command> attachment_commands();
+std::span<const Command> sync_commands();
+std::span<const Command> admin_commands();
 std::span<const Command> project_folder_commands();
 std::span<const Command> workspace_commands();
 std::span<const Command> insights_commands();
 std::span<const Command> change_commands();
+std::span<const Command> account_commands();
+std::span<const Command> live_commands();
+std::span<const Command> automation_commands();
 
 // Every command, family by family.
 std::span<const Command> all_commands();

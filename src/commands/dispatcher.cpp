@@ -9,6 +9,7 @@
 #include "core/log/log.hpp"
 #include "core/messages/command_error.hpp"
 #include "core/base/clock.hpp"
+#include "core/records/stickies.hpp"
 
 namespace wenlo::commands {
 
@@ -94,8 +95,14 @@ void Dispatcher::run(const Command& command, Call call) {
   }
   if (auto* then_window = std::get_if<JobThenWindow>(&*plan))
     return run_window_job(command, std::move(*then_window), std::move(call.reply));
+  if (auto* window_step = std::get_if<WindowStep>(&*plan)) {
+    if (!windows_) return answer(command, call.reply, Answer::shell_text("no window can be opened here"), "failed");
+    return answer(command, call.reply, window_step->step(*windows_), "ok");
+  }
   if (auto* dialog = std::get_if<DialogThen>(&*plan)) return run_dialog(command, std::move(*dialog), std::move(call.reply));
   if (auto* open = std::get_if<OpenPath>(&*plan)) return open_path(command, *open, call.reply);
+  if (auto* online = std::get_if<OnlineWork>(&*plan)) return run_online(command, std::move(*online), std::move(call.reply));
+  if (auto* live = std::get_if<LiveRead>(&*plan)) return answer(command, call.reply, live->read(live_), "ok");
   run_job(command, std::move(std::get<BlockingJob>(*plan)), std::move(call.reply));
 }
 
@@ -110,11 +117,14 @@ void Dispatcher::run_window_job(const Command& command, JobThenWindow job, std::
     }
     nudge_sync(wakeup_);
     if (!*outcome) return answer_error(command, reply, command_error(outcome->error()));
-    // The note is stored whether or not its window opens.
-    if (!windows_) return answer_error(command, reply, internal_error("no window can be opened here"));
-    if (auto opened = windows_->open_sticky_window(**outcome); !opened)
-      return answer_error(command, reply, internal_error(std::move(opened).error()));
-    answer(command, reply, Answer::value("null"), "ok");
+    auto opened = windows_ ? windows_->open_sticky_window(**outcome)
+                           : std::expected<void, std::string>(std::unexpected("no window can be opened here"));
+    if (opened) return answer(command, reply, Answer::value("null"), "ok");
+    // A note nobody can see would only come back later as a stray.
+    if (auto removed = delete_sticky(store_, (*outcome)->id); !removed)
+      log::warn(log::target::kCommands, "a note whose window failed stayed behind",
+                {{"command", command.name}, {"error", removed.error().display()}});
+    answer_error(command, reply, internal_error(std::move(opened).error()));
   });
 }
 
@@ -219,6 +229,15 @@ void Dispatcher::open_path(const Command& command, const OpenPath& open, const s
   if (auto opened = opener_->open_path(open.path); !opened)
     return answer_error(command, reply, internal_error(failure + opened.error()));
   answer(command, reply, Answer::value("null"), "ok");
+}
+
+void Dispatcher::run_online(const Command& command, OnlineWork work, std::function<void(Answer)> reply) {
+  if (!engine_) return answer_error(command, reply, internal_error("this program does not sign in"));
+  auto finish = [&command, reply = std::move(reply)](Answer a) {
+    std::string_view outcome = a.ok() ? "ok" : "error";
+    answer(command, reply, std::move(a), outcome);
+  };
+  work.start(OnlineCall{*engine_, runtime_.io(), store_, opener_, wakeup_}, std::move(finish));
 }
 
 std::string command_not_found_text(std::string_view name) {

@@ -43,6 +43,13 @@ class Dispatcher {
     dialogs_ = dialogs;
     opener_ = opener;
   }
+  // The online client (not owned; set before the first call, kept until the
+  // runtime has stopped). Without it the online commands answer that this
+  // program does not sign in.
+  void set_online(online::SyncEngine* engine) { engine_ = engine; }
+  // The live channel (not owned; set before the first call, kept until the
+  // runtime has stopped). Without it the roster is empty.
+  void set_live(online::LiveChannel* live) { live_ = live; }
 
  private:
   void run(const Command& command, Call call);
@@ -53,6 +60,7 @@ class Dispatcher {
                   std::function<void(Answer)> reply);
   void run_pool_work(const Command& command, PoolWork job, std::function<void(Answer)> reply);
   void open_path(const Command& command, const OpenPath& open, const std::function<void(Answer)>& reply);
+  void run_online(const Command& command, OnlineWork work, std::function<void(Answer)> reply);
 
   CommandRegistry registry_;
   Runtime& runtime_;
@@ -62,6 +70,8 @@ class Dispatcher {
   StickyWindows* windows_;  // not owned
   FileDialogs* dialogs_ = nullptr;
   Opener* opener_ = nullptr;
+  online::SyncEngine* engine_ = nullptr;
+  online::LiveChannel* live_ = nullptr;
   integrations::AssistantPlace place_;
   std::atomic<std::uint64_t> jobs_{0};
 };

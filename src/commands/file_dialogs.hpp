@@ -49,6 +49,11 @@ class Opener {
  public:
   virtual ~Opener() = default;
   virtual std::expected<void, std::string> open_path(const std::string& absolute_path) = 0;
+  // A web page in the default browser, the checked address handed over as
+  // one argument (never through a shell).
+  virtual std::expected<void, std::string> open_url(const std::string& url) {
+    return std::unexpected(std::string("nothing here opens pages"));
+  }
 };
 
 }  // namespace wenlo::commands

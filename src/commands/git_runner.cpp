@@ -36,7 +36,9 @@ std::string lossy_utf8(std::string_view bytes) {
 }
 
 // The program's path: as given when it names a path, else the first
-// executable of that name in the search path.
+// executable of that name in an absolute folder of the search path. An
+// empty or relative element would name the current folder, which may be
+// anyone's.
 std::optional<std::string> find_program(const GitRunnerOptions& options) {
   if (options.program.find('/') != std::string::npos) return options.program;
   const char* inherited = std::getenv("PATH");
@@ -44,22 +46,25 @@ std::optional<std::string> find_program(const GitRunnerOptions& options) {
                                               : std::string_view(inherited ? inherited : "/usr/bin:/bin");
   while (true) {
     const auto end = dirs.find(':');
-    std::string dir(dirs.substr(0, end));
-    if (dir.empty()) dir = ".";
+    const std::string dir(dirs.substr(0, end));
     const auto candidate = dir + "/" + options.program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    if (dir.starts_with('/') && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     if (end == std::string_view::npos) return std::nullopt;
     dirs.remove_prefix(end + 1);
   }
 }
 
-// This process's environment without GIT_*, with prompts off.
+// This process's environment without GIT_*, with prompts off and no
+// transport at all: a partial clone missing an object would otherwise fetch
+// it, running the ssh command or upload-pack the repository names.
 std::vector<std::string> git_environment() {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     if (!std::string_view(*e).starts_with("GIT_")) env.emplace_back(*e);
   }
   env.emplace_back("GIT_TERMINAL_PROMPT=0");
+  env.emplace_back("GIT_ALLOW_PROTOCOL=none");
+  env.emplace_back("GIT_NO_LAZY_FETCH=1");
   return env;
 }
 

@@ -2,7 +2,9 @@
 // the calling (blocking) thread, with a time limit. git takes no orders from
 // the repository or the environment: signature checks and fsmonitor hooks
 // (which a repository's config could point at any program) are switched off,
-// inherited GIT_* variables are dropped, and it never prompts.
+// inherited GIT_* variables are dropped, no transport may run (a partial
+// clone's lazy fetch would run the repository's ssh command), it never
+// prompts, and it is looked up in absolute folders only.
 #pragma once
 
 #include <chrono>
@@ -16,7 +18,8 @@ namespace wenlo::commands {
 
 struct GitRunnerOptions {
   std::string program = "git";
-  // Where to look for the program; none for this process's PATH.
+  // Where to look for the program (a PATH-like list); none for this
+  // process's PATH.
   std::optional<std::string> search_path;
   std::chrono::milliseconds time_limit{std::chrono::seconds(30)};
 };

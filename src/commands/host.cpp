@@ -2,6 +2,8 @@
 
 #include <future>
 
+#include "online/client/sync_engine.hpp"
+
 namespace wenlo::commands {
 
 CommandHost::CommandHost(CommandRegistry registry, Store store, Clock clock, std::size_t runtime_threads,
@@ -16,6 +18,11 @@ std::optional<Answer> CommandHost::call(std::string command, std::string args_js
           Call{std::move(command), std::move(args_json), [answered](Answer a) { answered->set_value(std::move(a)); }}))
     return std::nullopt;
   return answer.get();
+}
+
+void CommandHost::set_online(online::SyncEngine* engine) {
+  dispatcher_.set_online(engine);
+  if (engine) engine->set_sync_requester([this] { request_sync(wakeup_); });
 }
 
 }  // namespace wenlo::commands

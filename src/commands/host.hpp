@@ -25,6 +25,9 @@ class CommandHost {
 
   void set_assistant_place(integrations::AssistantPlace place) { dispatcher_.set_assistant_place(std::move(place)); }
   void set_shell(FileDialogs* dialogs, Opener* opener) { dispatcher_.set_shell(dialogs, opener); }
+  // Also makes the engine's requests for a run this host's wake-up.
+  void set_online(online::SyncEngine* engine);
+  void set_live(online::LiveChannel* live) { dispatcher_.set_live(live); }
   SyncWakeup& wakeup() { return wakeup_; }
   Runtime& runtime() { return runtime_; }
   const CommandRegistry& registry() const { return dispatcher_.registry(); }

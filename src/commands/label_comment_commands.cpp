@@ -3,6 +3,9 @@
 #include "commands/command_table.hpp"
 #include "commands/ops_job.hpp"
 #include "commands/store_job.hpp"
+#include "core/records/activities.hpp"
+#include "core/records/comments.hpp"
+#include "core/records/labels_links.hpp"
 #include "ops/comment_ops.hpp"
 #include "ops/inbox_ops.hpp"
 #include "ops/label_ops.hpp"
@@ -16,12 +19,13 @@ Plan create_label(Args& args) {
   auto workspace_id = args.required<std::string>("workspaceId");
   auto name = args.required<std::string>("name");
   auto color = args.required<std::string>("color");
-  return ops_job([workspace_id, name, color](OpsContext& ops) { return add_label(ops, workspace_id, name, color); });
+  return ops_job(
+      [workspace_id, name, color](OpsContext& ops) { return create_label(ops.store, workspace_id, name, color); });
 }
 
 Plan delete_label(Args& args) {
   auto id = args.required<std::string>("id");
-  return store_job([id](const JobContext& cx) { return cx.store.delete_label(id); });
+  return store_job([id](const JobContext& cx) { return delete_label(cx.store, id); });
 }
 
 Plan add_comment(Args& args) {
@@ -35,7 +39,7 @@ Plan add_comment(Args& args) {
 
 Plan delete_comment(Args& args) {
   auto id = args.required<std::string>("id");
-  return store_job([id](const JobContext& cx) { return cx.store.delete_comment(id); });
+  return store_job([id](const JobContext& cx) { return delete_comment(cx.store, id); });
 }
 
 Plan set_following(Args& args) {
@@ -57,7 +61,7 @@ Plan unread_updates(Args& args) {
 
 Plan mark_update_read(Args& args) {
   auto id = args.required<std::string>("id");
-  return store_job([id](const JobContext& cx) { return cx.store.mark_notification_read(id); });
+  return store_job([id](const JobContext& cx) { return mark_notification_read(cx.store, id); });
 }
 
 Plan mark_all_updates_read(Args& args) {

@@ -17,7 +17,9 @@
 #include "core/messages/results_tools.hpp"
 #include "core/model/issue.hpp"
 #include "core/notes/note_file.hpp"
-#include "core/store/issue_changes.hpp"
+#include "core/model/issue_changes.hpp"
+#include "core/records/issue_create.hpp"
+#include "core/records/note_attachments.hpp"
 #include "core/util/file_io.hpp"
 
 namespace wenlo::commands {
@@ -75,7 +77,7 @@ Plan open_note(Args& args) {
 
 Plan list_notes(Args& args) {
   auto issue_id = args.required<std::string>("issueId");
-  return store_job([=](const JobContext& cx) { return cx.store.load_note_attachments(issue_id); });
+  return store_job([=](const JobContext& cx) { return load_note_attachments(cx.store, issue_id); });
 }
 
 // A file that cannot be read or parsed is attached all the same, titled by
@@ -85,13 +87,13 @@ Plan attach_note(Args& args) {
   auto path = args.required<std::string>("path");
   return store_job([=](const JobContext& cx) {
     auto note = read_note_at(path, {});
-    return cx.store.attach_note(issue_id, path, note ? note->title : std::string());
+    return attach_note(cx.store, issue_id, path, note ? note->title : std::string());
   });
 }
 
 Plan detach_note(Args& args) {
   auto id = args.required<std::string>("id");
-  return store_job([=](const JobContext& cx) { return cx.store.detach_note(id); });
+  return store_job([=](const JobContext& cx) { return detach_note(cx.store, id); });
 }
 
 // The path is checked before the task is filed, so a path that could never
@@ -109,8 +111,8 @@ Plan task_from_note(Args& args) {
     issue.title = note.title.empty() ? note_title_from_path(path) : note.title;
     issue.description = note.text;
     issue.creator_id = TRY(acting_user_id(ctx));
-    Issue created = TRY(ctx.store.create_issue(issue));
-    TRY(ctx.store.attach_note(created.id, path, note.title));
+    Issue created = TRY(create_issue(ctx.store, issue));
+    TRY(attach_note(ctx.store, created.id, path, note.title));
     return created;
   });
 }

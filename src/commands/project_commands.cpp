@@ -7,6 +7,8 @@
 #include "commands/command_table.hpp"
 #include "commands/ops_job.hpp"
 #include "core/model/enums.hpp"
+#include "core/records/milestones.hpp"
+#include "core/records/projects.hpp"
 #include "ops/optional_text.hpp"
 #include "ops/project_ops.hpp"
 
@@ -78,7 +80,7 @@ Plan archive_project(Args& args) {
 
 Plan delete_project(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.delete_project(id); });
+  return ops_job([=](OpsContext& ctx) { return delete_project(ctx.store, id); });
 }
 
 Plan set_issue_project(Args& args) {
@@ -101,7 +103,7 @@ Plan create_milestone(Args& args) {
 
 Plan delete_milestone(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.delete_milestone(id); });
+  return ops_job([=](OpsContext& ctx) { return delete_milestone(ctx.store, id); });
 }
 
 Plan set_issue_milestone(Args& args) {

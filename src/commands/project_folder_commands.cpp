@@ -5,6 +5,7 @@
 #include "commands/dialog_plan.hpp"
 #include "commands/failure_answer.hpp"
 #include "commands/ops_job.hpp"
+#include "core/records/projects.hpp"
 #include "ops/optional_text.hpp"
 #include "ops/project_ops.hpp"
 
@@ -20,7 +21,7 @@ Plan set_project_folder(Args& args) {
 
 Plan project_folder(Args& args) {
   auto project_id = args.required<std::string>("projectId");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_project_folder(project_id); });
+  return ops_job([=](OpsContext& ctx) { return load_project_folder(ctx.store, project_id); });
 }
 
 // Stores nothing: the front-end hands the choice to set_project_folder.

@@ -11,6 +11,7 @@
 #include "core/git/git_records.hpp"
 #include "core/messages/results_planning.hpp"
 #include "core/readme/readme_excerpt.hpp"
+#include "core/records/projects.hpp"
 #include "ops/insights_ops.hpp"
 #include "ops/repository_ops.hpp"
 
@@ -83,7 +84,7 @@ Plan project_observations(Args& args) {
   auto work = [=](const JobContext& cx) -> Result<std::string> {
     OpsContext ops(cx.store, cx.clock);
     std::vector<Observation> found;
-    if (const auto folder = TRY(cx.store.load_project_folder(project_id))) {
+    if (const auto folder = TRY(load_project_folder(cx.store, project_id))) {
       const auto keys = TRY(workspace_team_keys(ops, workspace_id));
       const auto links = branch_links(TRY(GitRunner().run(*folder, branch_listing_args())), keys);
       if (!links.empty()) found = TRY(gather_observations(ops, project_id, workspace_id, links));

@@ -49,6 +49,13 @@ std::expected<void, std::string> RecordingOpener::open_path(const std::string& a
   return {};
 }
 
+std::expected<void, std::string> RecordingOpener::open_url(const std::string& url) {
+  std::lock_guard lock(mutex_);
+  opened_.push_back(url);
+  if (out_) std::fprintf(out_, "open-url: %s\n", url.c_str());
+  return {};
+}
+
 std::vector<std::string> RecordingOpener::opened() const {
   std::lock_guard lock(mutex_);
   return opened_;

@@ -50,6 +50,8 @@ class RecordingOpener : public Opener {
   // With `out`, each path is also written there as "open: <path>".
   explicit RecordingOpener(std::FILE* out = nullptr) : out_(out) {}
   std::expected<void, std::string> open_path(const std::string& absolute_path) override;
+  // A page is recorded the same way, as "open-url: <url>".
+  std::expected<void, std::string> open_url(const std::string& url) override;
   std::vector<std::string> opened() const;
 
  private:

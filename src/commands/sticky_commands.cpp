@@ -5,6 +5,9 @@
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
 #include "commands/ops_job.hpp"
+#include "commands/sticky_windows.hpp"
+#include "core/json/codec.hpp"
+#include "core/records/stickies.hpp"
 #include "ops/sticky_ops.hpp"
 
 namespace wenlo::commands {
@@ -25,7 +28,7 @@ Plan save_sticky(Args& args) {
 
 Plan delete_sticky(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.delete_sticky(id); });
+  return ops_job([=](OpsContext& ctx) { return delete_sticky(ctx.store, id); });
 }
 
 Plan sticky_bootstrap(Args& args) {
@@ -40,7 +43,7 @@ Plan sticky_to_issue(Args& args) {
 
 Plan note_images(Args& args) {
   auto sticky_id = args.required<std::string>("stickyId");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_note_images(sticky_id); });
+  return ops_job([=](OpsContext& ctx) { return load_note_images(ctx.store, sticky_id); });
 }
 
 Plan attach_note_image(Args& args) {
@@ -58,7 +61,28 @@ Plan note_image_data_url(Args& args) {
 
 Plan remove_note_image(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.delete_note_image(id); });
+  return ops_job([=](OpsContext& ctx) { return delete_note_image(ctx.store, id); });
+}
+
+// The note windows' own commands: on the window's thread, no store.
+Plan sticky_focus_lost(Args&) {
+  return WindowStep{[](StickyWindows& windows) {
+    windows.dismiss_stickies_if_unfocused();
+    return Answer::value("null");
+  }};
+}
+
+Plan close_sticky_window(Args& args) {
+  auto label = args.required<std::string>("label");
+  return WindowStep{[label](StickyWindows& windows) {
+    // The main window is never taken away by a note's request.
+    if (is_sticky_label(label)) windows.close_sticky_by_label(label);
+    return Answer::value("null");
+  }};
+}
+
+Plan visible_sticky_windows(Args&) {
+  return WindowStep{[](StickyWindows& windows) { return Answer::value(json::to_text(windows.visible_sticky_frames())); }};
 }
 
 constexpr Command kStickyCommands[] = {
@@ -71,6 +95,9 @@ constexpr Command kStickyCommands[] = {
     {"attach_note_image", CommandKind::Async, attach_note_image},
     {"note_image_data_url", CommandKind::Async, note_image_data_url},
     {"remove_note_image", CommandKind::Async, remove_note_image},
+    {"sticky_focus_lost", CommandKind::Sync, sticky_focus_lost},
+    {"close_sticky_window", CommandKind::Sync, close_sticky_window},
+    {"visible_sticky_windows", CommandKind::Sync, visible_sticky_windows},
 };
 
 }  // namespace

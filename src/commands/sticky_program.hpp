@@ -4,19 +4,22 @@
 
 #include <array>
 #include <string_view>
-#include <vector>
 
-#include "commands/command.hpp"
+#include "commands/registry.hpp"
 
 namespace wenlo::commands {
 
-inline constexpr std::array<std::string_view, 13> kStickyProgramCommandNames = {
-    "bootstrap",     "existing_issue_ids", "save_sticky",      "delete_sticky", "create_issue",
-    "update_issue",  "delete_issue",       "set_issue_project", "list_projects", "create_project",
-    "sticky_bootstrap", "get_setting",     "set_setting",
+// The note page's whole use of native code: its notes, filing tasks, the
+// workspace's projects and settings, its pictures, its own window, and
+// reporting its failures.
+inline constexpr std::array<std::string_view, 20> kStickyProgramCommandNames = {
+    "bootstrap",        "existing_issue_ids", "save_sticky",       "delete_sticky",       "create_issue",
+    "update_issue",     "delete_issue",       "set_issue_project", "list_projects",       "create_project",
+    "sticky_bootstrap", "get_setting",        "set_setting",       "sticky_focus_lost",   "close_sticky_window",
+    "note_images",      "attach_note_image",  "note_image_data_url", "remove_note_image", "log_js_error",
 };
 
-// Those of the names that the command table holds, in the table's order.
-std::vector<Command> sticky_program_commands();
+// Those commands of the one table, in the order above.
+Result<CommandRegistry> sticky_program_registry();
 
 }  // namespace wenlo::commands

@@ -5,17 +5,26 @@
 namespace wenlo::commands {
 
 void SyncWakeup::nudge() {
+  nudges_.fetch_add(1);
+  put_back();
+}
+
+void SyncWakeup::put_back() {
   std::function<void()> waiter;
+  // The waiter runs outside the lock: it may wait again at once.
   {
     std::lock_guard g(mutex_);
-    nudges_.fetch_add(1);
     if (waiter_)
       waiter = std::exchange(waiter_, nullptr);
     else
       stored_ = true;
   }
-  // Outside the lock: the waiter may wait again at once.
   if (waiter) waiter();
+}
+
+void SyncWakeup::cancel_wait() {
+  std::lock_guard g(mutex_);
+  waiter_ = nullptr;
 }
 
 void SyncWakeup::request() {

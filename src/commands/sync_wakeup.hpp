@@ -23,6 +23,10 @@ class SyncWakeup {
   // Runs `waiter` once, at the next wake-up, or at once when one is stored.
   // One waiter at a time; a second replaces the first.
   void on_wake(std::function<void()> waiter);
+  // Drops a waiting waiter without running it; a stored wake-up stays.
+  void cancel_wait();
+  // Stores a wake-up again that a waiter took after its wait had ended.
+  void put_back();
 
   // How many wake-ups were given since the start.
   std::uint64_t nudges() const { return nudges_.load(); }
@@ -37,5 +41,9 @@ class SyncWakeup {
 
 // What every command that used the store calls when its job returns.
 inline void nudge_sync(SyncWakeup& wakeup) { wakeup.nudge(); }
+// What asks for a run whether or not anything waits to be sent: sign-in and
+// sign-out, linking, switching, joining, the window's focus, news from the
+// live channel, a pull that stopped at its page limit.
+inline void request_sync(SyncWakeup& wakeup) { wakeup.request(); }
 
 }  // namespace wenlo::commands

@@ -4,6 +4,10 @@
 #include "commands/command_table.hpp"
 #include "commands/ops_job.hpp"
 #include "commands/store_job.hpp"
+#include "core/base/try.hpp"
+#include "core/records/issue_edit.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/labels_links.hpp"
 #include "ops/task_ops.hpp"
 
 namespace wenlo::commands {
@@ -27,12 +31,12 @@ Plan move_issue(Args& args) {
 
 Plan delete_issue(Args& args) {
   auto id = args.required<std::string>("id");
-  return store_job([id](const JobContext& cx) { return cx.store.delete_issue(id); });
+  return store_job([id](const JobContext& cx) { return delete_issue(cx.store, id); });
 }
 
 Plan list_issues(Args& args) {
   auto team_id = args.required<std::string>("teamId");
-  return store_job([team_id](const JobContext& cx) { return cx.store.load_team_issues(team_id); });
+  return store_job([team_id](const JobContext& cx) { return load_team_issues(cx.store, team_id); });
 }
 
 Plan issue_detail(Args& args) {
@@ -40,16 +44,28 @@ Plan issue_detail(Args& args) {
   return ops_job([id](OpsContext& ops) { return load_issue_detail(ops, id); });
 }
 
+// The graph asks once for every task it shows, not once per task.
+Plan issue_relations(Args& args) {
+  auto ids = args.required<std::vector<std::string>>("ids");
+  return store_job([ids](const JobContext& cx) -> Result<std::vector<RelationEdge>> {
+    auto links = TRY(load_relations_among(cx.store, ids));
+    std::vector<RelationEdge> edges;
+    edges.reserve(links.size());
+    for (IssueLink& link : links) edges.push_back({std::move(link.from_issue_id), std::move(link.to_issue_id), link.kind});
+    return edges;
+  });
+}
+
 Plan existing_issue_ids(Args& args) {
   auto ids = args.required<std::vector<std::string>>("ids");
   return ops_job(
-      [ids](OpsContext& ops) { return Result<std::vector<std::string>>(filter_existing_issue_ids(ops, ids)); });
+      [ids](OpsContext& ops) { return filter_existing_issue_ids(ops, ids); });
 }
 
 Plan set_issue_labels(Args& args) {
   auto issue_id = args.required<std::string>("issueId");
   auto label_ids = args.required<std::vector<std::string>>("labelIds");
-  return ops_job([issue_id, label_ids](OpsContext& ops) { return replace_issue_labels(ops, issue_id, label_ids); });
+  return ops_job([issue_id, label_ids](OpsContext& ops) { return set_issue_labels(ops.store, issue_id, label_ids); });
 }
 
 // A link between two tasks, as the three keys every link command reads.
@@ -84,6 +100,7 @@ constexpr Command kTaskCommands[] = {
     {"delete_issue", CommandKind::Async, delete_issue},
     {"list_issues", CommandKind::Async, list_issues},
     {"issue_detail", CommandKind::Async, issue_detail},
+    {"issue_relations", CommandKind::Async, issue_relations},
     {"existing_issue_ids", CommandKind::Async, existing_issue_ids},
     {"set_issue_labels", CommandKind::Async, set_issue_labels},
     {"link_issues", CommandKind::Async, link_issues},

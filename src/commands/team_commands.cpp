@@ -6,6 +6,8 @@
 #include "commands/command_table.hpp"
 #include "commands/ops_job.hpp"
 #include "core/model/workspace.hpp"
+#include "core/records/goals.hpp"
+#include "core/records/teams.hpp"
 #include "ops/team_ops.hpp"
 
 namespace wenlo::commands {
@@ -14,42 +16,42 @@ namespace {
 
 Plan list_teams(Args& args) {
   auto workspace_id = args.required<std::string>("workspaceId");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_teams(workspace_id); });
+  return ops_job([=](OpsContext& ctx) { return load_teams(ctx.store, workspace_id); });
 }
 
 Plan add_team(Args& args) {
   auto workspace_id = args.required<std::string>("workspaceId");
   auto name = args.required<std::string>("name");
   auto key = args.required<std::string>("key");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.create_team(workspace_id, name, key); });
+  return ops_job([=](OpsContext& ctx) { return create_team(ctx.store, workspace_id, name, key); });
 }
 
 Plan rename_team(Args& args) {
   auto id = args.required<std::string>("id");
   auto name = args.required<std::string>("name");
-  return ops_job([=](OpsContext& ctx) { return rename_team_record(ctx, id, name); });
+  return ops_job([=](OpsContext& ctx) { return rename_team(ctx.store, id, name); });
 }
 
 Plan delete_team(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return delete_team_unless_last(ctx, id); });
+  return ops_job([=](OpsContext& ctx) { return delete_team_unless_last(ctx.store, id); });
 }
 
 Plan list_team_members(Args& args) {
   auto team_id = args.required<std::string>("teamId");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_team_members(team_id); });
+  return ops_job([=](OpsContext& ctx) { return load_team_members(ctx.store, team_id); });
 }
 
 Plan add_team_member(Args& args) {
   auto team_id = args.required<std::string>("teamId");
   auto user_id = args.required<std::string>("userId");
-  return ops_job([=](OpsContext& ctx) { return join_team(ctx, team_id, user_id); });
+  return ops_job([=](OpsContext& ctx) { return add_team_member(ctx.store, team_id, user_id); });
 }
 
 Plan remove_team_member(Args& args) {
   auto team_id = args.required<std::string>("teamId");
   auto user_id = args.required<std::string>("userId");
-  return ops_job([=](OpsContext& ctx) { return leave_team(ctx, team_id, user_id); });
+  return ops_job([=](OpsContext& ctx) { return remove_team_member(ctx.store, team_id, user_id); });
 }
 
 Plan list_initiatives(Args& args) {
@@ -60,24 +62,24 @@ Plan list_initiatives(Args& args) {
 Plan create_initiative(Args& args) {
   auto workspace_id = args.required<std::string>("workspaceId");
   auto name = args.required<std::string>("name");
-  return ops_job([=](OpsContext& ctx) { return add_goal(ctx, workspace_id, name); });
+  return ops_job([=](OpsContext& ctx) { return create_initiative(ctx.store, workspace_id, name); });
 }
 
 Plan rename_initiative(Args& args) {
   auto id = args.required<std::string>("id");
   auto name = args.required<std::string>("name");
-  return ops_job([=](OpsContext& ctx) { return rename_goal(ctx, id, name); });
+  return ops_job([=](OpsContext& ctx) { return rename_initiative(ctx.store, id, name); });
 }
 
 Plan delete_initiative(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.delete_initiative(id); });
+  return ops_job([=](OpsContext& ctx) { return delete_initiative(ctx.store, id); });
 }
 
 Plan set_initiative_projects(Args& args) {
   auto id = args.required<std::string>("id");
   auto project_ids = args.required<std::vector<std::string>>("projectIds");
-  return ops_job([=](OpsContext& ctx) { return replace_goal_projects(ctx, id, project_ids); });
+  return ops_job([=](OpsContext& ctx) { return set_initiative_projects(ctx.store, id, project_ids); });
 }
 
 constexpr Command kTeamCommands[] = {

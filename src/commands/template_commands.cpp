@@ -5,6 +5,8 @@
 #include "commands/command_table.hpp"
 #include "commands/ops_job.hpp"
 #include "core/model/planning.hpp"
+#include "core/records/recurrences.hpp"
+#include "core/records/templates.hpp"
 #include "ops/cycle_ops.hpp"
 #include "ops/optional_text.hpp"
 
@@ -14,7 +16,7 @@ namespace {
 
 Plan list_templates(Args& args) {
   auto workspace_id = args.required<std::string>("workspaceId");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_templates(workspace_id); });
+  return ops_job([=](OpsContext& ctx) { return load_templates(ctx.store, workspace_id); });
 }
 
 Plan create_template(Args& args) {
@@ -22,14 +24,13 @@ Plan create_template(Args& args) {
   auto team_id = args.optional<std::string>("teamId");
   auto name = args.required<std::string>("name");
   auto payload = args.required<IssueTemplate>("payload");
-  return ops_job([=](OpsContext& ctx) {
-    return ctx.store.create_template(workspace_id, view_of(team_id), name, payload);
-  });
+  return ops_job(
+      [=](OpsContext& ctx) { return create_template(ctx.store, workspace_id, view_of(team_id), name, payload); });
 }
 
 Plan delete_template(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.delete_template(id); });
+  return ops_job([=](OpsContext& ctx) { return delete_template(ctx.store, id); });
 }
 
 Plan create_issue_from_template(Args& args) {
@@ -40,7 +41,7 @@ Plan create_issue_from_template(Args& args) {
 
 Plan list_recurrences(Args& args) {
   auto workspace_id = args.required<std::string>("workspaceId");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_recurrences(workspace_id); });
+  return ops_job([=](OpsContext& ctx) { return load_recurrences(ctx.store, workspace_id); });
 }
 
 Plan create_recurrence(Args& args) {
@@ -51,12 +52,12 @@ Plan create_recurrence(Args& args) {
 Plan set_recurrence_enabled(Args& args) {
   auto id = args.required<std::string>("id");
   auto enabled = args.required<bool>("enabled");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.set_recurrence_enabled(id, enabled); });
+  return ops_job([=](OpsContext& ctx) { return set_recurrence_enabled(ctx.store, id, enabled); });
 }
 
 Plan delete_recurrence(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.delete_recurrence(id); });
+  return ops_job([=](OpsContext& ctx) { return delete_recurrence(ctx.store, id); });
 }
 
 constexpr Command kTemplateCommands[] = {

@@ -5,6 +5,7 @@
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
 #include "commands/ops_job.hpp"
+#include "core/records/views.hpp"
 #include "ops/optional_text.hpp"
 #include "ops/view_ops.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 
 Plan list_views(Args& args) {
   auto workspace_id = args.required<std::string>("workspaceId");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_views(workspace_id); });
+  return ops_job([=](OpsContext& ctx) { return load_views(ctx.store, workspace_id); });
 }
 
 Plan create_view(Args& args) {
@@ -29,12 +30,12 @@ Plan update_view(Args& args) {
   auto id = args.required<std::string>("id");
   auto name = args.optional<std::string>("name");
   auto spec = args.optional<ViewSpec>("spec");
-  return ops_job([=](OpsContext& ctx) { return edit_view(ctx, id, view_of(name), spec); });
+  return ops_job([=](OpsContext& ctx) { return update_view(ctx.store, id, view_of(name), spec); });
 }
 
 Plan delete_view(Args& args) {
   auto id = args.required<std::string>("id");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.delete_view(id); });
+  return ops_job([=](OpsContext& ctx) { return delete_view(ctx.store, id); });
 }
 
 Plan run_view(Args& args) {

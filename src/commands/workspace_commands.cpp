@@ -3,6 +3,7 @@
 #include "commands/args.hpp"
 #include "commands/command_table.hpp"
 #include "commands/ops_job.hpp"
+#include "core/records/users.hpp"
 #include "ops/label_ops.hpp"
 
 namespace wenlo::commands {
@@ -16,7 +17,7 @@ Plan workspace_labels(Args& args) {
 
 Plan workspace_people(Args& args) {
   auto workspace_id = args.required<std::string>("workspaceId");
-  return ops_job([=](OpsContext& ctx) { return ctx.store.load_workspace_people(workspace_id); });
+  return ops_job([=](OpsContext& ctx) { return load_workspace_people(ctx.store, workspace_id); });
 }
 
 constexpr Command kWorkspaceCommands[] = {

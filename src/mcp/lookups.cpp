@@ -1,3 +1,6 @@
+#include "core/records/issue_reads.hpp"
+#include "core/records/projects.hpp"
+#include "core/records/teams.hpp"
 #include "mcp/lookups.hpp"
 
 #include <algorithm>
@@ -19,11 +22,14 @@ std::optional<std::int64_t> task_number(std::string_view text) {
   return n;
 }
 
-// The team a reference's prefix names; the call's own team when none does.
-Said<Team> team_named(const McpSession& session, const CallContext& context, std::string_view prefix) {
-  std::vector<Team> teams = TRY_SAY(session.store.load_teams(context.workspace.id));
+// The team of the call's workspace whose key a reference's prefix is. A
+// prefix that names none (a typo, another workspace's team) names no task:
+// taking it for the call's team would change the wrong one.
+Said<std::optional<Team>> team_keyed(const McpSession& session, const CallContext& context, std::string_view prefix) {
+  std::vector<Team> teams = TRY(load_teams(session.store, context.workspace.id));
   auto it = std::ranges::find_if(teams, [&](const Team& t) { return equals_ascii_ignore_case(t.key, prefix); });
-  return it == teams.end() ? context.team : *it;
+  if (it == teams.end()) return std::nullopt;
+  return *it;
 }
 
 std::vector<std::string> project_names(const std::vector<Project>& projects) {
@@ -35,30 +41,32 @@ std::vector<std::string> project_names(const std::vector<Project>& projects) {
 }  // namespace
 
 Said<FoundTask> lookup_task(const McpSession& session, std::string_view text) {
-  CallContext context = TRY_SAY(call_context(session));
+  CallContext context = TRY(call_context(session));
   if (auto hyphen = text.rfind('-'); hyphen != std::string_view::npos) {
     if (auto number = task_number(trim_white_space(text.substr(hyphen + 1)))) {
-      Team team = TRY_SAY(team_named(session, context, trim_white_space(text.substr(0, hyphen))));
-      if (auto task = TRY_SAY(session.store.find_team_issue(team.id, *number)))
-        return FoundTask{std::move(*task), std::move(team), std::move(context)};
+      auto team = TRY(team_keyed(session, context, trim_white_space(text.substr(0, hyphen))));
+      if (team) {
+        if (auto task = TRY(find_team_issue(session.store, team->id, *number)))
+          return FoundTask{std::move(*task), std::move(*team), std::move(context)};
+      }
     }
   }
-  auto task = session.store.load_issue(text);
+  auto task = load_issue(session.store, text);
   if (!task) return refuse("There is no task called " + std::string(text) + ".");
   if (task->workspace_id != context.workspace.id) {
-    auto home = session.store.load_workspace(task->workspace_id);
+    auto home = load_workspace(session.store, task->workspace_id);
     std::string there = home ? home->name : "another workspace";
     return refuse("That task is in " + there + ", not " + context.workspace.name + ". switch_workspace to " + there +
                   " first to work on it.");
   }
-  Team team = task->team_id == context.team.id ? context.team : TRY_SAY(session.store.load_team(task->team_id));
+  Team team = task->team_id == context.team.id ? context.team : TRY(load_team(session.store, task->team_id));
   return FoundTask{std::move(*task), std::move(team), std::move(context)};
 }
 
 Said<Project> lookup_project(const McpSession& session, std::string_view text) {
-  CallContext context = TRY_SAY(call_context(session));
+  CallContext context = TRY(call_context(session));
   std::string query = to_lower(trim_white_space(text));
-  std::vector<Project> projects = TRY_SAY(session.store.load_projects(context.workspace.id));
+  std::vector<Project> projects = TRY(load_projects(session.store, context.workspace.id));
   for (const Project& p : projects)
     if (to_lower(p.name) == query) return p;
   std::vector<Project> partial;

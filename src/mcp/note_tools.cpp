@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "core/store/stickies.hpp"
+#include "core/records/stickies.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
 #include "mcp/arguments.hpp"
@@ -32,8 +32,8 @@ std::string join_titles(const std::vector<const Sticky*>& notes) {
 }  // namespace
 
 Said<FoundNote> find_note(const McpSession& session, std::string_view text) {
-  std::string user = TRY_SAY(session_user(session));
-  std::vector<Sticky> notes = TRY_SAY(session.store.load_stickies(user));
+  std::string user = TRY(session_user(session));
+  std::vector<Sticky> notes = TRY(load_stickies(session.store, user));
   std::string_view t = trim_white_space(text);
   const Sticky* found = nullptr;
   for (const Sticky& s : notes)
@@ -55,7 +55,7 @@ Said<FoundNote> find_note(const McpSession& session, std::string_view text) {
       return refuse("More than one note matches " + quoted(t) + ": " + join_titles(partial) + ". Say which.");
     found = partial.front();
   }
-  auto pictures = TRY_SAY(session.store.load_note_images(found->id));
+  auto pictures = TRY(load_note_images(session.store, found->id));
   return FoundNote{*found, std::move(pictures)};
 }
 
@@ -75,22 +75,22 @@ std::string note_text(const Sticky& note, const std::vector<NoteImage>& pictures
 }
 
 ToolAnswer read_note_tool(McpSession& session, const json::Value& arguments) {
-  std::string text = TRY_SAY(required_text(arguments, "note", "Which note?"));
-  FoundNote found = TRY_SAY(find_note(session, text));
+  std::string text = TRY(required_text(arguments, "note", "Which note?"));
+  FoundNote found = TRY(find_note(session, text));
   return note_text(found.note, found.pictures);
 }
 
 ToolAnswer list_notes_tool(McpSession& session, const json::Value& arguments) {
   std::uint64_t limit = limit_argument(arguments, "limit");
-  std::string user = TRY_SAY(session_user(session));
-  std::vector<Sticky> notes = TRY_SAY(session.store.load_stickies(user));
+  std::string user = TRY(session_user(session));
+  std::vector<Sticky> notes = TRY(load_stickies(session.store, user));
   if (notes.empty()) return std::string("No notes yet.");
   std::string out = std::to_string(notes.size()) + " note" + plural(notes.size()) + ":";
   std::size_t shown = std::min<std::size_t>(notes.size(), limit);
   for (std::size_t i = 0; i < shown; ++i) {
     const Sticky& note = notes[i];
     out += "\n\n" + note_title(note) + "\n  " + note.id;
-    auto pictures = TRY_SAY(session.store.load_note_images(note.id));
+    auto pictures = TRY(load_note_images(session.store, note.id));
     if (std::size_t k = pictures.size(); k > 0)
       out += "\n  " + std::to_string(k) + " picture" + plural(k) + " \u2014 read_note to see " + (k == 1 ? "it" : "them");
     if (std::string words = plain_words(note); !words.empty())

@@ -5,7 +5,10 @@
 #include "core/json/codec.hpp"
 #include "core/model/enums.hpp"
 #include "core/readme/readme_excerpt.hpp"
-#include "core/store/projects.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/goals.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/projects.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
 #include "mcp/arguments.hpp"
@@ -33,7 +36,7 @@ Said<std::string> projects_section(McpSession& session, const std::vector<Projec
   if (projects.empty()) return std::string("No projects yet.\n");
   std::string out = "Projects:\n";
   for (const Project& p : projects) {
-    TaskCounts counts = TRY_SAY(session.store.project_progress(p.id));
+    TaskCounts counts = TRY(project_progress(session.store, p.id));
     out += "  " + p.name + " \u2014 " + progress_text(counts) + " (" + std::string(json::word_of(p.status)) + ")\n";
   }
   return out;
@@ -43,7 +46,7 @@ Said<std::string> goals_section(McpSession& session, const std::vector<Initiativ
   if (goals.empty()) return std::string();
   std::string out = "\nGoals:\n";
   for (const Initiative& g : goals) {
-    auto linked = TRY_SAY(session.store.load_initiative_projects(g.id));
+    auto linked = TRY(load_initiative_projects(session.store, g.id));
     out += "  " + g.name + " \u2014 " + (linked.empty() ? std::string("no projects linked yet") : join_names(names_of(linked))) + "\n";
   }
   return out;
@@ -52,8 +55,8 @@ Said<std::string> goals_section(McpSession& session, const std::vector<Initiativ
 bool is_open_column(const WorkflowState& c) { return c.kind != StateKind::Completed && c.kind != StateKind::Canceled; }
 
 Said<std::string> open_work_section(McpSession& session, const CallContext& context, const Project& project) {
-  auto columns = TRY_SAY(session.store.load_columns(context.team.id));
-  auto tasks = TRY_SAY(session.store.load_project_issues(project.id));
+  auto columns = TRY(load_columns(session.store, context.team.id));
+  auto tasks = TRY(load_project_issues(session.store, project.id));
   std::string out = "\n## Open work\n";
   bool listed = false;
   for (const WorkflowState& column : columns) {
@@ -72,23 +75,23 @@ Said<std::string> open_work_section(McpSession& session, const CallContext& cont
 }  // namespace
 
 ToolAnswer list_projects_tool(McpSession& session, const json::Value&) {
-  CallContext context = TRY_SAY(call_context(session));
-  auto projects = TRY_SAY(session.store.load_projects(context.workspace.id));
-  auto goals = TRY_SAY(session.store.load_initiatives(context.workspace.id));
-  std::string out = TRY_SAY(projects_section(session, projects));
-  out += TRY_SAY(goals_section(session, goals));
+  CallContext context = TRY(call_context(session));
+  auto projects = TRY(load_projects(session.store, context.workspace.id));
+  auto goals = TRY(load_initiatives(session.store, context.workspace.id));
+  std::string out = TRY(projects_section(session, projects));
+  out += TRY(goals_section(session, goals));
   return out;
 }
 
 ToolAnswer project_context_tool(McpSession& session, const json::Value& arguments) {
   auto text = raw_text_argument(arguments, "project");
   if (!text) return refuse(std::string(kWhichProject));
-  Project project = TRY_SAY(lookup_project(session, *text));
-  CallContext context = TRY_SAY(call_context(session));
+  Project project = TRY(lookup_project(session, *text));
+  CallContext context = TRY(call_context(session));
   std::string out = "# " + project.name + "\nStanding: " + std::string(json::word_of(project.status)) + "\n";
   std::string_view description = trim_white_space(project.description);
   if (!description.empty()) out += "\n## What this project is\n\n" + std::string(description) + "\n";
-  auto folder = TRY_SAY(session.store.load_project_folder(project.id));
+  auto folder = TRY(load_project_folder(session.store, project.id));
   if (!folder) {
     out += "\n## Folder\n\nNot pointed at one. Its readme and its commits cannot be read until it is.\n";
   } else {
@@ -97,31 +100,31 @@ ToolAnswer project_context_tool(McpSession& session, const json::Value& argument
     FolderReadme readme = read_folder_readme(*folder, {.follow_links = false, .first_readable = true});
     if (readme.name) out += "\n## " + *readme.name + "\n\n" + std::string(trim_white_space(readme.text)) + "\n";
   }
-  out += TRY_SAY(open_work_section(session, context, project));
+  out += TRY(open_work_section(session, context, project));
   return out;
 }
 
 ToolAnswer create_project_tool(McpSession& session, const json::Value& arguments) {
-  std::string name = TRY_SAY(required_text(arguments, "name", "What should the project be called?"));
-  CallContext context = TRY_SAY(call_context(session));
+  std::string name = TRY(required_text(arguments, "name", "What should the project be called?"));
+  CallContext context = TRY(call_context(session));
   if (lookup_project(session, name)) return refuse("There is already a project called " + name + ".");
-  Project created = TRY_SAY(session.store.create_project(NewProject{.workspace_id = context.workspace.id, .name = name}));
+  Project created = TRY(create_project(session.store, NewProject{.workspace_id = context.workspace.id, .name = name}));
   return "Started " + created.name + ".";
 }
 
 ToolAnswer create_goal_tool(McpSession& session, const json::Value& arguments) {
-  std::string name = TRY_SAY(required_text(arguments, "name", "What should the goal be called?"));
-  CallContext context = TRY_SAY(call_context(session));
-  Initiative goal = TRY_SAY(session.store.create_initiative(context.workspace.id, name));
+  std::string name = TRY(required_text(arguments, "name", "What should the goal be called?"));
+  CallContext context = TRY(call_context(session));
+  Initiative goal = TRY(create_initiative(session.store, context.workspace.id, name));
   return "Started the goal " + goal.name + ". Link projects to it with add_to_goal.";
 }
 
 ToolAnswer add_to_goal_tool(McpSession& session, const json::Value& arguments) {
-  std::string goal_text = TRY_SAY(required_text(arguments, "goal", "Which goal?"));
-  std::string project_text = TRY_SAY(required_text(arguments, "project", kWhichProject));
-  CallContext context = TRY_SAY(call_context(session));
+  std::string goal_text = TRY(required_text(arguments, "goal", "Which goal?"));
+  std::string project_text = TRY(required_text(arguments, "project", kWhichProject));
+  CallContext context = TRY(call_context(session));
   std::string query = to_lower(goal_text);
-  auto goals = TRY_SAY(session.store.load_initiatives(context.workspace.id));
+  auto goals = TRY(load_initiatives(session.store, context.workspace.id));
   auto goal = std::ranges::find_if(goals, [&](const Initiative& g) { return to_lower(g.name) == query; });
   if (goal == goals.end())
     goal = std::ranges::find_if(goals, [&](const Initiative& g) { return to_lower(g.name).find(query) != std::string::npos; });
@@ -130,14 +133,14 @@ ToolAnswer add_to_goal_tool(McpSession& session, const json::Value& arguments) {
     for (const Initiative& g : goals) names.push_back(g.name);
     return refuse("There is no goal called " + goal_text + ". There is " + join_names(names) + ".");
   }
-  Project project = TRY_SAY(lookup_project(session, project_text));
-  auto linked = TRY_SAY(session.store.load_initiative_projects(goal->id));
+  Project project = TRY(lookup_project(session, project_text));
+  auto linked = TRY(load_initiative_projects(session.store, goal->id));
   if (std::ranges::find(linked, project.id, &Project::id) != linked.end())
     return project.name + " is already under " + goal->name + ".";
   // Every link the goal has, archived projects' included, stays.
-  auto ids = TRY_SAY(session.store.load_initiative_project_ids(goal->id));
+  auto ids = TRY(load_initiative_project_ids(session.store, goal->id));
   ids.push_back(project.id);
-  TRY_SAY(session.store.set_initiative_projects(goal->id, ids));
+  TRY(set_initiative_projects(session.store, goal->id, ids));
   return project.name + " now counts towards " + goal->name + ".";
 }
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <set>
 
-#include "core/search/search_query.hpp"
+#include "core/records/issue_reads.hpp"
+#include "ops/search_ops.hpp"
 #include "mcp/arguments.hpp"
 #include "mcp/lookups.hpp"
 #include "mcp/tools.hpp"
@@ -27,8 +28,8 @@ std::string_view kind_label(SearchKind kind) {
 // Tasks outside the project go; a matching comment, project or note stays.
 Said<std::string> narrow_to_project(McpSession& session, std::string_view project_text, std::size_t limit,
                                     std::vector<SearchHit>& hits) {
-  Project project = TRY_SAY(lookup_project(session, project_text));
-  auto tasks = TRY_SAY(session.store.load_project_issues(project.id));
+  Project project = TRY(lookup_project(session, project_text));
+  auto tasks = TRY(load_project_issues(session.store, project.id));
   std::set<std::string> in_project;
   for (const Issue& t : tasks) in_project.insert(t.id);
   std::erase_if(hits, [&](const SearchHit& h) { return h.kind == SearchKind::Issue && !in_project.contains(h.id); });
@@ -39,15 +40,14 @@ Said<std::string> narrow_to_project(McpSession& session, std::string_view projec
 }  // namespace
 
 ToolAnswer search_work_tool(McpSession& session, const json::Value& arguments) {
-  std::string query = TRY_SAY(required_text(arguments, "query", "Give me something to search for."));
+  std::string query = TRY(required_text(arguments, "query", "Give me something to search for."));
   std::size_t limit = limit_argument(arguments, "limit");
   auto project_text = raw_text_argument(arguments, "project");
-  CallContext context = TRY_SAY(call_context(session));
-  auto corpus = TRY_SAY(session.store.load_search_corpus(context.workspace.id));
-  SearchIndex index = build_search_index(std::move(corpus));
-  auto hits = run_search_query(index, query, project_text ? limit * kCandidatesPerHit : limit);
+  CallContext context = TRY(call_context(session));
+  auto hits = TRY(search_workspace(OpsContext(session.store), context.workspace.id, query,
+                                   project_text ? limit * kCandidatesPerHit : limit));
   std::string where;
-  if (project_text) where = TRY_SAY(narrow_to_project(session, *project_text, limit, hits));
+  if (project_text) where = TRY(narrow_to_project(session, *project_text, limit, hits));
   if (hits.empty()) return "Nothing matches " + query + where + ".";
   std::string out = std::to_string(hits.size()) + " matches for " + query + where + ":\n";
   for (const SearchHit& h : hits) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/log/log.hpp"
-#include "core/store/stickies.hpp"
+#include "core/records/stickies.hpp"
 #include "core/util/base64.hpp"
 #include "core/util/unicode.hpp"
 #include "core/util/utf8.hpp"
@@ -50,12 +50,12 @@ bool pictures_wanted(const json::Value& arguments) {
 
 // A note's words, then each of its pictures that can still be loaded.
 Said<json::Value> read_note_with_pictures(McpSession& session, const json::Value& arguments) {
-  std::string text = TRY_SAY(required_text(arguments, "note", "Which note?"));
-  FoundNote found = TRY_SAY(find_note(session, text));
+  std::string text = TRY(required_text(arguments, "note", "Which note?"));
+  FoundNote found = TRY(find_note(session, text));
   json::Value blocks = json::Value::array();
   blocks.push_back(text_block(note_text(found.note, found.pictures)));
   for (const NoteImage& p : found.pictures)
-    if (auto picture = session.store.load_note_image(p.id)) blocks.push_back(image_block(*picture));
+    if (auto picture = load_note_image(session.store, p.id)) blocks.push_back(image_block(*picture));
   return blocks;
 }
 
@@ -108,7 +108,7 @@ std::string_view without_line_ending(std::string_view line, bool had_line_feed) 
 
 Said<json::Value> call_tool(McpSession& session, std::string_view name, const json::Value& arguments) {
   if (name == "read_note" && pictures_wanted(arguments)) return read_note_with_pictures(session, arguments);
-  std::string answer = TRY_SAY(run_tool(session, name, arguments));
+  std::string answer = TRY(run_tool(session, name, arguments));
   json::Value blocks = json::Value::array();
   blocks.push_back(text_block(std::move(answer)));
   return blocks;

@@ -1,3 +1,5 @@
+#include "core/records/teams.hpp"
+#include "core/records/users.hpp"
 #include "mcp/session.hpp"
 
 #include <algorithm>
@@ -32,9 +34,9 @@ constexpr std::string_view kGoneChoicePrefix =
 }  // namespace
 
 Said<ResolvedWorkspace> choose_workspace(const McpSession& session) {
-  std::vector<Workspace> all = TRY_SAY(load_workspaces(session.store));
+  std::vector<Workspace> all = TRY(load_workspaces(session.store));
   if (all.empty()) return refuse("There is no workspace yet. Open Wenlo once to make one.");
-  auto active = TRY_SAY(read_setting(session.store, setting::kActiveWorkspaceId));
+  auto active = TRY(read_setting(session.store, setting::kActiveWorkspaceId));
   auto with_id = [&](std::string_view id) { return std::ranges::find(all, id, &Workspace::id); };
 
   ResolvedWorkspace out;
@@ -57,7 +59,7 @@ Said<ResolvedWorkspace> choose_workspace(const McpSession& session) {
 }
 
 Said<Team> call_team(const McpSession& session, const Workspace& workspace) {
-  std::vector<Team> teams = TRY_SAY(session.store.load_teams(workspace.id));
+  std::vector<Team> teams = TRY(load_teams(session.store, workspace.id));
   auto team = pick_active_team(session.store, teams);
   if (!team)
     return refuse(workspace.name +
@@ -66,16 +68,16 @@ Said<Team> call_team(const McpSession& session, const Workspace& workspace) {
 }
 
 Said<CallContext> call_context(const McpSession& session) {
-  ResolvedWorkspace resolved = TRY_SAY(choose_workspace(session));
-  Team team = TRY_SAY(call_team(session, resolved.chosen));
+  ResolvedWorkspace resolved = TRY(choose_workspace(session));
+  Team team = TRY(call_team(session, resolved.chosen));
   return CallContext{std::move(resolved.chosen), std::move(team)};
 }
 
 Said<std::string> session_user(const McpSession& session) {
   constexpr std::string_view kWhoAreYou = "Open Wenlo once so it knows who you are.";
-  auto id = TRY_SAY(read_setting(session.store, setting::kLocalUserId));
+  auto id = TRY(read_setting(session.store, setting::kLocalUserId));
   if (!id) return refuse(std::string(kWhoAreYou));
-  auto user = session.store.load_user(*id);
+  auto user = load_user(session.store, *id);
   if (!user) return refuse(std::string(kWhoAreYou));
   return user->id;
 }

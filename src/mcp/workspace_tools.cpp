@@ -5,6 +5,11 @@
 
 #include "core/json/codec.hpp"
 #include "core/model/enums.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/cycles.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/projects.hpp"
+#include "core/records/teams.hpp"
 #include "core/store/settings.hpp"
 #include "core/util/unicode.hpp"
 #include "mcp/arguments.hpp"
@@ -22,7 +27,7 @@ std::string comma_names(const std::vector<Workspace>& workspaces) {
 }
 
 std::string cycle_line(McpSession& session, const Team& team) {
-  auto cycle = session.store.load_active_cycle(team.id, session.store.now());
+  auto cycle = load_active_cycle(session.store, team.id, session.store.now());
   // A failure here leaves the line out; the rest of the overview still helps.
   if (!cycle || !*cycle) return {};
   const Cycle& c = **cycle;
@@ -32,17 +37,17 @@ std::string cycle_line(McpSession& session, const Team& team) {
 
 Said<std::uint64_t> workspace_task_count(McpSession& session, const std::vector<Team>& teams) {
   std::uint64_t total = 0;
-  for (const Team& t : teams) total += TRY_SAY(session.store.load_team_issues(t.id)).size();
+  for (const Team& t : teams) total += TRY(load_team_issues(session.store, t.id)).size();
   return total;
 }
 
 }  // namespace
 
 ToolAnswer workspace_overview_tool(McpSession& session, const json::Value&) {
-  ResolvedWorkspace resolved = TRY_SAY(choose_workspace(session));
-  Team team = TRY_SAY(call_team(session, resolved.chosen));
-  auto columns = TRY_SAY(session.store.load_columns(team.id));
-  auto tasks = TRY_SAY(session.store.load_team_issues(team.id));
+  ResolvedWorkspace resolved = TRY(choose_workspace(session));
+  Team team = TRY(call_team(session, resolved.chosen));
+  auto columns = TRY(load_columns(session.store, team.id));
+  auto tasks = TRY(load_team_issues(session.store, team.id));
   std::string out = "Workspace: " + resolved.chosen.name + "\n  " + explain_choice(resolved) + "\n";
   if (!resolved.others.empty())
     out += "  Also on this machine: " + comma_names(resolved.others) +
@@ -53,7 +58,7 @@ ToolAnswer workspace_overview_tool(McpSession& session, const json::Value&) {
     auto n = std::ranges::count(tasks, c.id, &Issue::state_id);
     out += "  " + c.name + " \u2014 " + std::to_string(n) + " (" + std::string(json::word_of(c.kind)) + ")\n";
   }
-  auto projects = TRY_SAY(session.store.load_projects(resolved.chosen.id));
+  auto projects = TRY(load_projects(session.store, resolved.chosen.id));
   out += "\nProjects, to file work into:\n";
   for (const Project& p : projects) {
     auto n = std::ranges::count_if(tasks, [&](const Issue& t) { return t.project_id == p.id; });
@@ -70,7 +75,7 @@ ToolAnswer workspace_overview_tool(McpSession& session, const json::Value&) {
 }
 
 ToolAnswer list_workspaces_tool(McpSession& session, const json::Value&) {
-  ResolvedWorkspace resolved = TRY_SAY(choose_workspace(session));
+  ResolvedWorkspace resolved = TRY(choose_workspace(session));
   std::vector<Workspace> all = resolved.others;
   all.push_back(resolved.chosen);
   std::ranges::sort(all, [](const Workspace& a, const Workspace& b) {
@@ -78,9 +83,9 @@ ToolAnswer list_workspaces_tool(McpSession& session, const json::Value&) {
   });
   std::string out = std::to_string(all.size()) + " workspaces on this machine:\n";
   for (const Workspace& w : all) {
-    auto teams = TRY_SAY(session.store.load_teams(w.id));
+    auto teams = TRY(load_teams(session.store, w.id));
     std::string size = teams.empty() ? std::string("nothing on this machine yet \u2014 it has not synced down")
-                                     : task_count_text(TRY_SAY(workspace_task_count(session, teams)));
+                                     : task_count_text(TRY(workspace_task_count(session, teams)));
     std::vector<std::string> tags;
     if (resolved.app_workspace && resolved.app_workspace->id == w.id) tags.push_back("open in the app");
     if (w.id == resolved.chosen.id) tags.push_back("this session is reading it");
@@ -96,7 +101,7 @@ namespace {
 
 ToolAnswer follow_app_again(McpSession& session) {
   set_session_choice(session, std::nullopt);
-  ResolvedWorkspace resolved = TRY_SAY(choose_workspace(session));
+  ResolvedWorkspace resolved = TRY(choose_workspace(session));
   if (resolved.reason == ChoiceReason::FollowsApp)
     return "Following the app again: reading " + resolved.chosen.name + ", which is what Wenlo has open.";
   return "Following the app again, but it has not said which workspace it has open, so reading " +
@@ -114,16 +119,16 @@ std::string app_note(const ResolvedWorkspace& resolved, const Workspace& found) 
 
 ToolAnswer switch_workspace_tool(McpSession& session, const json::Value& arguments) {
   if (flag_argument(arguments, "follow_app")) return follow_app_again(session);
-  std::string text = TRY_SAY(required_text(arguments, "workspace", "Which workspace? list_workspaces names them."));
-  auto all = TRY_SAY(load_workspaces(session.store));
-  Workspace found = TRY_SAY(find_workspace(all, text));
-  auto teams = TRY_SAY(session.store.load_teams(found.id));
+  std::string text = TRY(required_text(arguments, "workspace", "Which workspace? list_workspaces names them."));
+  auto all = TRY(load_workspaces(session.store));
+  Workspace found = TRY(find_workspace(all, text));
+  auto teams = TRY(load_teams(session.store, found.id));
   if (teams.empty())
     return refuse(found.name +
                   " has nothing on this machine yet \u2014 no teams, so no board to read. Open it in Wenlo once so it "
                   "syncs down, then switch.");
   set_session_choice(session, found.id);
-  ResolvedWorkspace resolved = TRY_SAY(choose_workspace(session));
+  ResolvedWorkspace resolved = TRY(choose_workspace(session));
   return "Now reading " + found.name + " for the rest of this session. " + app_note(resolved, found) +
          " switch_workspace with follow_app: true goes back to following the app.";
 }

@@ -1,3 +1,8 @@
+#include "core/records/columns.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/labels_links.hpp"
+#include "core/records/teams.hpp"
+#include "core/records/users.hpp"
 #include "ops/bootstrap.hpp"
 
 #include <algorithm>
@@ -13,17 +18,17 @@ namespace wenlo {
 namespace {
 
 bool holds_real_work(const Store& store, const Team& team) {
-  auto real = store.team_has_open_issue_besides(team.id, kSampleTitles);
+  auto real = team_has_open_issue_besides(store, team.id, kSampleTitles);
   return real && *real;
 }
 
 // The workspace's people, with the acting user at the end when they have not
 // filed, owned or commented on anything yet.
 Result<std::vector<User>> people_with(const Store& store, std::string_view workspace_id, const std::string& user_id) {
-  auto people = TRY(store.load_workspace_people(workspace_id));
+  auto people = TRY(load_workspace_people(store, workspace_id));
   bool listed = std::any_of(people.begin(), people.end(), [&](const User& u) { return u.id == user_id; });
   if (!listed) {
-    if (auto user = store.load_user(user_id)) people.push_back(std::move(*user));
+    if (auto user = load_user(store, user_id)) people.push_back(std::move(*user));
   }
   return people;
 }
@@ -71,18 +76,18 @@ Result<Bootstrap> load_bootstrap(OpsContext& ctx, std::string_view platform, std
   b.current_user_id = TRY(acting_user_id(ctx));
   b.workspace = TRY(ensure_workspace(store, ctx.clock, b.current_user_id, workspace_name, workspace_id));
 
-  b.teams = TRY(store.load_teams(b.workspace.id));
+  b.teams = TRY(load_teams(store, b.workspace.id));
   if (auto active = pick_active_team(store, b.teams)) {
     b.active_team = active->id;
-    b.states = TRY(store.load_columns(active->id));
-    b.issues = TRY(store.load_team_issues(active->id));
+    b.states = TRY(load_columns(store, active->id));
+    b.issues = TRY(load_team_issues(store, active->id));
   }
   bool standard = TRY(uses_standard_wording(store));
   b.vocabulary = standard ? Wording::Standard : Wording::Plain;
 
-  b.labels = TRY(store.load_labels(b.workspace.id));
+  b.labels = TRY(load_labels(store, b.workspace.id));
   b.people = TRY(people_with(store, b.workspace.id, b.current_user_id));
-  b.issue_labels = TRY(store.load_workspace_issue_labels(b.workspace.id));
+  b.issue_labels = TRY(load_workspace_issue_labels(store, b.workspace.id));
   b.terms = vocabulary_terms(standard);
   TRY(read_display_settings(store, b));
   b.platform = platform;

@@ -2,7 +2,7 @@
 
 #include "core/base/try.hpp"
 #include "core/model/enums.hpp"
-#include "core/store/columns.hpp"
+#include "core/records/columns.hpp"
 #include "ops/optional_text.hpp"
 
 namespace wenlo {
@@ -26,22 +26,13 @@ Result<WorkflowState> add_column(OpsContext& ctx, const NewColumn& column) {
   input.color = column.color;
   input.icon = column.icon.value_or("");
   input.after = column.after;
-  return ctx.store.create_column(input);
+  return create_column(ctx.store, input);
 }
 
 Result<WorkflowState> edit_column(OpsContext& ctx, const ColumnPatch& patch) {
   std::optional<StateKind> kind;
   if (patch.kind) kind = TRY(parse_column_kind(*patch.kind));
-  return ctx.store.update_column(patch.id, view_of(patch.name), view_of(patch.color), view_of(patch.icon), kind);
-}
-
-Result<WorkflowState> reorder_column(OpsContext& ctx, std::string_view id, std::optional<std::string_view> after,
-                                     std::optional<std::string_view> before) {
-  return ctx.store.move_column(id, after, before);
-}
-
-Status remove_column(OpsContext& ctx, std::string_view id, std::optional<std::string_view> move_to) {
-  return ctx.store.delete_column(id, move_to);
+  return update_column(ctx.store, patch.id, view_of(patch.name), view_of(patch.color), view_of(patch.icon), kind);
 }
 
 }  // namespace wenlo

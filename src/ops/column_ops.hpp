@@ -15,10 +15,5 @@ namespace wenlo {
 Result<WorkflowState> add_column(OpsContext& ctx, const NewColumn& column);
 // Only the fields given change; a bad kind writes nothing at all.
 Result<WorkflowState> edit_column(OpsContext& ctx, const ColumnPatch& patch);
-// Between the column `after` and the column `before`, either optional.
-Result<WorkflowState> reorder_column(OpsContext& ctx, std::string_view id, std::optional<std::string_view> after,
-                                     std::optional<std::string_view> before);
-// Its tasks go to `move_to`, which a column holding tasks needs.
-Status remove_column(OpsContext& ctx, std::string_view id, std::optional<std::string_view> move_to);
 
 }  // namespace wenlo

@@ -1,3 +1,5 @@
+#include "core/records/activities.hpp"
+#include "core/records/comments.hpp"
 #include "ops/comment_ops.hpp"
 
 #include "core/base/try.hpp"
@@ -7,15 +9,15 @@ namespace wenlo {
 Result<Comment> post_comment(OpsContext& ctx, std::string_view issue_id, std::string_view body,
                              std::optional<std::string_view> parent_id) {
   auto user_id = TRY(acting_user_id(ctx));
-  return ctx.store.add_comment(issue_id, user_id, body, parent_id);
+  return add_comment(ctx.store, issue_id, user_id, body, parent_id);
 }
 
 Result<bool> set_issue_following(OpsContext& ctx, std::string_view issue_id, bool following) {
   auto user_id = TRY(acting_user_id(ctx));
   if (following)
-    TRY(ctx.store.follow_issue(issue_id, user_id));
+    TRY(follow_issue(ctx.store, issue_id, user_id));
   else
-    TRY(ctx.store.unfollow_issue(issue_id, user_id));
+    TRY(unfollow_issue(ctx.store, issue_id, user_id));
   return following;
 }
 

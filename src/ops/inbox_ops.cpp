@@ -1,3 +1,4 @@
+#include "core/records/activities.hpp"
 #include "ops/inbox_ops.hpp"
 
 #include "core/base/try.hpp"
@@ -8,19 +9,19 @@ namespace wenlo {
 Result<Inbox> load_inbox(OpsContext& ctx, std::string_view workspace_id, bool unread_only) {
   auto user_id = TRY(acting_user_id(ctx));
   Inbox inbox;
-  inbox.updates = TRY(ctx.store.load_notifications(user_id, workspace_id, unread_only));
-  inbox.unread = TRY(ctx.store.count_unread_notifications(user_id, workspace_id));
+  inbox.updates = TRY(load_notifications(ctx.store, user_id, workspace_id, unread_only));
+  inbox.unread = TRY(count_unread_notifications(ctx.store, user_id, workspace_id));
   return inbox;
 }
 
 Result<std::uint64_t> count_unread_updates(OpsContext& ctx, std::string_view workspace_id) {
   auto user_id = TRY(acting_user_id(ctx));
-  return TRY(ctx.store.count_unread_notifications(user_id, workspace_id));
+  return TRY(count_unread_notifications(ctx.store, user_id, workspace_id));
 }
 
 Result<std::uint64_t> mark_inbox_read(OpsContext& ctx, std::string_view workspace_id) {
   auto user_id = TRY(acting_user_id(ctx));
-  return TRY(ctx.store.mark_all_notifications_read(user_id, workspace_id));
+  return TRY(mark_all_notifications_read(ctx.store, user_id, workspace_id));
 }
 
 }  // namespace wenlo

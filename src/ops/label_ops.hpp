@@ -11,9 +11,6 @@
 
 namespace wenlo {
 
-Result<Label> add_label(OpsContext& ctx, std::string_view workspace_id, std::string_view name,
-                        std::string_view color);
-
 // An unknown workspace answers empty lists, not an error.
 Result<WorkspaceLabels> load_workspace_labels(OpsContext& ctx, std::string_view workspace_id);
 

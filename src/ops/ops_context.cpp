@@ -1,8 +1,9 @@
+#include "core/records/users.hpp"
 #include "ops/ops_context.hpp"
 
 #include "core/base/clock.hpp"
 #include "core/base/try.hpp"
-#include "core/store/first_run.hpp"
+#include "core/records/first_run.hpp"
 #include "core/store/settings.hpp"
 #include "core/util/random.hpp"
 #include "ops/not_found.hpp"
@@ -32,7 +33,7 @@ Result<std::string> acting_user_id(OpsContext& ctx) {
 
 Result<User> ensure_local_user(const Store& store, const Clock& clock) {
   if (auto id = TRY(read_setting(store, setting::kLocalUserId))) {
-    if (auto user = TRY(unless_not_found(store.load_user(*id)))) return std::move(*user);
+    if (auto user = TRY(unless_not_found(load_user(store, *id)))) return std::move(*user);
   }
   // Made inside one write transaction, which looks again: another program
   // starting at the same moment may have made the local user meanwhile.

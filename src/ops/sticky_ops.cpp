@@ -1,3 +1,6 @@
+#include "core/records/issue_create.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/teams.hpp"
 #include "ops/sticky_ops.hpp"
 
 #include <vector>
@@ -6,7 +9,7 @@
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
 #include "core/store/settings.hpp"
-#include "core/store/stickies.hpp"
+#include "core/records/stickies.hpp"
 #include "core/util/base64.hpp"
 #include "core/util/random.hpp"
 #include "core/util/unicode.hpp"
@@ -80,46 +83,45 @@ Result<Sticky> create_sticky_note(OpsContext& ctx, std::string_view user_id) {
   note.theme = "dark";
   note.created_at = ctx.now();
   note.updated_at = note.created_at;
-  TRY(ctx.store.save_sticky(note));
+  TRY(save_sticky(ctx.store, note));
   return note;
 }
 
-Status save_sticky_note(OpsContext& ctx, Sticky sticky) {
-  sticky.updated_at = ctx.now();
-  return ctx.store.save_sticky(sticky);
+Result<Timestamp> save_sticky_note(OpsContext& ctx, const Sticky& sticky) {
+  return save_sticky_window(ctx.store, sticky, sticky.updated_at, ctx.now());
 }
 
 Result<Issue> file_sticky_as_task(OpsContext& ctx, std::string_view sticky_id) {
   std::string user = TRY(acting_user_id(ctx));
   std::string issue_id = TRY(ensure_sticky_task(ctx, sticky_id, user));
-  return ctx.store.load_issue(issue_id);
+  return load_issue(ctx.store, issue_id);
 }
 
 Result<std::string> ensure_sticky_task(OpsContext& ctx, std::string_view sticky_id, std::string_view user_id) {
-  Sticky note = TRY(ctx.store.load_sticky(sticky_id));
+  Sticky note = TRY(load_sticky(ctx.store, sticky_id));
   if (note.issue_id) return *note.issue_id;
   std::string_view content = trim_white_space(note.content);
   if (content.empty()) return fail(invalid_error("Write something first."));
   Workspace workspace = TRY(ensure_workspace(ctx.store, ctx.clock, user_id, kStickyWorkspaceName));
-  auto teams = TRY(ctx.store.load_teams(workspace.id));
+  auto teams = TRY(load_teams(ctx.store, workspace.id));
   if (teams.empty()) return fail(invalid_error("There's no team to add this to yet."));
   NoteAsTask parts = split_note(content);
   NewIssue draft = new_issue_draft(workspace.id, teams.front().id, user_id, parts.title);
   draft.description = std::move(parts.description);
-  Issue issue = TRY(ctx.store.create_issue(draft));
+  Issue issue = TRY(create_issue(ctx.store, draft));
   note.issue_id = issue.id;
   note.kind = StickyKind::IssueRef;
   note.updated_at = ctx.now();
-  TRY(ctx.store.save_sticky(note));
+  TRY(save_sticky(ctx.store, note));
   return issue.id;
 }
 
 Result<StickyBootstrap> sticky_bootstrap_data(OpsContext& ctx, std::string_view sticky_id) {
   StickyBootstrap boot;
-  boot.sticky = TRY(ctx.store.load_sticky(sticky_id));
+  boot.sticky = TRY(load_sticky(ctx.store, sticky_id));
   if (boot.sticky.issue_id) {
     // A task that cannot be loaded opens the note without it.
-    if (auto issue = ctx.store.load_issue(*boot.sticky.issue_id)) boot.issue = std::move(*issue);
+    if (auto issue = load_issue(ctx.store, *boot.sticky.issue_id)) boot.issue = std::move(*issue);
   }
   boot.themes.assign(STICKY_THEMES.begin(), STICKY_THEMES.end());
   boot.theme = TRY(read_setting(ctx.store, setting::kTheme)).value_or("system");
@@ -129,11 +131,11 @@ Result<StickyBootstrap> sticky_bootstrap_data(OpsContext& ctx, std::string_view 
 Result<NoteImage> attach_note_picture(OpsContext& ctx, std::string_view sticky_id, std::string_view name,
                                       std::string_view mime, std::string_view data) {
   auto bytes = TRY(decode_note_image(data));
-  return ctx.store.add_note_image(sticky_id, name, mime, bytes);
+  return add_note_image(ctx.store, sticky_id, name, mime, bytes);
 }
 
 Result<std::string> note_picture_data_url(OpsContext& ctx, std::string_view image_id) {
-  NoteImageData image = TRY(ctx.store.load_note_image(image_id));
+  NoteImageData image = TRY(load_note_image(ctx.store, image_id));
   return "data:" + image.mime + ";base64," + base64_encode(image.bytes);
 }
 

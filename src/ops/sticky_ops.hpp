@@ -19,8 +19,10 @@ extern const std::array<StickyTheme, 8> STICKY_THEMES;
 // An empty dark note of the acting user in the active workspace.
 Result<Sticky> new_sticky_note(OpsContext& ctx);
 Result<Sticky> create_sticky_note(OpsContext& ctx, std::string_view user_id);
-// Stored as sent, stamped with the time of saving.
-Status save_sticky_note(OpsContext& ctx, Sticky sticky);
+// A note's window saving: only what a window changes, over the stamp it
+// last saw (`updated_at`); answers the new stamp, Conflict when the note was
+// saved since, NotFound when it is gone. Never makes a note.
+Result<Timestamp> save_sticky_note(OpsContext& ctx, const Sticky& sticky);
 // Filing twice answers the same task.
 Result<Issue> file_sticky_as_task(OpsContext& ctx, std::string_view sticky_id);
 Result<std::string> ensure_sticky_task(OpsContext& ctx, std::string_view sticky_id, std::string_view user_id);

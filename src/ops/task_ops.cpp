@@ -1,3 +1,10 @@
+#include "core/records/activities.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/comments.hpp"
+#include "core/records/issue_create.hpp"
+#include "core/records/issue_edit.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/teams.hpp"
 #include "ops/task_ops.hpp"
 
 #include <algorithm>
@@ -6,8 +13,8 @@
 #include "core/base/try.hpp"
 #include "core/model/enums.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/issue_changes.hpp"
-#include "core/store/labels_links.hpp"
+#include "core/model/issue_changes.hpp"
+#include "core/records/labels_links.hpp"
 #include "ops/optional_text.hpp"
 
 namespace wenlo {
@@ -23,7 +30,7 @@ Result<std::optional<Priority>> parse_optional_priority(const std::optional<std:
 // A task is filed only into a team of the workspace it names; the store
 // checks that its column belongs to the team.
 Status require_team_in_workspace(const Store& store, std::string_view team_id, std::string_view workspace_id) {
-  Team team = TRY(store.load_team(team_id));
+  Team team = TRY(load_team(store, team_id));
   if (team.workspace_id != workspace_id) return fail(not_found_error("team", team_id));
   return {};
 }
@@ -70,11 +77,11 @@ Result<CreatedIssue> create_issue_with_tags(OpsContext& ctx, const CreateIssueAr
   input.assignee_id = args.assignee_id ? *args.assignee_id : user_id;
   input.parent_id = args.parent_id;
   input.priority = priority.value_or(Priority::None);
-  Issue issue = TRY(ctx.store.create_issue(input));
-  auto label_ids = TRY(ctx.store.load_issue_label_ids(issue.id));
+  Issue issue = TRY(create_issue(ctx.store, input));
+  auto label_ids = TRY(load_issue_label_ids(ctx.store, issue.id));
   // Most tasks are filed untagged: then the workspace's tags are not needed.
   if (label_ids.empty()) return CreatedIssue{std::move(issue), {}};
-  auto labels = TRY(ctx.store.load_labels(issue.workspace_id));
+  auto labels = TRY(load_labels(ctx.store, issue.workspace_id));
   return CreatedIssue{std::move(issue), labels_among(labels, label_ids)};
 }
 
@@ -88,54 +95,57 @@ Result<Issue> apply_issue_changes(OpsContext& ctx, const UpdateIssueArgs& args) 
   patch.priority = priority;
   patch.assignee_id = args.assignee_id;
   patch.archived = args.archived;
-  return ctx.store.update_issue(args.id, user_id, patch);
+  patch.due_date = args.due_date;
+  patch.start_date = args.start_date;
+  return update_issue(ctx.store, args.id, user_id, patch);
 }
 
 Result<Issue> place_issue(OpsContext& ctx, const MoveIssueArgs& args) {
   auto user_id = TRY(acting_user_id(ctx));
   // The store names its neighbours by where they stand: first the task the
   // moved one follows (the lower bound), then the one it goes ahead of.
-  return ctx.store.move_issue(args.id, user_id, args.state_id, view_of(args.after), view_of(args.before));
+  return move_issue(ctx.store, args.id, user_id, args.state_id, view_of(args.after), view_of(args.before));
 }
 
 Result<IssueDetail> load_issue_detail(OpsContext& ctx, std::string_view issue_id) {
   const Store& store = ctx.store;
   IssueDetail d;
-  d.issue = TRY(store.load_issue(issue_id));
-  d.sub_issues = TRY(store.load_subtasks(issue_id));
-  d.progress = subtask_progress(d.sub_issues, TRY(store.load_columns(d.issue.team_id)));
-  d.all_labels = TRY(store.load_labels(d.issue.workspace_id));
-  auto tagged = TRY(store.load_workspace_issue_labels(d.issue.workspace_id));
+  d.issue = TRY(load_issue(store, issue_id));
+  d.sub_issues = TRY(load_subtasks(store, issue_id));
+  d.progress = subtask_progress(d.sub_issues, TRY(load_columns(store, d.issue.team_id)));
+  d.all_labels = TRY(load_labels(store, d.issue.workspace_id));
+  auto tagged = TRY(load_workspace_issue_labels(store, d.issue.workspace_id));
   if (auto own = tagged.find(d.issue.id); own != tagged.end()) d.labels = labels_among(d.all_labels, own->second);
   auto user_id = TRY(acting_user_id(ctx));
-  auto followers = TRY(store.load_followers(issue_id));
+  auto followers = TRY(load_followers(store, issue_id));
   d.following = std::find(followers.begin(), followers.end(), user_id) != followers.end();
-  d.comments = TRY(store.load_issue_comments(issue_id));
-  d.activity = TRY(store.load_issue_activities(issue_id));
-  d.relations = relation_views(TRY(store.load_issue_relations(issue_id)));
+  d.comments = TRY(load_issue_comments(store, issue_id));
+  d.activity = TRY(load_issue_activities(store, issue_id));
+  d.relations = relation_views(TRY(load_issue_relations(store, issue_id)));
   return d;
 }
 
-std::vector<std::string> filter_existing_issue_ids(OpsContext& ctx, const std::vector<std::string>& ids) {
+Result<std::vector<std::string>> filter_existing_issue_ids(OpsContext& ctx, const std::vector<std::string>& ids) {
   std::vector<std::string> out;
-  std::copy_if(ids.begin(), ids.end(), std::back_inserter(out),
-               [&](const std::string& id) { return ctx.store.load_issue(id).has_value(); });
+  for (const std::string& id : ids) {
+    auto issue = load_issue(ctx.store, id);
+    // Only a task that is not there is gone: a busy or unreadable database
+    // fails the whole answer, so no note drops a line for it.
+    if (!issue && issue.error().kind() != ErrorKind::NotFound) return fail(issue.error());
+    if (issue) out.push_back(id);
+  }
   return out;
-}
-
-Status replace_issue_labels(OpsContext& ctx, std::string_view issue_id, const std::vector<std::string>& label_ids) {
-  return ctx.store.set_issue_labels(issue_id, label_ids);
 }
 
 Status add_issue_link(OpsContext& ctx, std::string_view from_id, std::string_view to_id, std::string_view kind) {
   auto relation = TRY(parse_relation_kind(kind));
-  TRY(ctx.store.relate_issues(from_id, to_id, relation));
+  TRY(relate_issues(ctx.store, from_id, to_id, relation));
   return {};
 }
 
 Status remove_issue_link(OpsContext& ctx, std::string_view from_id, std::string_view to_id, std::string_view kind) {
   auto relation = TRY(parse_relation_kind(kind));
-  return ctx.store.unrelate_issues(from_id, to_id, relation);
+  return unrelate_issues(ctx.store, from_id, to_id, relation);
 }
 
 }  // namespace wenlo

@@ -23,9 +23,9 @@ Result<Issue> apply_issue_changes(OpsContext& ctx, const UpdateIssueArgs& args);
 // after it); with neither, at the end of the column.
 Result<Issue> place_issue(OpsContext& ctx, const MoveIssueArgs& args);
 Result<IssueDetail> load_issue_detail(OpsContext& ctx, std::string_view issue_id);
-// The ids that name a task (archived ones too), in the given order; never fails.
-std::vector<std::string> filter_existing_issue_ids(OpsContext& ctx, const std::vector<std::string>& ids);
-Status replace_issue_labels(OpsContext& ctx, std::string_view issue_id, const std::vector<std::string>& label_ids);
+// The ids that name a task (archived ones too), in the given order; fails
+// when a task cannot be read for any reason but its absence.
+Result<std::vector<std::string>> filter_existing_issue_ids(OpsContext& ctx, const std::vector<std::string>& ids);
 Status add_issue_link(OpsContext& ctx, std::string_view from_id, std::string_view to_id, std::string_view kind);
 Status remove_issue_link(OpsContext& ctx, std::string_view from_id, std::string_view to_id, std::string_view kind);
 

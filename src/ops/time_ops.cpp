@@ -1,3 +1,5 @@
+#include "core/records/time_entries.hpp"
+#include "core/records/users.hpp"
 #include "ops/time_ops.hpp"
 
 #include <algorithm>
@@ -40,12 +42,12 @@ TimeTotal time_totals(const std::vector<TimeEntry>& entries, Timestamp now) {
 Result<IssueTime> load_issue_time(const Store& store, std::string_view issue_id, std::string_view user_id,
                                   Timestamp now) {
   IssueTime time;
-  time.entries = TRY(store.load_issue_time_entries(issue_id));
+  time.entries = TRY(load_issue_time_entries(store, issue_id));
   for (const auto& entry : time.entries) {
     if (!entry.ended_at && entry.user_id == user_id) time.mine_is_running = true;
     if (time.names.contains(entry.user_id)) continue;
     // A person who cannot be read is only left out of the names.
-    if (auto user = store.load_user(entry.user_id)) time.names.emplace(entry.user_id, user->display_name);
+    if (auto user = load_user(store, entry.user_id)) time.names.emplace(entry.user_id, user->display_name);
   }
   time.total = time_totals(time.entries, now);
   return time;
@@ -58,11 +60,11 @@ Result<IssueTime> task_time(OpsContext& ctx, std::string_view issue_id) {
 
 Result<IssueTime> toggle_task_timer(OpsContext& ctx, std::string_view issue_id) {
   std::string user = TRY(acting_user_id(ctx));
-  auto running = TRY(ctx.store.load_running_timer(user));
+  auto running = TRY(load_running_timer(ctx.store, user));
   if (running && running->issue_id == issue_id) {
-    TRY(ctx.store.stop_timer(user));
+    TRY(stop_timer(ctx.store, user));
   } else {
-    TRY(ctx.store.start_timer(issue_id, user));
+    TRY(start_timer(ctx.store, issue_id, user));
   }
   return load_issue_time(ctx.store, issue_id, user, ctx.now());
 }
@@ -70,12 +72,12 @@ Result<IssueTime> toggle_task_timer(OpsContext& ctx, std::string_view issue_id) 
 Result<IssueTime> log_task_time(OpsContext& ctx, std::string_view issue_id, std::int64_t minutes,
                                 std::string_view note) {
   std::string user = TRY(acting_user_id(ctx));
-  TRY(ctx.store.log_time(issue_id, user, minutes, note));
+  TRY(log_time(ctx.store, issue_id, user, minutes, note));
   return load_issue_time(ctx.store, issue_id, user, ctx.now());
 }
 
 Result<IssueTime> delete_task_time_entry(OpsContext& ctx, std::string_view entry_id, std::string_view issue_id) {
-  TRY(ctx.store.delete_time_entry(entry_id, issue_id));
+  TRY(delete_time_entry(ctx.store, entry_id, issue_id));
   std::string user = TRY(acting_user_id(ctx));
   return load_issue_time(ctx.store, issue_id, user, ctx.now());
 }

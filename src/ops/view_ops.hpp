@@ -13,12 +13,10 @@
 namespace wenlo {
 
 // The ViewSpec is evaluated as given, saved or not; "now" is the context's clock.
-Result<std::vector<ViewGroup>> run_view_query(OpsContext& ctx, std::string_view workspace_id,
-                                              std::string_view team_id, const ViewSpec& spec);
+Result<ViewAnswer> run_view_query(OpsContext& ctx, std::string_view workspace_id,
+                                  std::string_view team_id, const ViewSpec& spec);
 // Owned by the acting user; a team of another workspace is refused.
 Result<View> create_user_view(OpsContext& ctx, std::string_view workspace_id, std::optional<std::string_view> team_id,
                               std::string_view name, const ViewSpec& spec);
-Result<View> edit_view(OpsContext& ctx, std::string_view view_id, std::optional<std::string_view> name,
-                       const std::optional<ViewSpec>& spec);
 
 }  // namespace wenlo

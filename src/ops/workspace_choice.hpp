@@ -9,14 +9,15 @@
 
 #include "core/base/core_error.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/issue_changes.hpp"
+#include "core/model/issue_changes.hpp"
 #include "core/store/store.hpp"
 #include "ops/ops_context.hpp"
 
 namespace wenlo {
 
-// The titles of the sample cards, which tell sample work from real work.
-extern const std::array<std::string_view, 4> kSampleTitles;
+// The titles of the sample cards, which tell sample work from real work;
+// also the first-run card as a peer on a Mac titles it.
+extern const std::array<std::string_view, 5> kSampleTitles;
 
 // The chosen workspace, made active. `name` is used only for a new one;
 // with `id` that workspace is chosen, made first when it is missing. Only

@@ -50,7 +50,8 @@ TEST_F(StoreWatchTest, WatcherTellsOfAnotherProcessCommitOnce) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(told, 0) << "nothing happened yet";
   commit(theirs, "1");
-  for (int i = 0; i < 200 && told == 0; ++i) std::this_thread::sleep_for(5ms);
+  // A limit only for a watcher that never tells: a busy machine may delay it.
+  for (int i = 0; i < 6000 && told == 0; ++i) std::this_thread::sleep_for(5ms);
   std::this_thread::sleep_for(50ms);
   runtime.stop();
   EXPECT_EQ(told, 1);

@@ -8,139 +8,46 @@
 // Exits 77 (skipped) with the reason when the program was built without the
 // automation switch or Xvfb or the driver is missing.
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
-import { tmpdir } from "node:os";
+import { spawnSync } from "node:child_process";
+import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, test } from "node:test";
 import { parseArgs } from "node:util";
+import { driveProgram, eventually, onOwnDisplay, onPath, ownHome, skip, sleep, truthy } from "./window_driver.mjs";
 
-const SKIPPED = 77;
-const BOOT_MS = 30_000; // a sanitizer build starts slowly
-const OUTSIDE_CHANGE_MS = 3_000;
+// Only a limit for a change that never shows: the watcher's own timing is
+// checked with its injected interval; here the time it took is only reported,
+// since a busy machine slows the sanitizer build by seconds.
+const OUTSIDE_CHANGE_MS = 30_000;
 
 const { values: opts } = parseArgs({
   options: { wenlo: { type: "string" }, dev: { type: "string" }, out: { type: "string" }, automation: { type: "string" } },
 });
-
-function skip(reason) {
-  console.log(`SKIPPED: ${reason}`);
-  process.exit(SKIPPED);
-}
-
-const onPath = (program) => spawnSync("sh", ["-c", 'command -v "$1"', "sh", program]).status === 0;
-const truthy = (flag) => ["on", "1", "yes", "true"].includes(String(flag ?? "").toLowerCase());
 
 if (!truthy(opts.automation)) skip("wenlo was built without -DWENLO_AUTOMATION=ON (make test turns it on)");
 if (!onPath("xvfb-run")) skip("xvfb-run is not installed (scripts/setup installs xvfb)");
 if (!onPath("WebKitWebDriver")) skip("WebKitWebDriver is not installed (scripts/setup installs webkit2gtk-driver)");
 
 // Always on a display of our own, so that a desktop session sees nothing.
-if (!process.env.WENLO_SMOKE_DISPLAY) {
-  const run = spawnSync("xvfb-run", ["-a", "-s", "-screen 0 1600x1000x24", process.execPath, ...process.argv.slice(1)], {
-    stdio: "inherit",
-    env: { ...process.env, WENLO_SMOKE_DISPLAY: "1" },
-  });
-  process.exit(run.status ?? 1);
-}
+onOwnDisplay("WENLO_SMOKE_DISPLAY");
 
-// A home, data folder and session folder of the test's own.
-const root = mkdtempSync(join(tmpdir(), "wenlo-window-"));
-const folders = Object.fromEntries(["home", "data", "config", "cache", "run"].map((name) => [name, join(root, name)]));
-for (const folder of Object.values(folders)) mkdirSync(folder, { recursive: true });
-chmodSync(folders.run, 0o700);
+const { root, folders, env } = ownHome("wenlo-window-");
 const database = join(folders.data, "Wenlo", "wenlo.db");
-const env = {
-  ...process.env,
-  HOME: folders.home,
-  XDG_DATA_HOME: folders.data,
-  XDG_CONFIG_HOME: folders.config,
-  XDG_CACHE_HOME: folders.cache,
-  XDG_RUNTIME_DIR: folders.run,
-  NO_COLOR: "1",
-  NO_AT_BRIDGE: "1",
-  // The toolkit's own allocations outlive the program; they are not ours to chase here.
-  ASAN_OPTIONS: "detect_leaks=0",
-};
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function eventually(what, check, ms) {
-  const deadline = Date.now() + ms;
-  let last;
-  while (Date.now() < deadline) {
-    last = await check();
-    if (last) return last;
-    await sleep(50);
-  }
-  assert.fail(`${what} did not happen within ${ms} ms (last: ${JSON.stringify(last)})`);
-}
-
-let driver;
-let base;
-let session;
-
-async function webdriver(method, path, body) {
-  const response = await fetch(base + path, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const answer = await response.json();
-  if (!response.ok) throw new Error(`${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
-  return answer.value;
-}
-
-const inPage = (script, args = []) => webdriver("POST", `/session/${session}/execute/sync`, { script, args });
-const inPageAsync = (script, args = []) => webdriver("POST", `/session/${session}/execute/async`, { script, args });
-const currentUrl = () => webdriver("GET", `/session/${session}/url`);
-
-// A command through the page's own bridge: {ok, value} or {ok: false, error}.
-const invoke = (command, args = {}) =>
-  inPageAsync(
-    `const done = arguments[arguments.length - 1];
-     window.__WENLO_SHELL__.invoke(arguments[0], arguments[1]).then(
-       (value) => done({ ok: true, value }),
-       (error) => done({ ok: false, error }));`,
-    [command, args],
-  );
+let program;
+const webdriver = (...args) => program.webdriver(...args);
+const session = () => program.session();
+const inPage = (...args) => program.inPage(...args);
+const inPageAsync = (...args) => program.inPageAsync(...args);
+const invoke = (...args) => program.invoke(...args);
+const currentUrl = () => webdriver("GET", `/session/${session()}/url`);
 
 before(async () => {
-  const port = await freePort();
-  base = `http://127.0.0.1:${port}`;
-  driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "inherit", "inherit"] });
-  await eventually("the driver listening", () => fetch(`${base}/status`).then((r) => r.ok, () => false), 10_000);
-  const created = await webdriver("POST", "/session", {
-    capabilities: {
-      alwaysMatch: {
-        "webkitgtk:browserOptions": { binary: opts.wenlo, args: ["--automation"] },
-        timeouts: { script: 10_000, pageLoad: 2_000 },
-      },
-    },
-  });
-  session = created.sessionId;
-  await eventually(
-    "the main page booting",
-    () => inPage(`return document.body?.classList.contains("app-ready") ?? false`).catch(() => false),
-    BOOT_MS,
-  );
+  program = await driveProgram(opts.wenlo, env);
 });
 
 after(async () => {
-  if (session) await webdriver("DELETE", `/session/${session}`).catch(() => undefined);
-  driver?.kill();
+  await program?.stop();
   // WebKit's helper processes can still be writing their caches as they exit.
   rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
 });
@@ -172,7 +79,7 @@ test("an inline script put into the page does not run", async () => {
 
 test("navigation to an https address is refused", async (t) => {
   const ways = [
-    { name: "by the driver", go: (url) => webdriver("POST", `/session/${session}/url`, { url }).catch(() => undefined) },
+    { name: "by the driver", go: (url) => webdriver("POST", `/session/${session()}/url`, { url }).catch(() => undefined) },
     { name: "by the page", go: (url) => inPage(`location.assign(arguments[0])`, [url]) },
   ];
   for (const way of ways) {
@@ -186,7 +93,7 @@ test("navigation to an https address is refused", async (t) => {
   }
 });
 
-test("a task filed by another process appears within three seconds", async () => {
+test("a task filed by another process appears", async () => {
   const boot = await invoke("bootstrap");
   const teamId = boot.value.activeTeam ?? boot.value.teams[0].id;
   const title = `Filed from outside ${process.pid}`;
@@ -207,10 +114,33 @@ test("a screenshot of the window is written", async () => {
   await eventually("the sidebar drawn", () => inPage(`return document.querySelectorAll(".sidebar .side-row-label").length > 0`), 10_000);
   // The first run's reveal plays for a few seconds.
   await eventually("the reveal played", () => inPage(`return document.getAnimations().every((a) => a.playState !== "running")`), 15_000);
-  const png = Buffer.from(await webdriver("GET", `/session/${session}/screenshot`), "base64");
+  const png = Buffer.from(await webdriver("GET", `/session/${session()}/screenshot`), "base64");
   assert.deepEqual([...png.subarray(1, 4)], [...Buffer.from("PNG")]);
   mkdirSync(opts.out, { recursive: true });
   const file = join(opts.out, "main-window.png");
   writeFileSync(file, png);
   console.log(`# screenshot: ${file}`);
+});
+
+// The window at its smallest and at a common size, in each theme: nothing
+// scrolls sideways, and the selects are the page's own controls, not the
+// toolkit's buttons drawn inside the page's pill.
+test("at 1040×700 and 1400×900, in each theme, the window fits and draws its own selects", async () => {
+  mkdirSync(opts.out, { recursive: true });
+  for (const [width, height] of [[1040, 700], [1400, 900]]) {
+    await webdriver("POST", `/session/${session()}/window/rect`, { width, height });
+    await eventually(`the page at ${width} wide`, () => inPage(`return window.innerWidth <= ${width} && window.innerWidth > ${width} - 40`), 10_000);
+    for (const theme of ["light", "dark", "paper"]) {
+      await inPage(`document.body.classList.toggle("theme-dark", ${theme === "dark"}); document.body.classList.toggle("theme-paper", ${theme === "paper"}); return true`);
+      await sleep(100);
+      const fit = await inPage(`return {
+        sideways: document.documentElement.scrollWidth - window.innerWidth,
+        selects: [...document.querySelectorAll(".filter-select")].map((s) => getComputedStyle(s).appearance),
+      }`);
+      assert.ok(fit.sideways <= 0, `${width}×${height} ${theme}: the page scrolls ${fit.sideways} px sideways`);
+      assert.ok(fit.selects.length > 0 && fit.selects.every((a) => a === "none"), `${width}×${height} ${theme}: ${fit.selects}`);
+      const png = Buffer.from(await webdriver("GET", `/session/${session()}/screenshot`), "base64");
+      writeFileSync(join(opts.out, `main-window-${width}x${height}-${theme}.png`), png);
+    }
+  }
 });

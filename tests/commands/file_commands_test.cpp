@@ -360,6 +360,39 @@ TEST_F(AttachmentCommandsTest, SaveAttachmentFailuresWriteNothing) {
   EXPECT_FALSE(fs::exists(dir_.file("bad.txt")));
 }
 
+// The chosen path must name a file on this machine, absent or regular: a
+// relative path, a FIFO or a link to a device are refused and left alone.
+TEST_F(AttachmentCommandsTest, SaveAttachmentWritesOnlyARegularFileAtAnAbsolutePath) {
+  ASSERT_EQ(::mkfifo(dir_.file("pipe").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/null", dir_.file("null-link"));
+  const auto was = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.file(""));
+  const SaveCase cases[] = {
+      {"relative.txt", kError, error_json("internal", "Choose a local folder."), false},
+      {dir_.file("pipe"), kError, error_json("internal", "not a regular file"), true},
+      {dir_.file("null-link"), kError, error_json("internal", "not a regular file"), true},
+  };
+  for (const SaveCase& c : cases) {
+    answer_dialogs({c.answer});
+    Answer a = call("save_attachment", save_args());
+    EXPECT_EQ(a.kind, c.kind) << c.answer << ": " << a.text;
+    EXPECT_EQ(a.text, c.text) << c.answer;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(c.answer)), c.written) << c.answer;
+  }
+  std::filesystem::current_path(was);
+  EXPECT_EQ(std::filesystem::status(dir_.file("pipe")).type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.file("null-link")));
+
+  // Nor does the suggested name hide its end or name a folder.
+  const std::pair<std::string, std::string> suggestions[] = {
+      {"..", ""}, {"a/.", ""}, {"invoice\u202Etxt.exe", "invoicetxt.exe"}};
+  for (const auto& [given, suggested] : suggestions) {
+    answer_dialogs({"cancel"});
+    call("save_attachment", save_args(given));
+    EXPECT_EQ(dialogs_->requests().at(0).suggested_name, suggested) << given;
+  }
+}
+
 // -------------------------------------------------------------- project folders
 
 TEST_F(FileCommandsTest, ProjectFolderIsATrimmedSettingOfThisDevice) {

@@ -16,6 +16,7 @@
 #include "core/store/board_fixture.hpp"
 #include "core/store/store.hpp"
 #include "core/store/temp_dir.hpp"
+#include "core/store/test_store.hpp"
 
 namespace wenlo::commands::test {
 
@@ -78,7 +79,7 @@ class HostOn : public Base {
 class HostFixture : public HostOn<::testing::Test> {
  protected:
   void start(std::span<const Command> commands, Clock clock = {}) {
-    auto store = open_store_file(dir_.file("wenlo.db"));
+    auto store = wenlo::test::open_test_store(dir_.file("wenlo.db"));
     ASSERT_TRUE(store) << store.error().display();
     store_.emplace(*store);
     start_on(std::move(*store), commands, std::move(clock));

@@ -28,6 +28,17 @@ TEST_F(ImportSearchCommandsTest, ReadImportAnswersThePreviewWithoutAJob) {
   EXPECT_EQ(nudges(), before);
 }
 
+// Past 20 MiB an export is refused before it is parsed or filed.
+TEST_F(ImportSearchCommandsTest, AnExportOverTwentyMebibytesIsRefused) {
+  const std::string big = "Title\\n" + std::string(20 * 1024 * 1024, 'x');
+  const std::string refused = R"({"code":"invalid","message":"That file is too big to bring in. Export fewer rows, or split it."})";
+  const auto tasks = query_integer("SELECT count(*) FROM issues");
+  EXPECT_EQ(call("read_import", R"({"text":")" + big + "\"}").text, refused);
+  EXPECT_EQ(call("apply_import", R"({"args":{"workspaceId":"w1","teamId":"t1","text":")" + big + R"(","statusMap":{}}})").text,
+            refused);
+  EXPECT_EQ(query_integer("SELECT count(*) FROM issues"), tasks);
+}
+
 TEST_F(ImportSearchCommandsTest, SearchAnswersWhileAnImportIsFiled) {
   std::string csv = "Title,Description\\n";
   for (int i = 0; i < 500; ++i) csv += "Imported row " + std::to_string(i) + ",needle text\\n";

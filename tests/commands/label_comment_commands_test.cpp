@@ -4,6 +4,7 @@
 
 #include "commands/command_table.hpp"
 #include "core/model/issue.hpp"
+#include "core/records/issue_edit.hpp"
 #include "host_fixture.hpp"
 
 namespace wenlo::commands {
@@ -25,7 +26,7 @@ class LabelCommentCommandsTest : public test::BoardHostFixture {
   std::int64_t local_users() { return query_integer("SELECT count(*) FROM users WHERE display_name = 'You'"); }
   // Ana moves the task, which tells everyone following it.
   void ana_moves(const char* column) {
-    ASSERT_TRUE(store().move_issue("i1", kAna, column, std::nullopt, std::nullopt));
+    ASSERT_TRUE(move_issue(store(), "i1", kAna, column, std::nullopt, std::nullopt));
   }
 };
 

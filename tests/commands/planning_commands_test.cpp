@@ -24,8 +24,19 @@ class RecordedWindows : public StickyWindows {
     if (refuse) return std::unexpected("the display is gone");
     return {};
   }
+  void dismiss_stickies_if_unfocused() override { record("dismiss"); }
+  void close_sticky_by_label(std::string_view label) override { record("close " + std::string(label)); }
+  std::vector<StickyGeometry> visible_sticky_frames() override {
+    record("frames");
+    return {{-10, 20, 340, 400}};
+  }
+  void record(std::string step) {
+    std::lock_guard lock(mutex);
+    steps.push_back(std::move(step));
+  }
   std::mutex mutex;
   std::vector<std::string> pages;
+  std::vector<std::string> steps;
   bool refuse = false;
 };
 
@@ -64,7 +75,7 @@ class PlanningCommandsTest : public test::HostFixture {
   std::string workspace_;
 };
 
-TEST_F(PlanningCommandsTest, ANewNoteOpensItsWindowEvenWhenTheWindowFails) {
+TEST_F(PlanningCommandsTest, ANoteWhoseWindowFailsIsNotLeftBehind) {
   ASSERT_EQ(windows_.pages.size(), 1u);
   EXPECT_TRUE(windows_.pages[0].starts_with("sticky.html?id="));
   windows_.refuse = true;
@@ -73,12 +84,40 @@ TEST_F(PlanningCommandsTest, ANewNoteOpensItsWindowEvenWhenTheWindowFails) {
   EXPECT_EQ(refused.kind, Answer::Kind::Error);
   EXPECT_EQ(refused.text, R"({"code":"internal","message":"the display is gone"})");
   EXPECT_EQ(nudges(), before + 1);
-  // Both notes are stored.
-  std::string id = windows_.pages[1].substr(std::string("sticky.html?id=").size());
-  auto boot = ok("sticky_bootstrap", R"({"id":")" + id + R"("})");
+  // The refused note is gone; the first one stays.
+  auto id_of = [](const std::string& page) { return page.substr(std::string("sticky.html?id=").size()); };
+  Answer gone = call("sticky_bootstrap", R"({"id":")" + id_of(windows_.pages.at(1)) + R"("})");
+  EXPECT_EQ(gone.kind, Answer::Kind::Error);
+  EXPECT_NE(gone.text.find("not-found"), std::string::npos) << gone.text;
+  auto boot = ok("sticky_bootstrap", R"({"id":")" + id_of(windows_.pages[0]) + R"("})");
   EXPECT_EQ(boot["sticky"]["theme"], "dark");
   EXPECT_EQ(boot["themes"].size(), 8u);
   EXPECT_EQ(boot["theme"], "system");
+}
+
+TEST_F(PlanningCommandsTest, TheNoteWindowCommandsActOnStickyWindowsOnly) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* answer;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"sticky_focus_lost", "{}", "null", {"dismiss"}},
+      {"close_sticky_window", R"({"label":"sticky-3"})", "null", {"close sticky-3"}},
+      {"close_sticky_window", R"({"label":"main"})", "null", {}},
+      {"close_sticky_window", R"({"label":"stickyish"})", "null", {}},
+      {"visible_sticky_windows", "{}", R"([{"x":-10,"y":20,"width":340,"height":400}])", {"frames"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    windows_.steps.clear();
+    Answer a = call(c.command, c.args);
+    EXPECT_TRUE(a.ok()) << a.text;
+    EXPECT_EQ(a.text, c.answer);
+    EXPECT_EQ(windows_.steps, c.steps);
+  }
+  Answer unlabelled = call("close_sticky_window", "{}");
+  EXPECT_EQ(unlabelled.kind, Answer::Kind::ShellText);
 }
 
 TEST_F(PlanningCommandsTest, MilestoneTargetsAreDatesOrInstants) {
@@ -223,16 +262,125 @@ TEST_F(PlanningCommandsTest, ViewsAreSavedAndRun) {
   EXPECT_EQ(ok("list_views", R"({"workspaceId":")" + workspace_ + R"("})").size(), 1u);
 }
 
-TEST_F(PlanningCommandsTest, TheStickyProgramServesItsCommandsByName) {
-  auto served = sticky_program_commands();
-  for (std::string_view name : {"list_projects", "create_project", "set_issue_project", "save_sticky",
-                                "delete_sticky", "sticky_bootstrap", "get_setting", "set_setting"}) {
-    EXPECT_NE(std::ranges::find(served, name, &Command::name), served.end()) << name;
+TEST_F(PlanningCommandsTest, DatesOutsideTheKeptYearsNeverEnterTheStore) {
+  const std::string team_id = team();
+  const std::string ws = R"("workspaceId":")" + workspace_ + R"(")";
+  const std::string team_arg = R"("teamId":")" + team_id + R"(")";
+  auto template_due_in = [&](const char* days) -> std::string {
+    return ok("create_template", "{" + ws + R"(,"teamId":null,"name":"In )" + days +
+                                     R"( days","payload":{"title":"Far","dueInDays":)" + days + "}}")["id"];
+  };
+  std::string last_cycle = ok("create_cycle", R"({"args":{)" + team_arg +
+                                                  R"(,"startsAt":"9999-12-01T00:00:00Z","endsAt":"9999-12-31T00:00:00Z"}})")["id"];
+  std::string project = ok("create_project", "{" + ws + R"(,"name":"Far"})")["id"];
+  std::string sticky_id = windows_.pages.at(0).substr(std::string("sticky.html?id=").size());
+  json::Value sticky = ok("sticky_bootstrap", R"({"id":")" + sticky_id + R"("})")["sticky"];
+  sticky["createdAt"] = "-0001-06-01T00:00:00Z";
+  const std::string run_too_far = "That interval puts the next run beyond the dates Wenlo can keep.";
+  const std::string due_too_far = "That number of days puts the due date beyond the dates Wenlo can keep.";
+  struct Case {
+    const char* what;
+    const char* command;
+    std::string args;
+    Answer::Kind kind;
+    std::string text;  // the whole error, or how a refused argument's sentence starts
+  } cases[] = {
+      {"a due offset past 9999", "create_issue_from_template",
+       R"({"templateId":")" + template_due_in("3000000") + R"(",)" + team_arg + "}", Answer::Kind::Error,
+       R"({"code":"invalid","message":")" + due_too_far + R"("})"},
+      {"a due offset before 0000", "create_issue_from_template",
+       R"({"templateId":")" + template_due_in("-800000") + R"(",)" + team_arg + "}", Answer::Kind::Error,
+       R"({"code":"invalid","message":")" + due_too_far + R"("})"},
+      {"a cadence past 9999", "create_recurrence",
+       R"({"args":{)" + ws + "," + team_arg + R"(,"templateId":")" + template_due_in("1") +
+           R"(","cadence":"monthly","interval":100000}})",
+       Answer::Kind::Error, R"({"code":"invalid","message":")" + run_too_far + R"("})"},
+      {"a cycle rolling over past 9999", "complete_cycle", R"({"id":")" + last_cycle + R"("})", Answer::Kind::Error,
+       R"({"code":"invalid","message":"The next cycle would end beyond the last date Wenlo can hold."})"},
+      {"a signed year", "create_cycle",
+       R"({"args":{)" + team_arg + R"(,"startsAt":"-9999-01-01T00:00:00Z","endsAt":"2024-01-01T00:00:00Z"}})",
+       Answer::Kind::ShellText, "invalid args `args` for command `create_cycle`"},
+      {"a year 9999 whose offset makes it 10000", "create_cycle",
+       R"({"args":{)" + team_arg + R"(,"startsAt":"2024-01-01T00:00:00Z","endsAt":"9999-12-31T23:00:00-05:00"}})",
+       Answer::Kind::ShellText, "invalid args `args` for command `create_cycle`"},
+      {"a milestone before 0000", "create_milestone",
+       R"({"projectId":")" + project + R"(","name":"M","targetDate":"-0001-06-01T00:00:00Z"})",
+       Answer::Kind::ShellText, "invalid args `targetDate` for command `create_milestone`"},
+      {"a note made before 0000", "save_sticky", R"({"sticky":)" + sticky.dump() + "}", Answer::Kind::ShellText,
+       "invalid args `sticky` for command `save_sticky`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Answer a = call(c.command, c.args);
+    EXPECT_EQ(a.kind, c.kind) << a.text;
+    EXPECT_TRUE(a.text.starts_with(c.text)) << a.text;
   }
-  for (const Command& c : served)
-    EXPECT_NE(std::ranges::find(kStickyProgramCommandNames, c.name), kStickyProgramCommandNames.end()) << c.name;
-  EXPECT_EQ(std::ranges::find(served, std::string_view("new_sticky"), &Command::name), served.end());
-  EXPECT_TRUE(CommandRegistry::of(served));
+  // An import's due date past 9999 is left out like any date it cannot read.
+  auto imported = ok("apply_import", R"({"args":{)" + ws + "," + team_arg +
+                                         R"(,"text":"Title,Due date\nImported far,9999-12-31T23:00:00-05:00\n"}})");
+  ASSERT_EQ(imported, 1) << imported.dump();
+  // Nothing refused was kept, and every listing still reads.
+  auto store = open_store_file(dir_.file("wenlo.db"));
+  ASSERT_TRUE(store);
+  auto count = [&](const std::string& sql) { return store->lock().value()->query_integer(sql).value_or(-1); };
+  EXPECT_EQ(count("SELECT count(*) FROM issues WHERE title = 'Far'"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM issues WHERE title = 'Imported far' AND due_date IS NULL"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM recurrences"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM cycles WHERE substr(starts_at, 1, 1) IN ('+', '-') OR "
+                  "substr(ends_at, 1, 1) IN ('+', '-')"),
+            0);
+  EXPECT_EQ(count("SELECT count(*) FROM milestones"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM stickies WHERE created_at LIKE '-%'"), 0);
+  ok("bootstrap", R"({"workspaceId":")" + workspace_ + R"("})");
+  ok("list_issues", R"({)" + team_arg + "}");
+  ok("list_recurrences", "{" + ws + "}");
+  ok("list_cycles", "{" + team_arg + "}");
+}
+
+TEST_F(PlanningCommandsTest, FarDatesAnEarlierBuildStoredStillListAsStored) {
+  const std::string team_id = team();
+  const std::string issue = task(team_id);
+  const std::string far = "+10000-01-01 04:00:00+00:00";
+  std::string tpl = ok("create_template", R"({"workspaceId":")" + workspace_ +
+                                              R"(","teamId":null,"name":"T","payload":{"title":"T"}})")["id"];
+  {
+    auto store = open_store_file(dir_.file("wenlo.db"));
+    ASSERT_TRUE(store);
+    auto lock = store->lock();
+    ASSERT_TRUE(lock);
+    auto written = (*lock)->execute_batch(
+        "UPDATE issues SET due_date = '" + far + "' WHERE id = '" + issue + "';"
+        "INSERT INTO recurrences (id, workspace_id, team_id, template_id, cadence, interval, next_run_at, enabled, "
+        "created_at) VALUES ('r1', '" + workspace_ + "', '" + team_id + "', '" + tpl + "', 'monthly', 1, '" + far +
+        "', 1, '-0001-06-01 00:00:00+00:00');"
+        "INSERT INTO cycles (id, team_id, number, starts_at, ends_at) VALUES ('c1', '" + team_id +
+        "', 99, '2024-01-01 00:00:00+00:00', '" + far + "');");
+    ASSERT_TRUE(written) << written.error().display();
+  }
+  auto boot = ok("bootstrap", R"({"workspaceId":")" + workspace_ + R"("})");
+  bool shown = false;
+  for (const auto& i : boot["issues"])
+    if (i["id"] == issue) shown = i["dueDate"] == "+10000-01-01T04:00:00Z";
+  EXPECT_TRUE(shown) << boot["issues"].dump();
+  EXPECT_FALSE(ok("list_issues", R"({"teamId":")" + team_id + R"("})").empty());
+  auto recurrences = ok("list_recurrences", R"({"workspaceId":")" + workspace_ + R"("})");
+  ASSERT_EQ(recurrences.size(), 1u);
+  EXPECT_EQ(recurrences[0]["nextRunAt"], "+10000-01-01T04:00:00Z");
+  EXPECT_EQ(recurrences[0]["createdAt"], "-0001-06-01T00:00:00Z");
+  auto cycles = ok("list_cycles", R"({"teamId":")" + team_id + R"("})");
+  bool cycle_shown = false;
+  for (const auto& c : cycles)
+    if (c["id"] == "c1") cycle_shown = c["endsAt"] == "+10000-01-01T04:00:00Z";
+  EXPECT_TRUE(cycle_shown) << cycles.dump();
+}
+
+TEST_F(PlanningCommandsTest, TheStickyProgramServesItsCommandsByName) {
+  auto registry = sticky_program_registry();
+  ASSERT_TRUE(registry) << registry.error().display();
+  ASSERT_EQ(registry->commands().size(), kStickyProgramCommandNames.size());
+  for (std::string_view name : kStickyProgramCommandNames) EXPECT_NE(registry->find(name), nullptr) << name;
+  for (std::string_view name : {"new_sticky", "list_issues", "Close_sticky_window", "close_sticky_window "})
+    EXPECT_EQ(registry->find(name), nullptr) << name;
 }
 
 }  // namespace

@@ -126,6 +126,57 @@ TEST_F(RepositoryCommandsTest, TheRepositoryAndTheEnvironmentGiveGitNoOrders) {
   EXPECT_FALSE(std::filesystem::exists(dir_.file("trap-ran")));
 }
 
+// A partial clone missing an object fetches it from its promisor remote,
+// running whatever the repository names for the transport. No repository
+// command may get that far.
+TEST_F(RepositoryCommandsTest, AMissingObjectFetchesNothing) {
+  struct Transport {
+    const char* name;
+    std::string config;  // points the promisor remote at the marker-writing program
+  };
+  const std::string marker = dir_.file("marker");
+  const Transport transports[] = {
+      {"ssh", "git config remote.origin.url ssh://x/y && git config core.sshCommand 'touch " + marker +
+                  " #' && git config protocol.ssh.allow always"},
+      {"file", "git config remote.origin.url file:///nowhere && git config remote.origin.uploadpack 'touch " +
+                   marker + " #' && git config protocol.file.allow always"},
+  };
+  for (const auto& transport : transports) {
+    SCOPED_TRACE(transport.name);
+    const std::string repo = std::string("lazy-") + transport.name;
+    sh("git init -q -b main " + repo);
+    commit(repo, "ENG-1 first", "2026-01-01T10:00:00Z");
+    sh("cd " + repo + " && git branch eng-1-old");
+    commit(repo, "ENG-2 second", "2026-01-02T10:00:00Z");
+    sh("cd " + repo + " && first=$(git rev-parse HEAD~1) && rm .git/objects/$(echo $first | cut -c1-2)/$(echo $first "
+       "| cut -c3-) && git config core.repositoryformatversion 1 && git config extensions.partialClone origin && "
+       "git config remote.origin.promisor true && " + transport.config);
+    exec_sql("INSERT OR REPLACE INTO projects (id, workspace_id, name, status, position, created_at, updated_at) "
+             "VALUES ('p1', 'w1', 'Launch', 'planned', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');"
+             "INSERT OR REPLACE INTO settings (key, value) VALUES ('project.folder.p1', '" + dir_.file(repo) + "');");
+
+    call("repository_commits", args(repo));
+    call("repository_branches", args(repo));
+    call("project_observations", R"({"projectId":"p1","workspaceId":"w1"})");
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    std::filesystem::remove(marker);
+  }
+}
+
+// An empty element of PATH means the current folder: a git there is never run.
+TEST_F(RepositoryCommandsTest, GitIsLookedUpInAbsoluteFoldersOnly) {
+  write_script("cwd/git", "touch '" + dir_.file("relative-git-ran") + "'");
+  const auto was = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.file("cwd"));
+  for (const char* path : {"", ":", "::/no/such/dir", ".", "../cwd"}) {
+    SCOPED_TRACE(path);
+    const auto ran = GitRunner({.search_path = std::string(path)}).run(dir_.file(""), {"log"});
+    EXPECT_FALSE(ran);
+  }
+  std::filesystem::current_path(was);
+  EXPECT_FALSE(std::filesystem::exists(dir_.file("relative-git-ran")));
+}
+
 TEST_F(RepositoryCommandsTest, FolderReadmeAndBranchNameThroughTheFrame) {
   const std::uint64_t before = nudges();
   const auto gone = call("folder_readme", R"({"path":"/no/such/folder"})");

@@ -135,6 +135,44 @@ TEST_F(TaskCommandsTest, ChangingOpeningTaggingLinkingAndDeleting) {
   EXPECT_EQ(detail["relations"], json::Value::array());
 }
 
+// Dates are RFC 3339 texts; null clears one, a missing key leaves it; the
+// array form of seven fields still reads.
+TEST_F(TaskCommandsTest, UpdateReadsAndClearsTheDates) {
+  std::map<std::string, std::string> ids{{"A", file("A")}};
+  json::Value due = value_of("update_issue", test::filled(R"({"args":{"id":"{A}","dueDate":"2024-10-27T11:00:00Z",)"
+                                                          R"("startDate":"2024-10-20T12:00:00+02:00"}})",
+                                                          ids));
+  EXPECT_EQ(due["dueDate"], "2024-10-27T11:00:00Z");
+  EXPECT_EQ(due["startDate"], "2024-10-20T10:00:00Z");
+  json::Value titled = value_of("update_issue", test::filled(R"({"args":["{A}","A2",null,null,null,null,null]})", ids));
+  EXPECT_EQ(titled["title"], "A2");
+  EXPECT_EQ(titled["dueDate"], "2024-10-27T11:00:00Z");
+  json::Value cleared = value_of("update_issue", test::filled(R"({"args":{"id":"{A}","dueDate":null}})", ids));
+  EXPECT_TRUE(cleared["dueDate"].is_null());
+  EXPECT_EQ(cleared["startDate"], "2024-10-20T10:00:00Z");
+  Answer wrong = call("update_issue", test::filled(R"({"args":{"id":"{A}","dueDate":"tomorrow"}})", ids));
+  EXPECT_EQ(wrong.kind, Kind::ShellText) << wrong.text;
+}
+
+// Only links with both ends among the ids, each once however many of its
+// tasks are asked about.
+TEST_F(TaskCommandsTest, RelationsAmongTasksAreTheLinksBetweenThem) {
+  std::map<std::string, std::string> ids{{"A", file("A")}, {"B", file("B")}, {"C", file("C")}};
+  const test::Step links[] = {
+      {"link_issues", R"({"from":"{A}","to":"{B}","kind":"blocks"})", Kind::Value, "null"},
+      {"link_issues", R"({"from":"{B}","to":"{C}","kind":"relates"})", Kind::Value, "null"},
+      {"link_issues", R"({"from":"{C}","to":"{A}","kind":"blocks"})", Kind::Value, "null"},
+      {"issue_relations", R"({"ids":["{A}","{B}","{A}","gone"]})", Kind::Value,
+       R"([{"from":"{A}","to":"{B}","kind":"blocks"}])"},
+      {"issue_relations", R"({"ids":[]})", Kind::Value, "[]"},
+      {"issue_relations", R"({"ids":"{A}"})", Kind::ShellText,
+       "invalid args `ids` for command `issue_relations`: invalid type: string \"{A}\", expected a sequence"},
+  };
+  expect_steps(links, ids);
+  json::Value all = value_of("issue_relations", test::filled(R"({"ids":["{C}","{B}","{A}"]})", ids));
+  EXPECT_EQ(all.size(), 3u);
+}
+
 // Each refusal names what is wrong; nothing is filed or moved.
 TEST_F(TaskCommandsTest, RefusalsAnswerTheirSentences) {
   std::map<std::string, std::string> ids{{"A", file("A")}, {"D", file("D", R"(,"stateId":"s-doing")")}};

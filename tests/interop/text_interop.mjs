@@ -1,26 +1,10 @@
 // Interop of our text documents with the reference implementation of the
 // update format. Usage: node text_interop.mjs <path of text_interop_driver>
 import * as Y from 'yjs'
+import { test, check, finish } from './harness.mjs'
 import { Driver, OurReplica, ReferenceReplica, b64, unb64, textB64, untextB64, rng, runSession, sameBytes } from './replicas.mjs'
 
 const driver = new Driver(process.argv[2])
-let passed = 0
-let failed = 0
-
-async function test (name, body) {
-  try {
-    await body()
-    passed++
-  } catch (e) {
-    failed++
-    console.log(`FAIL ${name}\n  ${e.stack || e}`)
-  }
-}
-
-function check (condition, message) {
-  if (!condition) throw new Error(message)
-}
-
 const referenceSeed = text => {
   const doc = new Y.Doc()
   doc.clientID = 0
@@ -175,5 +159,4 @@ await test('the same history gives the same bytes as the reference', async () =>
 })
 
 driver.close()
-console.log(`${passed} passed, ${failed} failed`)
-process.exit(failed ? 1 : 0)
+finish()

@@ -10,6 +10,7 @@
 
 #include "core/store/store.hpp"
 #include "core/store/temp_dir.hpp"
+#include "core/store/test_store.hpp"
 #include "mcp/server.hpp"
 #include "mcp_world.hpp"
 
@@ -18,7 +19,7 @@ namespace wenlo::test {
 class McpFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto s = open_store_file(dir_.file("wenlo.db"));
+    auto s = wenlo::test::open_test_store(dir_.file("wenlo.db"));
     ASSERT_TRUE(s) << s.error().display();
     store_.emplace(s->with_via("assistant"));
     session_.emplace(*store_);

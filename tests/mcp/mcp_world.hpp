@@ -11,10 +11,15 @@
 #include "core/model/planning.hpp"
 #include "core/model/sticky.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/issue_changes.hpp"
-#include "core/store/projects.hpp"
+#include "core/records/comments.hpp"
+#include "core/records/goals.hpp"
+#include "core/model/issue_changes.hpp"
+#include "core/records/issue_create.hpp"
+#include "core/records/projects.hpp"
+#include "core/records/teams.hpp"
+#include "core/records/users.hpp"
 #include "core/store/settings.hpp"
-#include "core/store/stickies.hpp"
+#include "core/records/stickies.hpp"
 #include "core/store/store.hpp"
 
 namespace wenlo::test {
@@ -38,7 +43,7 @@ inline Issue file_task(const Store& store, const Team& team, const std::string& 
   n.title = title;
   n.creator_id = user;
   n.priority = priority;
-  return store.create_issue(n).value();
+  return create_issue(store, n).value();
 }
 
 inline Sticky save_note(const Store& store, const McpWorld& w, const std::string& id, const std::string& title,
@@ -53,43 +58,43 @@ inline Sticky save_note(const Store& store, const McpWorld& w, const std::string
   s.theme = "dark";
   s.created_at = Timestamp::from_parts(1767225600, 0);
   s.updated_at = Timestamp::from_parts(1767225600 + updated_second, 0);
-  store.save_sticky(s).value();
+  save_sticky(store, s).value();
   return s;
 }
 
 inline McpWorld build_mcp_world(const Store& store) {
   McpWorld w;
-  store.upsert_user(User{.id = w.user_id, .email = "", .display_name = "You", .created_at = store.now()}).value();
+  upsert_user(store, User{.id = w.user_id, .email = "", .display_name = "You", .created_at = store.now()}).value();
   write_setting(store, setting::kLocalUserId, w.user_id).value();
-  w.home = store.create_workspace("Home", "home").value();
-  w.work = store.create_workspace("Work", "work").value();
+  w.home = create_workspace(store, "Home", "home").value();
+  w.work = create_workspace(store, "Work", "work").value();
   write_setting(store, setting::kActiveWorkspaceId, w.home.id).value();
-  w.product = store.create_team(w.home.id, "Product", "PRD").value();
-  w.quality = store.create_team(w.home.id, "Quality", "QA").value();
-  w.ops = store.create_team(w.work.id, "Ops", "OPS").value();
+  w.product = create_team(store, w.home.id, "Product", "PRD").value();
+  w.quality = create_team(store, w.home.id, "Quality", "QA").value();
+  w.ops = create_team(store, w.work.id, "Ops", "OPS").value();
 
-  w.website = store.create_project(NewProject{.workspace_id = w.home.id, .name = "Website"}).value();
-  w.web_shop = store.create_project(NewProject{.workspace_id = w.home.id, .name = "Web shop"}).value();
-  w.old_site = store.create_project(NewProject{.workspace_id = w.home.id, .name = "Old site"}).value();
-  w.growth = store.create_initiative(w.home.id, "Growth").value();
-  store.set_initiative_projects(w.growth.id, {w.old_site.id}).value();
-  store.archive_project(w.old_site.id, true).value();
+  w.website = create_project(store, NewProject{.workspace_id = w.home.id, .name = "Website"}).value();
+  w.web_shop = create_project(store, NewProject{.workspace_id = w.home.id, .name = "Web shop"}).value();
+  w.old_site = create_project(store, NewProject{.workspace_id = w.home.id, .name = "Old site"}).value();
+  w.growth = create_initiative(store, w.home.id, "Growth").value();
+  set_initiative_projects(store, w.growth.id, {w.old_site.id}).value();
+  archive_project(store, w.old_site.id, true).value();
 
   w.fix_login = file_task(store, w.product, w.user_id, "Fix login", Priority::High);
-  w.fix_login = store.set_issue_project(w.fix_login.id, w.user_id, w.website.id).value();
+  w.fix_login = set_issue_project(store, w.fix_login.id, w.user_id, w.website.id).value();
   w.write_docs = file_task(store, w.product, w.user_id, "Write docs");
   w.quality_task = file_task(store, w.quality, w.user_id, "Check the release");
   w.ops_task = file_task(store, w.ops, w.user_id, "Rotate keys");
-  auto gone = store.add_comment(w.fix_login.id, w.user_id, "First guess", std::nullopt).value();
-  store.delete_comment(gone.id).value();
-  store.add_comment(w.fix_login.id, w.user_id, "Seen on Safari", std::nullopt).value();
+  auto gone = add_comment(store, w.fix_login.id, w.user_id, "First guess", std::nullopt).value();
+  delete_comment(store, gone.id).value();
+  add_comment(store, w.fix_login.id, w.user_id, "Seen on Safari", std::nullopt).value();
 
   w.groceries = save_note(store, w, "note-groceries", "Groceries", "<p>Buy <b>milk</b></p>", 20);
   w.grocery_list = save_note(store, w, "note-grocery-list", "grocery list", "", 10);
   w.picture_a = {0x89, 'P', 'N', 'G', 0, 1, 2, 3};
   w.picture_b.assign(1536, 0x5a);
-  store.add_note_image(w.groceries.id, "screen.png", "image/png", w.picture_a).value();
-  store.add_note_image(w.groceries.id, "", "image/jpeg", w.picture_b).value();
+  add_note_image(store, w.groceries.id, "screen.png", "image/png", w.picture_a).value();
+  add_note_image(store, w.groceries.id, "", "image/jpeg", w.picture_b).value();
   return w;
 }
 

@@ -43,6 +43,19 @@ out="$(printf 'nonsense\n' | "$server" "$dir/new.db" 2>"$dir/err")"
 [[ "$out" == '{"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"That message was not valid JSON."}}' ]] ||
   fail "unreadable line: stdout [$out]"
 grep -q "could not read a message" "$dir/err" || fail "unreadable line: no warning in [$(cat "$dir/err")]"
+# Standard error is the assistant's log file: no colour codes in a pipe, and
+# a huge bad line is not copied whole into the log.
+grep -q $'\x1b\\[' "$dir/err" && fail "unreadable line: colour codes in a pipe [$(cat -v "$dir/err")]"
+head -c 1000000 /dev/zero | tr '\0' 'x' | sed 's/^/"/; s/$/"/' | "$server" "$dir/new.db" >/dev/null 2>"$dir/err"
+size=$(wc -c <"$dir/err")
+((size < 2000)) || fail "a long bad line: $size bytes of log"
+
+# A relative XDG_DATA_HOME is ignored, as in every program.
+mkdir -p "$dir/home/.local/share/Wenlo" "$dir/cwd/rel/Wenlo"
+out="$(cd "$dir/cwd" && printf '%s\n' "$ping" | env HOME="$dir/home" XDG_DATA_HOME=rel "$server" 2>/dev/null)"
+[[ "$out" == "$pong" && -s "$dir/home/.local/share/Wenlo/wenlo.db" && ! -e "$dir/cwd/rel/Wenlo/wenlo.db" ]] ||
+  fail "relative data home: stdout [$out]"
+rm -rf "$dir/home"
 
 # A client that closes our output: the server reads on and ends with 0 at
 # the end of its input.

@@ -7,6 +7,13 @@
 
 #include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/comments.hpp"
+#include "core/records/cycles.hpp"
+#include "core/records/goals.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/projects.hpp"
+#include "core/records/stickies.hpp"
 #include "core/util/base64.hpp"
 #include "mcp_fixture.hpp"
 
@@ -20,9 +27,9 @@ class McpTools : public McpFixture {
     world();
   }
   std::string column_name_of(const std::string& issue_id) {
-    auto task = store().load_issue(issue_id).value();
+    auto task = load_issue(store(), issue_id).value();
     for (const Team& team : {world().product, world().quality}) {
-      auto columns = store().load_columns(team.id).value();
+      auto columns = load_columns(store(), team.id).value();
       for (const WorkflowState& c : columns)
         if (c.id == task.state_id) return team.key + "/" + c.name;
     }
@@ -59,8 +66,11 @@ TEST_F(McpTools, TaskReferencesNameTheirOwnTeam) {
       {"get_task", R"({"reference":"QA-1"})", "QA-1 Check the release\nColumn: To do\nPriority: none\n"},
       {"get_task", R"({"reference":"qa-1"})", "QA-1 Check the release\nColumn: To do\nPriority: none\n"},
       {"get_task", quality_by_id.c_str(), "QA-1 Check the release\nColumn: To do\nPriority: none\n"},
-      // An unknown prefix means the call's team.
-      {"get_task", R"({"reference":"x-2"})", "PRD-2 Write docs\nColumn: To do\nPriority: none\n"},
+      // A prefix that is no team key of the workspace names no task.
+      {"get_task", R"({"reference":"x-2"})", "There is no task called x-2.", true},
+      {"get_task", R"({"reference":"PDR-1"})", "There is no task called PDR-1.", true},
+      {"get_task", R"({"reference":"OPS-1"})", "There is no task called OPS-1.", true},
+      {"get_task", R"({"reference":"-1"})", "There is no task called -1.", true},
       {"get_task", R"({"reference":"PRD-0002"})", "PRD-2 Write docs\nColumn: To do\nPriority: none\n"},
       {"get_task", R"({"reference":" PRD- 2 "})", "PRD-2 Write docs\nColumn: To do\nPriority: none\n"},
       {"get_task", R"({"reference":"QA-2"})", "There is no task called QA-2.", true},
@@ -90,8 +100,8 @@ TEST_F(McpTools, GetTaskShowsDueDateDescriptionAndLiveComments) {
   EXPECT_EQ(answer("get_task", R"({"reference":"PRD-2"})"),
             "PRD-2 Write docs\nColumn: To do\nPriority: none\nDue: 5 March 2026\n\n  Steps:\n1. open\n");
   sql("UPDATE issues SET description = ' \n ' WHERE id = '" + world().write_docs.id + "'");
-  auto only = store().add_comment(world().write_docs.id, world().user_id, "x", std::nullopt).value();
-  store().delete_comment(only.id).value();
+  auto only = add_comment(store(), world().write_docs.id, world().user_id, "x", std::nullopt).value();
+  delete_comment(store(), only.id).value();
   EXPECT_EQ(answer("get_task", R"({"reference":"PRD-2"})"),
             "PRD-2 Write docs\nColumn: To do\nPriority: none\nDue: 5 March 2026\n\nComments:\n");
 }
@@ -114,11 +124,10 @@ TEST_F(McpTools, ListWorkGroupsByColumn) {
 
 TEST_F(McpTools, CreateTaskChecksInOrderAndFilesWithProjectAndCycle) {
   auto now = store().now();
-  store()
-      .create_cycle(CreateCycleArgs{.team_id = world().product.id,
-                                    .name = std::nullopt,
-                                    .starts_at = *now.plus_seconds(-86400),
-                                    .ends_at = *now.plus_seconds(6 * 86400)})
+  create_cycle(store(), CreateCycleArgs{.team_id = world().product.id,
+                                        .name = std::nullopt,
+                                        .starts_at = *now.plus_seconds(-86400),
+                                        .ends_at = *now.plus_seconds(6 * 86400)})
       .value();
   expect_all(*this, {
       {"create_task", R"(["Ship it"])", "A task needs a title.", true},
@@ -135,7 +144,7 @@ TEST_F(McpTools, CreateTaskChecksInOrderAndFilesWithProjectAndCycle) {
        "Filed PRD-3: Ship it in Web shop, in the current cycle"},
       {"create_task", R"({"title":"Later","cycle":" current","priority":7})", "Filed PRD-4: Later"},
   });
-  auto tasks = store().load_team_issues(world().product.id).value();
+  auto tasks = load_team_issues(store(), world().product.id).value();
   ASSERT_EQ(tasks.size(), 4u);
   EXPECT_EQ(tasks[2].project_id, world().web_shop.id);
   EXPECT_TRUE(tasks[2].cycle_id);
@@ -149,7 +158,7 @@ TEST_F(McpTools, CreateTaskThatFailsAfterFilingSaysWhichTaskWasFiled) {
   EXPECT_EQ(refusal("create_task", R"({"title":"Ship it","project":"website"})"),
             "Filed PRD-3: Ship it \u2014 but it could not be placed (database error: frozen). The task is filed; do "
             "not file it again.");
-  EXPECT_EQ(store().load_team_issues(world().product.id).value().size(), 3u);
+  EXPECT_EQ(load_team_issues(store(), world().product.id).value().size(), 3u);
 }
 
 TEST_F(McpTools, WritingToolsActOnTheTasksOwnTeam) {
@@ -163,16 +172,25 @@ TEST_F(McpTools, WritingToolsActOnTheTasksOwnTeam) {
       {"comment_on_task", R"({"reference":"QA-1","body":"Looks fine"})", "Added a comment to Check the release."},
       {"comment_on_task", "{}", "Which task?", true},
       {"comment_on_task", R"({"reference":"QA-1"})", "What should the comment say?", true},
+      // Another workspace's team key and a typo of the call's own change nothing.
+      {"move_task", R"({"reference":"OPS-1","column":"Done"})", "There is no task called OPS-1.", true},
+      {"comment_on_task", R"({"reference":"PDR-1","body":"Oops"})", "There is no task called PDR-1.", true},
+      {"file_task_in_project", R"({"reference":"OPS-1","project":"web shop"})", "There is no task called OPS-1.",
+       true},
   });
+  const auto comments_on_login = load_issue_comments(store(), world().fix_login.id).value();
+  for (const Comment& c : comments_on_login) EXPECT_NE(c.body, "Oops");
+  EXPECT_EQ(load_issue(store(), world().fix_login.id).value().project_id, world().website.id);
+  EXPECT_EQ(column_name_of(world().fix_login.id), "PRD/To do");
   EXPECT_EQ(column_name_of(world().quality_task.id), "QA/Done");
-  auto comments = store().load_issue_comments(world().quality_task.id).value();
+  auto comments = load_issue_comments(store(), world().quality_task.id).value();
   ASSERT_EQ(comments.size(), 1u);
   EXPECT_EQ(comments[0].via, "assistant");
-  EXPECT_FALSE(store().load_issue(world().quality_task.id).value().project_id);
+  EXPECT_FALSE(load_issue(store(), world().quality_task.id).value().project_id);
 }
 
 TEST_F(McpTools, SearchNarrowsTasksToTheProjectButKeepsOtherMatches) {
-  store().add_comment(world().write_docs.id, world().user_id, "The login page needs docs", std::nullopt).value();
+  add_comment(store(), world().write_docs.id, world().user_id, "The login page needs docs", std::nullopt).value();
   std::string everywhere = answer("search_work", R"({"query":"login"})");
   EXPECT_TRUE(everywhere.starts_with("2 matches for login:\n")) << everywhere;
   EXPECT_NE(everywhere.find("\ntask \u2014 PRD-1 Fix login"), std::string::npos) << everywhere;
@@ -205,9 +223,9 @@ TEST_F(McpTools, ProjectsAndGoals) {
       {"add_to_goal", R"({"goal":"growth","project":"website"})", "Website is already under Growth."},
   });
   // The link to the archived project survives adding another.
-  auto ids = store().load_initiative_project_ids(world().growth.id).value();
+  auto ids = load_initiative_project_ids(store(), world().growth.id).value();
   EXPECT_EQ(ids, (std::vector<std::string>{world().website.id, world().old_site.id}));
-  auto description = store().load_projects(world().home.id).value().back().description;
+  auto description = load_projects(store(), world().home.id).value().back().description;
   EXPECT_EQ(description, "");
 }
 
@@ -220,7 +238,7 @@ TEST_F(McpTools, ProjectContextReadsOnlyARegularReadmeInTheFolder) {
   std::ofstream(folder / "README.markdown") << "\xff\xfe not text";
   std::ofstream(folder / "README.txt") << "\n  Hello there.  \n\n";
   write_project_folder(store(), world().website.id, folder.string()).value();
-  store().set_project_description(world().website.id, "  The public site.\n").value();
+  set_project_description(store(), world().website.id, "  The public site.\n").value();
   EXPECT_EQ(answer("project_context", R"({"project":"WEBSITE"})"),
             "# Website\nStanding: planned\n\n## What this project is\n\nThe public site.\n\n## Folder\n\n" +
                 folder.string() + "\n\n## README.txt\n\nHello there.\n\n## Open work\n\nTo do\n  PRD-1 Fix login\n");
@@ -261,8 +279,8 @@ TEST_F(McpTools, ReadNoteHandsOverThePicturesThatAreStillThere) {
   EXPECT_EQ((*blocks)[1].dump(), R"({"type":"image","data":")" + base64_encode(std::span<const std::uint8_t>(world().picture_a)) +
                                      R"(","mimeType":"image/png"})");
   EXPECT_EQ((*blocks)[2]["data"], base64_encode(std::span<const std::uint8_t>(world().picture_b)));
-  auto pictures = store().load_note_images(world().groceries.id).value();
-  store().delete_note_image(pictures[0].id).value();
+  auto pictures = load_note_images(store(), world().groceries.id).value();
+  delete_note_image(store(), pictures[0].id).value();
   blocks = mcp::call_tool(session(), "read_note", json::Value::parse(R"({"note":"groceries"})"));
   ASSERT_TRUE(blocks);
   EXPECT_EQ(blocks->size(), 2u);

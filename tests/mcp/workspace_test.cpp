@@ -1,6 +1,8 @@
 // Which workspace a call reads, and the tools that show and switch it.
 #include <gtest/gtest.h>
 
+#include "core/records/cycles.hpp"
+#include "core/records/teams.hpp"
 #include "core/store/settings.hpp"
 #include "mcp_fixture.hpp"
 
@@ -70,8 +72,8 @@ TEST_F(McpWorkspaces, ACallFollowsTheAppUntilTheSessionChooses) {
 }
 
 TEST_F(McpWorkspaces, SwitchingNamesTheWorkspaceOrSaysWhy) {
-  store().create_workspace("Home office", "office").value();
-  store().create_workspace("Home", "home-2").value();
+  create_workspace(store(), "Home office", "office").value();
+  create_workspace(store(), "Home", "home-2").value();
   for (auto [args, said] : std::initializer_list<std::pair<const char*, const char*>>{
            {"{}", "Which workspace? list_workspaces names them."},
            {R"({"follow_app":"true"})", "Which workspace? list_workspaces names them."},
@@ -93,7 +95,7 @@ TEST_F(McpWorkspaces, SwitchingNamesTheWorkspaceOrSaysWhy) {
 }
 
 TEST_F(McpWorkspaces, ListWorkspacesCountsAndTags) {
-  store().create_workspace("alpha", "alpha").value();
+  create_workspace(store(), "alpha", "alpha").value();
   EXPECT_EQ(answer("list_workspaces"),
             "3 workspaces on this machine:\n"
             "\nHome\n  3 tasks \u2014 open in the app, this session is reading it\n  id " + world().home.id + "\n"
@@ -105,13 +107,12 @@ TEST_F(McpWorkspaces, ListWorkspacesCountsAndTags) {
 
 TEST_F(McpWorkspaces, OverviewDescribesTheTeamTheCallWorksIn) {
   auto now = store().now();
-  store()
-      .create_cycle(CreateCycleArgs{.team_id = world().product.id,
-                                    .name = std::nullopt,
-                                    .starts_at = Timestamp::from_parts(now.seconds() - 86400 * 3, 0),
-                                    .ends_at = Timestamp::from_parts(now.seconds() + 86400 * 3, 0)})
+  create_cycle(store(), CreateCycleArgs{.team_id = world().product.id,
+                                        .name = std::nullopt,
+                                        .starts_at = Timestamp::from_parts(now.seconds() - 86400 * 3, 0),
+                                        .ends_at = Timestamp::from_parts(now.seconds() + 86400 * 3, 0)})
       .value();
-  auto cycle = store().load_active_cycle(world().product.id, now).value().value();
+  auto cycle = load_active_cycle(store(), world().product.id, now).value().value();
   std::string span = std::to_string(cycle.starts_at.date().day);
   std::string answer_text = answer("workspace_overview");
   std::string head = std::string("Workspace: Home\n  ") + kFollowsApp +
@@ -127,7 +128,7 @@ TEST_F(McpWorkspaces, OverviewDescribesTheTeamTheCallWorksIn) {
 }
 
 TEST_F(McpWorkspaces, ToolsNeedAWorkspaceATeamAndTheLocalUser) {
-  auto empty = store().create_workspace("Empty", "empty").value();
+  auto empty = create_workspace(store(), "Empty", "empty").value();
   open_in_app(empty.id);
   EXPECT_EQ(refusal("list_projects"),
             "Empty has no teams on this machine yet. If it is shared, open it in Wenlo once so it syncs down.");

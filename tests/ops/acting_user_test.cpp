@@ -1,6 +1,7 @@
 // The acting user and the local user who stands for the person at this device.
 #include <gtest/gtest.h>
 
+#include "core/records/users.hpp"
 #include "core/store/read_refusal.hpp"
 #include "ops/ops_context.hpp"
 #include "ops/ops_fixture.hpp"
@@ -15,7 +16,7 @@ TEST_F(ActingUser, FirstResolutionMakesOneLocalUserAndTheNextReusesIt) {
   auto id = acting_user_id(first);
   ASSERT_TRUE(id) << id.error().display();
   EXPECT_EQ(setting(setting::kLocalUserId), *id);
-  auto user = store().load_user(*id);
+  auto user = load_user(store(), *id);
   ASSERT_TRUE(user);
   EXPECT_EQ(user->display_name, "You");
   EXPECT_EQ(user->email, "");
@@ -45,6 +46,41 @@ TEST_F(ActingUser, AStaleLocalUserIdIsReplacedByANewUser) {
   EXPECT_NE(*id, "u-gone");
   EXPECT_EQ(setting(setting::kLocalUserId), *id);
   EXPECT_EQ(count("users"), 1);
+}
+
+// The setting pointing nowhere while this device's "You" is still there: a
+// second user with the same empty email would break every later resolution.
+TEST_F(ActingUser, ARepairAdoptsTheLocalUserThatIsThere) {
+  OpsContext setup = context();
+  const std::string you = acting_user_id(setup).value();
+  { auto lock = store().lock(); ASSERT_TRUE(lock->conn().execute_batch(
+        "INSERT INTO users (id, email, display_name, created_at) VALUES "
+        "('u-ana', 'ana@example.com', 'Ana', '2024-01-01 00:00:00+00:00')")); }
+  struct Case {
+    const char* what;
+    std::optional<std::string> setting;  // none: removed
+  } cases[] = {
+      {"a user that is gone", "ghost"},
+      {"no setting at all", std::nullopt},
+      {"an empty id", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.setting) {
+      set_setting(setting::kLocalUserId, *c.setting);
+    } else {
+      auto lock = store().lock();
+      ASSERT_TRUE(lock->conn().execute_batch("DELETE FROM settings WHERE key = 'local_user_id'"));
+    }
+    for (int resolution = 0; resolution < 2; ++resolution) {
+      OpsContext ctx = context();
+      auto id = acting_user_id(ctx);
+      ASSERT_TRUE(id) << id.error().display();
+      EXPECT_EQ(*id, you);
+    }
+    EXPECT_EQ(setting(setting::kLocalUserId), you);
+    EXPECT_EQ(count("users"), 2);
+  }
 }
 
 TEST_F(ActingUser, AnExplicitUserIsTakenAsItIsWithoutLookingAnythingUp) {

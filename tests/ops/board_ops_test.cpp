@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "core/model/activity.hpp"
+#include "core/records/activities.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/comments.hpp"
+#include "core/records/labels_links.hpp"
 #include "ops/column_ops.hpp"
 #include "ops/comment_ops.hpp"
 #include "ops/inbox_ops.hpp"
@@ -78,28 +82,28 @@ TEST_F(BoardOpsTest, EditingAColumnChangesOnlyWhatIsGivenAndABadKindNothing) {
 
 TEST_F(BoardOpsTest, ColumnsAreReorderedAndRemovedByTheStoreRules) {
   OpsContext ctx = context();
-  auto moved = reorder_column(ctx, kDone, kBacklog, kTodo);
+  auto moved = move_column(ctx.store, kDone, kBacklog, kTodo);
   ASSERT_TRUE(moved) << moved.error().display();
   EXPECT_EQ(texts("SELECT name FROM workflow_states WHERE team_id = 't1' ORDER BY position, id"),
             (std::vector<std::string>{"Backlog", "Done", "Todo", "Doing", "Canceled"}));
 
   insert_task("i-1", 1, kTodo);
-  auto held = remove_column(ctx, kTodo, std::nullopt);
+  auto held = delete_column(ctx.store, kTodo, std::nullopt);
   ASSERT_FALSE(held);
   EXPECT_EQ(held.error().display(), "Todo still has 1 task in it. Say which column they should move to.");
-  ASSERT_TRUE(remove_column(ctx, kTodo, kDoing));
+  ASSERT_TRUE(delete_column(ctx.store, kTodo, kDoing));
   EXPECT_EQ(texts("SELECT state_id FROM issues WHERE id = 'i-1'"), std::vector<std::string>{kDoing});
-  auto gone = remove_column(ctx, kTodo, std::nullopt);
+  auto gone = delete_column(ctx.store, kTodo, std::nullopt);
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().display(), "column not found");
 }
 
 TEST_F(BoardOpsTest, TagsAreMadeWithoutTheLocalUser) {
   OpsContext ctx = context();
-  auto tag = add_label(ctx, kWorkspace, "  Bug ", "#f00");
+  auto tag = create_label(ctx.store, kWorkspace, "  Bug ", "#f00");
   ASSERT_TRUE(tag) << tag.error().display();
   EXPECT_EQ(tag->name, "Bug");
-  auto blank = add_label(ctx, kWorkspace, "  ", "#f00");
+  auto blank = create_label(ctx.store, kWorkspace, "  ", "#f00");
   ASSERT_FALSE(blank);
   EXPECT_EQ(blank.error().display(), "A tag needs a name.");
   EXPECT_EQ(local_users(), 0);
@@ -115,11 +119,11 @@ TEST_F(BoardOpsTest, TheWorkspaceLabelMapListsEveryTagAndEveryTaggedTask) {
   insert_task("i-1", 1);
   insert_task("i-2", 2);
   exec("UPDATE issues SET archived_at = '2024-01-02 00:00:00+00:00' WHERE id = 'i-2'");
-  auto bug = store().create_label(kWorkspace, "Bug", "#f00").value();
-  auto api = store().create_label(kWorkspace, "API", "#00f").value();
-  auto unused = store().create_label(kWorkspace, "Unused", "#0f0").value();
-  ASSERT_TRUE(store().set_issue_labels("i-1", {bug.id, api.id}));
-  ASSERT_TRUE(store().set_issue_labels("i-2", {bug.id}));
+  auto bug = create_label(store(), kWorkspace, "Bug", "#f00").value();
+  auto api = create_label(store(), kWorkspace, "API", "#00f").value();
+  auto unused = create_label(store(), kWorkspace, "Unused", "#0f0").value();
+  ASSERT_TRUE(set_issue_labels(store(), "i-1", {bug.id, api.id}));
+  ASSERT_TRUE(set_issue_labels(store(), "i-2", {bug.id}));
 
   auto map = load_workspace_labels(ctx, kWorkspace);
   ASSERT_TRUE(map) << map.error().display();
@@ -150,7 +154,7 @@ TEST_F(BoardOpsTest, ACommentOnAFreshDatabaseIsPostedByYou) {
   auto empty = post_comment(ctx, "i-1", "   ", std::nullopt);
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().display(), "Write something first.");
-  EXPECT_EQ(store().load_followers("i-1").value(), std::vector<std::string>{*ctx.resolved_user_id});
+  EXPECT_EQ(load_followers(store(), "i-1").value(), std::vector<std::string>{*ctx.resolved_user_id});
 }
 
 TEST_F(BoardOpsTest, FollowingAnswersTheWishAndIsHarmlessTwice) {
@@ -160,7 +164,7 @@ TEST_F(BoardOpsTest, FollowingAnswersTheWishAndIsHarmlessTwice) {
   for (bool following : {false, true, true, false, false}) {
     SCOPED_TRACE(following);
     EXPECT_EQ(set_issue_following(ctx, "i-1", following), following);
-    auto followers = store().load_followers("i-1").value();
+    auto followers = load_followers(store(), "i-1").value();
     EXPECT_EQ(followers.size(), following ? 1u : 0u);
   }
 }
@@ -168,18 +172,18 @@ TEST_F(BoardOpsTest, FollowingAnswersTheWishAndIsHarmlessTwice) {
 TEST_F(BoardOpsTest, TheInboxListsAndCountsTheActingUsersUpdates) {
   insert_task("i-1", 1);
   insert_task("i-2", 2);
-  ASSERT_TRUE(store().follow_issue("i-1", kBen));
-  ASSERT_TRUE(store().follow_issue("i-2", kBen));
-  ASSERT_TRUE(store().add_comment("i-1", kAna, "one", std::nullopt));
-  ASSERT_TRUE(store().add_comment("i-2", kAna, "two", std::nullopt));
-  ASSERT_TRUE(store().add_comment("i-2", kAna, "three", std::nullopt));
+  ASSERT_TRUE(follow_issue(store(), "i-1", kBen));
+  ASSERT_TRUE(follow_issue(store(), "i-2", kBen));
+  ASSERT_TRUE(add_comment(store(), "i-1", kAna, "one", std::nullopt));
+  ASSERT_TRUE(add_comment(store(), "i-2", kAna, "two", std::nullopt));
+  ASSERT_TRUE(add_comment(store(), "i-2", kAna, "three", std::nullopt));
   OpsContext ctx = context();
   ctx.explicit_user_id = kBen;
 
   auto all = load_inbox(ctx, kWorkspace, false).value();
   ASSERT_EQ(all.updates.size(), 3u);
   EXPECT_EQ(all.unread, 3u);
-  ASSERT_TRUE(store().mark_notification_read(all.updates[0].id));
+  ASSERT_TRUE(mark_notification_read(store(), all.updates[0].id));
 
   auto unread = load_inbox(ctx, kWorkspace, true).value();
   EXPECT_EQ(unread.updates.size(), 2u);

@@ -3,8 +3,11 @@
 
 #include <cstdio>
 
+#include "core/records/issue_create.hpp"
+#include "core/records/labels_links.hpp"
+#include "core/records/teams.hpp"
 #include "core/store/child_processes.hpp"
-#include "core/store/issue_changes.hpp"
+#include "core/model/issue_changes.hpp"
 #include "ops/bootstrap.hpp"
 #include "ops/ops_fixture.hpp"
 
@@ -25,6 +28,15 @@ class BootstrapTest : public test::EmptyStoreOps {
   void exec(const std::string& sql) {
     auto lock = store().lock();
     ASSERT_TRUE(lock->conn().execute_batch(sql));
+  }
+  // A task of the team's own, no sample card.
+  void file_real_work(const Bootstrap& b, const std::string& team_id) {
+    NewIssue real;
+    real.workspace_id = b.workspace.id;
+    real.team_id = team_id;
+    real.title = "Ship the beta";
+    real.creator_id = b.current_user_id;
+    ASSERT_TRUE(create_issue(store(), real));
   }
 };
 
@@ -68,22 +80,44 @@ TEST_F(BootstrapTest, TheActiveTeamIsTheFirstHoldingRealWork) {
   const std::string& ws = first.workspace.id;
   // ALP holds only the sample cards; BET, sorting after it, one task of its own.
   exec("UPDATE teams SET key = 'ALP' WHERE workspace_id = '" + ws + "'");
-  auto bet = store().create_team(ws, "Beta", "BET");
+  auto bet = create_team(store(), ws, "Beta", "BET");
   ASSERT_TRUE(bet);
-  NewIssue real;
-  real.workspace_id = ws;
-  real.team_id = bet->id;
-  real.title = "Ship the beta";
-  real.creator_id = first.current_user_id;
-  ASSERT_TRUE(store().create_issue(real));
+  file_real_work(first, bet->id);
 
   Bootstrap b = loaded();
   EXPECT_EQ(b.active_team, bet->id);
   ASSERT_EQ(b.issues.size(), 1u);
   EXPECT_EQ(b.issues[0].title, "Ship the beta");
 
-  ASSERT_TRUE(store().delete_team(bet->id));
+  ASSERT_TRUE(delete_team(store(), bet->id));
   EXPECT_EQ(loaded().active_team, b.teams[0].id) << "no real work anywhere: the first team";
+}
+
+// The sample board as this program seeds it, or as a peer on another
+// platform seeded it, is no real work; anything else on it is.
+TEST_F(BootstrapTest, SampleCardsOfEitherPlatformAreNoRealWork) {
+  Bootstrap first = loaded();
+  const std::string& ws = first.workspace.id;
+  exec("UPDATE teams SET key = 'ALP' WHERE workspace_id = '" + ws + "'");
+  const std::string alp = first.teams.at(0).id;
+  auto bet = create_team(store(), ws, "Beta", "BET");
+  ASSERT_TRUE(bet);
+  struct Case {
+    const char* first_run_card;  // the title of ALP's first-run card
+    bool real;
+  } cases[] = {
+      {"Press Ctrl+K to jump anywhere", false},
+      {"Press Cmd+K to jump anywhere", false},
+      {"Press Alt+K to jump anywhere", true},
+      {"press cmd+k to jump anywhere", true},
+  };
+  file_real_work(first, bet->id);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_run_card);
+    exec("UPDATE issues SET title = '" + std::string(c.first_run_card) +
+         "' WHERE title LIKE 'Press %' AND team_id = '" + alp + "'");
+    EXPECT_EQ(loaded().active_team, c.real ? alp : bet->id);
+  }
 }
 
 TEST_F(BootstrapTest, SwitchesAreReadExactly) {
@@ -123,7 +157,7 @@ TEST_F(BootstrapTest, ThemeDensityAndWordingAreHandedOnAsStored) {
 
 TEST_F(BootstrapTest, AWorkspaceWithoutTeamsHasNoBoard) {
   Bootstrap first = loaded();
-  ASSERT_TRUE(store().delete_team(first.teams[0].id));
+  ASSERT_TRUE(delete_team(store(), first.teams[0].id));
   Bootstrap b = loaded();
   EXPECT_TRUE(b.teams.empty());
   EXPECT_EQ(b.active_team, std::nullopt);
@@ -135,9 +169,9 @@ TEST_F(BootstrapTest, AWorkspaceWithoutTeamsHasNoBoard) {
 
 TEST_F(BootstrapTest, TagsAndTheirTasksAreMapped) {
   Bootstrap first = loaded();
-  auto tag = store().create_label(first.workspace.id, "Bug", "#f00");
+  auto tag = create_label(store(), first.workspace.id, "Bug", "#f00");
   ASSERT_TRUE(tag);
-  ASSERT_TRUE(store().set_issue_labels(first.issues[0].id, {tag->id}));
+  ASSERT_TRUE(set_issue_labels(store(), first.issues[0].id, {tag->id}));
   Bootstrap b = loaded();
   ASSERT_EQ(b.labels.size(), 1u);
   EXPECT_EQ(b.issue_labels, (TagMap{{first.issues[0].id, {tag->id}}}));

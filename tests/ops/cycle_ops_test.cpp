@@ -3,6 +3,9 @@
 
 #include "core/messages/args.hpp"
 #include "core/model/planning.hpp"
+#include "core/records/cycles.hpp"
+#include "core/records/labels_links.hpp"
+#include "core/records/templates.hpp"
 #include "ops/cycle_ops.hpp"
 #include "ops/planning_fixture.hpp"
 
@@ -18,7 +21,7 @@ class CycleOpsTest : public test::PlanningOps {
     exec("UPDATE issues SET cycle_id = '" + cycle_id + "' WHERE id = '" + task + "'");
   }
   Template make_template(OpsContext& ctx, IssueTemplate payload, std::string workspace = kWorkspace) {
-    auto made = store().create_template(workspace, std::nullopt, "T" + std::to_string(++templates_), payload);
+    auto made = create_template(store(), workspace, std::nullopt, "T" + std::to_string(++templates_), payload);
     EXPECT_TRUE(made) << made.error().display();
     return made.value_or(Template{});
   }
@@ -99,7 +102,7 @@ TEST_F(CycleOpsTest, FinishingRollsUnfinishedWorkIntoANewCycleOnce) {
   EXPECT_EQ(done->completed, 2u);
   EXPECT_EQ(done->rolled_over, 3u);
   ASSERT_TRUE(done->next_cycle);
-  Cycle next = store().load_cycle(*done->next_cycle).value();
+  Cycle next = load_cycle(store(), *done->next_cycle).value();
   EXPECT_EQ(next.number, 2);
   EXPECT_FALSE(next.name);
   EXPECT_EQ(next.starts_at, time("2024-06-03T00:00:00Z"));
@@ -134,7 +137,7 @@ TEST_F(CycleOpsTest, AFinishThatFailsPartWayCarriesOnWhenRunAgain) {
   ASSERT_TRUE(done) << done.error().display();
   EXPECT_EQ(count("cycles"), 2);
   EXPECT_EQ(count("issues WHERE cycle_id = '" + *done->next_cycle + "'"), 4);
-  EXPECT_TRUE(store().load_cycle(first.cycle.id).value().completed_at);
+  EXPECT_TRUE(load_cycle(store(), first.cycle.id).value().completed_at);
 }
 
 TEST_F(CycleOpsTest, ATaskGoesOnlyIntoACycleOfItsTeam) {
@@ -154,20 +157,20 @@ TEST_F(CycleOpsTest, ATaskGoesOnlyIntoACycleOfItsTeam) {
 
 TEST_F(CycleOpsTest, FilingFromATemplateIsDecidedBeforeAnythingIsWritten) {
   OpsContext ctx = at(test::kNow);
-  ASSERT_TRUE(store().create_label(kWorkspace, "bug", "#f00"));
-  ASSERT_TRUE(store().create_label(kWorkspace, "gone", "#0f0"));
-  std::string bug = store().load_labels(kWorkspace).value()[0].id;
-  std::string gone = store().load_labels(kWorkspace).value()[1].id;
+  ASSERT_TRUE(create_label(store(), kWorkspace, "bug", "#f00"));
+  ASSERT_TRUE(create_label(store(), kWorkspace, "gone", "#0f0"));
+  std::string bug = load_labels(store(), kWorkspace).value()[0].id;
+  std::string gone = load_labels(store(), kWorkspace).value()[1].id;
   IssueTemplate payload{"Weekly report", "Numbers", Priority::High, 3, {bug, gone}, 2};
   Template t = make_template(ctx, payload);
-  ASSERT_TRUE(store().delete_label(gone));
+  ASSERT_TRUE(delete_label(store(), gone));
 
   auto filed = issue_from_template(ctx, t.id, kTeam);
   ASSERT_TRUE(filed) << filed.error().display();
   EXPECT_EQ(filed->title, "Weekly report");
   EXPECT_EQ(filed->due_date, time("2024-06-03T12:00:00Z"));
   // The deleted tag is left off; the one that exists is put on.
-  EXPECT_EQ(store().load_issue_label_ids(filed->id).value(), std::vector<std::string>{bug});
+  EXPECT_EQ(load_issue_label_ids(store(), filed->id).value(), std::vector<std::string>{bug});
 
   std::int64_t before = count("issues");
   auto elsewhere = issue_from_template(ctx, t.id, "t9");
@@ -188,7 +191,7 @@ TEST_F(CycleOpsTest, FilingFromATemplateIsDecidedBeforeAnythingIsWritten) {
 
 TEST_F(CycleOpsTest, ATemplateAndARecurrenceStayInTheirWorkspace) {
   OpsContext ctx = context();
-  auto team_elsewhere = store().create_template(kWorkspace, std::string_view("t9"), "Stray", IssueTemplate{"x"});
+  auto team_elsewhere = create_template(store(), kWorkspace, std::string_view("t9"), "Stray", IssueTemplate{"x"});
   ASSERT_FALSE(team_elsewhere);
   EXPECT_EQ(team_elsewhere.error().display(), "That team is in a different workspace.");
   Template ours = make_template(ctx, IssueTemplate{"Ours"});

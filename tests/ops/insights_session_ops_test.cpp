@@ -6,8 +6,10 @@
 
 #include "core/base/clock.hpp"
 #include "core/model/issue.hpp"
+#include "core/records/issue_edit.hpp"
+#include "core/records/issue_reads.hpp"
 #include "core/sqlite/sqlite.hpp"
-#include "core/store/issue_changes.hpp"
+#include "core/model/issue_changes.hpp"
 #include "ops/insights_ops.hpp"
 #include "ops/ops_fixture.hpp"
 #include "ops/session_ops.hpp"
@@ -32,7 +34,7 @@ class ChangeOps : public test::BoardOps {
   void set_time(std::string_view text) { *time_ = when(text); }
 
   Issue edit(const std::string& id, const IssuePatch& patch, const std::string& actor = kBen) {
-    auto done = writer().update_issue(id, actor, patch);
+    auto done = update_issue(writer(), id, actor, patch);
     EXPECT_TRUE(done) << done.error().display();
     return done.value_or(Issue{});
   }
@@ -41,7 +43,7 @@ class ChangeOps : public test::BoardOps {
     p.title = title;
     return edit(id, p, actor);
   }
-  Issue task(const std::string& id) { return store().load_issue(id).value(); }
+  Issue task(const std::string& id) { return load_issue(store(), id).value(); }
   // The task's history ids, oldest first.
   std::vector<std::string> activity_ids(const std::string& issue) {
     return texts("SELECT id FROM activities WHERE issue_id = '" + issue + "' ORDER BY created_at, id");
@@ -98,7 +100,7 @@ TEST_F(ChangeOps, AnEditMadeAfterTheChangeIsNeverWiped) {
 TEST_F(ChangeOps, EachKindGoesBackToItsEarlierValue) {
   insert_task("i1", 1, kTodo);
   insert_task("i2", 2);
-  auto moved = writer().move_issue("i1", kBen, kDoing, std::nullopt, std::nullopt);
+  auto moved = move_issue(writer(), "i1", kBen, kDoing, std::nullopt, std::nullopt);
   ASSERT_TRUE(moved) << moved.error().display();
   IssuePatch p;
   p.priority = Priority::Urgent;
@@ -125,7 +127,7 @@ TEST_F(ChangeOps, NothingToPutBackAnswersZero) {
   exec("INSERT INTO activities (id, issue_id, actor_id, payload, created_at) VALUES "
        "('a-made', 'i2', 'u-ben', '{\"kind\":\"created\"}', '2024-05-01 08:00:00+00:00')");
   auto gone = activity_ids("i1");
-  ASSERT_TRUE(store().delete_issue("i1"));
+  ASSERT_TRUE(delete_issue(store(), "i1"));
   struct Case {
     const char* name;
     std::vector<std::string> ids;
@@ -175,8 +177,40 @@ TEST_F(ChangeOps, ABusyDatabaseIsAnErrorNotZeroChanges) {
   ASSERT_TRUE(other_lock->conn().execute_batch("ROLLBACK"));
 }
 
+// What a batch offers to put back: its changes whose values the tasks still hold.
+TEST_F(ChangeOps, ABatchAlreadyPutBackOrWrittenOverOffersNothing) {
+  insert_task("i1", 1);
+  insert_task("i2", 2);
+  titled("i1", "Second");
+  set_time("2024-05-01T12:00:00Z");
+  titled("i2", "Other");
+  auto reversible = [&] {
+    auto sessions = recent_change_sessions(context(), "w1", std::nullopt);
+    EXPECT_TRUE(sessions) << sessions.error().display();
+    std::vector<std::uint64_t> out;
+    for (const ChangeSession& s : sessions.value_or(std::vector<ChangeSession>{})) out.push_back(s.reversible);
+    return out;
+  };
+  EXPECT_EQ(reversible(), (std::vector<std::uint64_t>{1, 1}));
+  titled("i2", "Written over", kCai);  // newest batch; Ben's i2 batch no longer holds
+  EXPECT_EQ(reversible(), (std::vector<std::uint64_t>{1, 0, 1}));
+  set_time("2024-05-01T15:00:00Z");
+  ASSERT_EQ(undo(activity_ids("i1")).value(), 1u);
+  // The put-back is a batch of its own; the batch it undid is spent.
+  EXPECT_EQ(reversible(), (std::vector<std::uint64_t>{1, 1, 0, 0}));
+  // A change put back at once joins the batch of the put-back, where the two
+  // net nothing: only the put-back of i1 is left to offer.
+  insert_task("i3", 3);
+  IssuePatch mine;
+  mine.title = "Mine";
+  ASSERT_TRUE(update_issue(context().store, "i3", kAna, mine));
+  ASSERT_EQ(undo(activity_ids("i3")).value(), 1u);
+  EXPECT_EQ(reversible(), (std::vector<std::uint64_t>{1, 1, 0, 0}));
+}
+
 TEST_F(ChangeOps, RecentSessionsReadAtMostTheLimit) {
   insert_task("i1", 1);
+  exec("UPDATE issues SET title = 'b' WHERE id = 'i1'");
   // 1,001 changes a second apart, all by one actor: one session.
   exec("WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 1000) "
        "INSERT INTO activities (id, issue_id, actor_id, payload, created_at, via) "

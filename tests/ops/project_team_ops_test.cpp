@@ -5,8 +5,10 @@
 #include <thread>
 
 #include "core/model/planning.hpp"
-#include "core/store/milestones.hpp"
-#include "core/store/projects.hpp"
+#include "core/records/goals.hpp"
+#include "core/records/milestones.hpp"
+#include "core/records/projects.hpp"
+#include "core/records/teams.hpp"
 #include "ops/planning_fixture.hpp"
 #include "ops/project_ops.hpp"
 #include "ops/team_ops.hpp"
@@ -112,9 +114,9 @@ TEST_F(ProjectTeamOpsTest, AFolderLinkIsTrimmedAndABlankOneRemoved) {
 TEST_F(ProjectTeamOpsTest, AWorkspaceKeepsItsLastTeam) {
   OpsContext ctx = context();
   add_second_team();
-  EXPECT_EQ(delete_team_unless_last(ctx, "missing").error().kind(), ErrorKind::NotFound);
-  ASSERT_TRUE(delete_team_unless_last(ctx, "t2"));
-  auto last = delete_team_unless_last(ctx, kTeam);
+  EXPECT_EQ(delete_team_unless_last(ctx.store, "missing").error().kind(), ErrorKind::NotFound);
+  ASSERT_TRUE(delete_team_unless_last(ctx.store, "t2"));
+  auto last = delete_team_unless_last(ctx.store, kTeam);
   ASSERT_FALSE(last);
   EXPECT_EQ(last.error().display(), "Cannot delete the only team in a workspace.");
   EXPECT_EQ(count("teams WHERE workspace_id = 'w1'"), 1);
@@ -135,11 +137,11 @@ TEST_F(ProjectTeamOpsTest, TwoDeletionsAtOnceLeaveOneTeam) {
     Status a, b;
     std::thread first([&] {
       OpsContext ctx(store());
-      a = delete_team_unless_last(ctx, "ra" + n);
+      a = delete_team_unless_last(ctx.store, "ra" + n);
     });
     std::thread second([&] {
       OpsContext ctx(*other);
-      b = delete_team_unless_last(ctx, "rb" + n);
+      b = delete_team_unless_last(ctx.store, "rb" + n);
     });
     first.join();
     second.join();
@@ -151,14 +153,14 @@ TEST_F(ProjectTeamOpsTest, TwoDeletionsAtOnceLeaveOneTeam) {
 TEST_F(ProjectTeamOpsTest, MembershipIsKeptOnceAndLeavingTwiceIsNoError) {
   OpsContext early = at("2024-06-01T10:00:00Z");
   OpsContext later = at("2024-06-01T11:00:00Z");
-  ASSERT_TRUE(join_team(early, kTeam, kBen));
-  ASSERT_TRUE(join_team(later, kTeam, kBen));
-  auto members = store().load_team_members(kTeam).value();
+  ASSERT_TRUE(add_team_member(early.store, kTeam, kBen));
+  ASSERT_TRUE(add_team_member(later.store, kTeam, kBen));
+  auto members = load_team_members(store(), kTeam).value();
   ASSERT_EQ(members.size(), 1u);
   EXPECT_EQ(members[0].joined_at, time("2024-06-01T10:00:00Z"));
-  ASSERT_TRUE(leave_team(later, kTeam, kBen));
-  ASSERT_TRUE(leave_team(later, kTeam, kBen));
-  EXPECT_EQ(rename_team_record(later, kTeam, "  ").error().display(), "A team needs a name.");
+  ASSERT_TRUE(remove_team_member(later.store, kTeam, kBen));
+  ASSERT_TRUE(remove_team_member(later.store, kTeam, kBen));
+  EXPECT_EQ(rename_team(later.store, kTeam, "  ").error().display(), "A team needs a name.");
 }
 
 TEST_F(ProjectTeamOpsTest, AGoalCountsArchivedProjectsButListsOnlyLiveOnes) {
@@ -168,11 +170,11 @@ TEST_F(ProjectTeamOpsTest, AGoalCountsArchivedProjectsButListsOnlyLiveOnes) {
   fill(live, "a");
   fill(old, "b");
   ASSERT_TRUE(archive_project_with_rollup(ctx, old, true));
-  auto goal = add_goal(ctx, kWorkspace, "  Grow  ");
+  auto goal = create_initiative(ctx.store, kWorkspace, "  Grow  ");
   ASSERT_TRUE(goal) << goal.error().display();
   EXPECT_EQ(goal->name, "Grow");
-  auto empty = add_goal(ctx, kWorkspace, "Empty").value();
-  ASSERT_TRUE(replace_goal_projects(ctx, goal->id, {old, live, live}));
+  auto empty = create_initiative(ctx.store, kWorkspace, "Empty").value();
+  ASSERT_TRUE(set_initiative_projects(ctx.store, goal->id, {old, live, live}));
 
   auto goals = list_goal_rollups(ctx, kWorkspace).value();
   ASSERT_EQ(goals.size(), 2u);
@@ -182,7 +184,7 @@ TEST_F(ProjectTeamOpsTest, AGoalCountsArchivedProjectsButListsOnlyLiveOnes) {
   EXPECT_TRUE(goals[1].project_ids.empty());
   EXPECT_EQ(json::to_text(goals[1].rollup), R"({"total":0,"done":0,"inProgress":0})");
 
-  ASSERT_TRUE(replace_goal_projects(ctx, goal->id, {}));
+  ASSERT_TRUE(set_initiative_projects(ctx.store, goal->id, {}));
   EXPECT_TRUE(list_goal_rollups(ctx, kWorkspace).value()[0].project_ids.empty());
 }
 
@@ -190,14 +192,14 @@ TEST_F(ProjectTeamOpsTest, AGoalLinksOnlyProjectsOfItsWorkspace) {
   OpsContext ctx = context();
   std::string home = project(ctx, "Home");
   std::string away = project(ctx, "Away", "w2");
-  auto goal = add_goal(ctx, kWorkspace, "Grow").value();
-  ASSERT_TRUE(replace_goal_projects(ctx, goal.id, {home}));
-  auto refused = replace_goal_projects(ctx, goal.id, {home, away});
+  auto goal = create_initiative(ctx.store, kWorkspace, "Grow").value();
+  ASSERT_TRUE(set_initiative_projects(ctx.store, goal.id, {home}));
+  auto refused = set_initiative_projects(ctx.store, goal.id, {home, away});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().display(), "That project is in a different workspace.");
   // Nothing of the refused set was written.
   EXPECT_EQ(list_goal_rollups(ctx, kWorkspace).value()[0].project_ids, std::vector<std::string>{home});
-  EXPECT_EQ(replace_goal_projects(ctx, "missing", {}).error().kind(), ErrorKind::NotFound);
+  EXPECT_EQ(set_initiative_projects(ctx.store, "missing", {}).error().kind(), ErrorKind::NotFound);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
-#include "core/store/labels_links.hpp"
+#include "core/records/comments.hpp"
+#include "core/records/issue_edit.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/labels_links.hpp"
 #include "ops/ops_fixture.hpp"
 #include "ops/task_ops.hpp"
 
@@ -26,7 +29,7 @@ class TaskOps : public test::BoardOps {
     return made ? made->issue : Issue{};
   }
   Issue create(const std::string& title) { return create(args(title)); }
-  Issue load(const std::string& id) { return store().load_issue(id).value(); }
+  Issue load(const std::string& id) { return load_issue(store(), id).value(); }
   Result<Issue> move(const std::string& id, const std::string& column, std::optional<std::string> after,
                      std::optional<std::string> before) {
     OpsContext ctx = context();
@@ -64,12 +67,12 @@ TEST_F(TaskOps, ATaskFiledWithOnlyItsTitleBelongsToTheActingUser) {
 }
 
 TEST_F(TaskOps, TheTagsAreThoseTheNewTaskCarriesInTheWorkspaceOrder) {
-  ASSERT_TRUE(store().create_label(kWorkspace, "Zeta", "#000"));
+  ASSERT_TRUE(create_label(store(), kWorkspace, "Zeta", "#000"));
   set_setting(setting::kAutoTag, "on");
   OpsContext ctx = context();
   auto made = create_issue_with_tags(ctx, args("The app crashes when saving a file"));
   ASSERT_TRUE(made) << made.error().display();
-  auto carried = store().load_issue_label_ids(made->issue.id).value();
+  auto carried = load_issue_label_ids(store(), made->issue.id).value();
   ASSERT_EQ(carried.size(), 1u);
   ASSERT_EQ(made->tags.size(), 1u);
   EXPECT_EQ(made->tags[0].id, carried[0]);
@@ -231,11 +234,11 @@ TEST_F(TaskOps, TheDetailGathersEverythingThePanelShows) {
   archive.archived = true;
   ASSERT_TRUE(apply_issue_changes(ctx, archive));
 
-  auto bug = store().create_label(kWorkspace, "Bug", "#f00").value();
-  auto api = store().create_label(kWorkspace, "API", "#00f").value();
-  ASSERT_TRUE(store().set_issue_labels(parent.id, {bug.id}));
-  ASSERT_TRUE(store().add_comment(parent.id, kAna, "Looks good", std::nullopt));
-  ASSERT_TRUE(store().relate_issues(lone.id, parent.id, RelationKind::Blocks));
+  auto bug = create_label(store(), kWorkspace, "Bug", "#f00").value();
+  auto api = create_label(store(), kWorkspace, "API", "#00f").value();
+  ASSERT_TRUE(set_issue_labels(store(), parent.id, {bug.id}));
+  ASSERT_TRUE(add_comment(store(), parent.id, kAna, "Looks good", std::nullopt));
+  ASSERT_TRUE(relate_issues(store(), lone.id, parent.id, RelationKind::Blocks));
 
   auto d = load_issue_detail(ctx, parent.id);
   ASSERT_TRUE(d) << d.error().display();
@@ -275,20 +278,30 @@ TEST_F(TaskOps, ExistingIdsKeepTheirOrderAndArchivedTasksCount) {
   insert_task("i-archived", 2);
   insert_task("i-deleted", 3);
   exec("UPDATE issues SET archived_at = '2024-01-02 00:00:00+00:00' WHERE id = 'i-archived'");
-  ASSERT_TRUE(store().delete_issue("i-deleted"));
+  ASSERT_TRUE(delete_issue(store(), "i-deleted"));
   OpsContext ctx = context();
-  EXPECT_EQ(filter_existing_issue_ids(ctx, {"i-deleted", "i-archived", "i-live", "i-archived", "nope"}),
+  EXPECT_EQ(filter_existing_issue_ids(ctx, {"i-deleted", "i-archived", "i-live", "i-archived", "nope"}).value(),
             (std::vector<std::string>{"i-archived", "i-live", "i-archived"}));
   EXPECT_EQ(local_users(), 0);
+}
+
+TEST_F(TaskOps, ATaskThatCannotBeReadIsNotCountedAsGone) {
+  insert_task("i-live", 1);
+  insert_task("i-unreadable", 2);
+  exec("UPDATE issues SET created_at = 42 WHERE id = 'i-unreadable'");
+  OpsContext ctx = context();
+  auto ids = filter_existing_issue_ids(ctx, {"i-live", "i-unreadable", "nope"});
+  ASSERT_FALSE(ids) << "a note would drop the line of a task that is still there";
+  EXPECT_NE(ids.error().kind(), ErrorKind::NotFound);
 }
 
 TEST_F(TaskOps, LinksAndLabelsNeedNoActingUser) {
   insert_task("i-a", 1);
   insert_task("i-b", 2);
-  auto tag = store().create_label(kWorkspace, "Bug", "#f00").value();
+  auto tag = create_label(store(), kWorkspace, "Bug", "#f00").value();
   OpsContext ctx = context();
-  ASSERT_TRUE(replace_issue_labels(ctx, "i-a", {tag.id, tag.id}));
-  EXPECT_EQ(store().load_issue_label_ids("i-a").value(), std::vector<std::string>{tag.id});
+  ASSERT_TRUE(set_issue_labels(ctx.store, "i-a", {tag.id, tag.id}));
+  EXPECT_EQ(load_issue_label_ids(store(), "i-a").value(), std::vector<std::string>{tag.id});
 
   struct Case {
     const char* from;

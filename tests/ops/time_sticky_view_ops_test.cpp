@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "core/model/view.hpp"
-#include "core/store/stickies.hpp"
+#include "core/records/stickies.hpp"
+#include "core/records/teams.hpp"
+#include "core/records/users.hpp"
+#include "core/records/views.hpp"
 #include "core/util/base64.hpp"
 #include "ops/planning_fixture.hpp"
 #include "ops/sticky_ops.hpp"
@@ -144,8 +147,8 @@ TEST_F(StickyOpsTest, ANewNoteOnAnEmptyDatabaseMakesItsWorkspaceFirst) {
   EXPECT_EQ(note->theme, "dark");
   EXPECT_EQ(note->kind, StickyKind::Note);
   EXPECT_EQ(note->created_at, test::kNow);
-  EXPECT_EQ(store().load_workspace(note->workspace_id).value().name, "My workspace");
-  EXPECT_EQ(store().load_user(note->owner_id).value().display_name, "You");
+  EXPECT_EQ(load_workspace(store(), note->workspace_id).value().name, "My workspace");
+  EXPECT_EQ(load_user(store(), note->owner_id).value().display_name, "You");
 }
 
 TEST_F(StickyOpsTest, FilingANoteSplitsTitleFromDescription) {
@@ -167,7 +170,7 @@ TEST_F(StickyOpsTest, FilingANoteSplitsTitleFromDescription) {
     ASSERT_TRUE(task) << task.error().display();
     EXPECT_EQ(task->title, c.title);
     EXPECT_EQ(task->description, c.description);
-    Sticky filed = store().load_sticky(note.id).value();
+    Sticky filed = load_sticky(store(), note.id).value();
     EXPECT_EQ(filed.issue_id, task->id);
     EXPECT_EQ(filed.kind, StickyKind::IssueRef);
     // Filing again answers the same task.
@@ -182,15 +185,52 @@ TEST_F(StickyOpsTest, FilingANoteSplitsTitleFromDescription) {
   EXPECT_EQ(file_sticky_as_task(ctx, teamless.id).error().display(), "There's no team to add this to yet.");
 }
 
-TEST_F(StickyOpsTest, SavingStampsTheTimeOfSaving) {
+TEST_F(StickyOpsTest, AWindowSavesItsSixFieldsOverTheStampItSaw) {
   OpsContext ctx = context();
-  Sticky note = create_sticky_note(ctx, kAna).value();
-  note.updated_at = time("2000-01-01T00:00:00Z");
-  note.theme = "paper";
-  ASSERT_TRUE(save_sticky_note(ctx, note));
-  Sticky saved = store().load_sticky(note.id).value();
-  EXPECT_EQ(saved.updated_at, test::kNow);
+  ctx.explicit_user_id = kAna;
+  Sticky note = note_with(ctx, "Call Ana");
+  note = load_sticky(store(), note.id).value();
+  std::string task = file_sticky_as_task(ctx, note.id).value().id;
+  Sticky filed = load_sticky(store(), note.id).value();
+
+  // The window still holds the note as it opened it: what filing changed stays.
+  Sticky window = filed;
+  window.kind = StickyKind::Note;
+  window.title = "from the window";
+  window.issue_id.reset();
+  window.content = "Call Ana\nand Bo";
+  window.theme = "paper";
+  window.pinned = true;
+  window.geometry = StickyGeometry{-20, 40, 400, 380};
+  auto stamp = save_sticky_note(ctx, window);
+  ASSERT_TRUE(stamp) << stamp.error().display();
+  EXPECT_GT(*stamp, filed.updated_at) << "stamps strictly increase even when the clock stands still";
+  Sticky saved = load_sticky(store(), note.id).value();
+  EXPECT_EQ(saved.updated_at, *stamp);
+  EXPECT_EQ(saved.content, "Call Ana\nand Bo");
   EXPECT_EQ(saved.theme, "paper");
+  EXPECT_TRUE(saved.pinned);
+  ASSERT_TRUE(saved.geometry);
+  EXPECT_EQ(saved.geometry->x, -20);
+  EXPECT_EQ(saved.geometry->height, 380u);
+  EXPECT_EQ(saved.kind, StickyKind::IssueRef);
+  EXPECT_EQ(saved.title, filed.title);
+  EXPECT_EQ(saved.issue_id, task);
+
+  // A second save over the old stamp lost to the first; one over the new one lands.
+  auto stale = save_sticky_note(ctx, window);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().kind(), ErrorKind::Conflict);
+  window.updated_at = *stamp;
+  window.geometry.reset();
+  ASSERT_TRUE(save_sticky_note(ctx, window));
+  EXPECT_FALSE(load_sticky(store(), note.id).value().geometry);
+
+  // Saving never makes a note.
+  Sticky gone = window;
+  gone.id = "no-such-note";
+  EXPECT_EQ(save_sticky_note(ctx, gone).error().kind(), ErrorKind::NotFound);
+  EXPECT_FALSE(load_sticky(store(), "no-such-note"));
 }
 
 TEST_F(StickyOpsTest, ANoteWindowOpensWithoutATaskThatIsGone) {
@@ -253,13 +293,13 @@ TEST_F(ViewOpsTest, RunningAViewOfAnEmptyTeam) {
   OpsContext ctx = context();
   ViewSpec spec;
   auto none = run_view_query(ctx, kWorkspace, "t-empty", spec).value();
-  ASSERT_EQ(none.size(), 1u);
-  EXPECT_EQ(none[0].label, "");
-  EXPECT_TRUE(none[0].issues.empty());
+  ASSERT_EQ(none.groups.size(), 1u);
+  EXPECT_EQ(none.groups[0].label, "");
+  EXPECT_TRUE(none.groups[0].tasks.empty());
   spec.group_by = GroupBy::State;
-  EXPECT_TRUE(run_view_query(ctx, kWorkspace, "t-empty", spec).value().empty());
+  EXPECT_TRUE(run_view_query(ctx, kWorkspace, "t-empty", spec).value().groups.empty());
   spec.show_empty_groups = true;
-  EXPECT_EQ(run_view_query(ctx, kWorkspace, kTeam, spec).value().size(), 5u);
+  EXPECT_EQ(run_view_query(ctx, kWorkspace, kTeam, spec).value().groups.size(), 5u);
 }
 
 TEST_F(ViewOpsTest, ASavedViewBelongsToTheActingUserAndItsWorkspace) {
@@ -267,15 +307,15 @@ TEST_F(ViewOpsTest, ASavedViewBelongsToTheActingUserAndItsWorkspace) {
   auto view = create_user_view(ctx, kWorkspace, std::string_view(kTeam), "  Mine  ", ViewSpec{});
   ASSERT_TRUE(view) << view.error().display();
   EXPECT_EQ(view->name, "Mine");
-  EXPECT_EQ(store().load_user(view->owner_id).value().display_name, "You");
+  EXPECT_EQ(load_user(store(), view->owner_id).value().display_name, "You");
   EXPECT_EQ(create_user_view(ctx, kWorkspace, std::nullopt, "  ", ViewSpec{}).error().display(),
             "A view needs a name.");
   auto elsewhere = create_user_view(ctx, kWorkspace, std::string_view("t9"), "Stray", ViewSpec{});
   ASSERT_FALSE(elsewhere);
   EXPECT_EQ(elsewhere.error().display(), "That team is in a different workspace.");
   EXPECT_EQ(count("views"), 1);
-  EXPECT_EQ(edit_view(ctx, view->id, std::nullopt, std::nullopt).value().name, "Mine");
-  EXPECT_EQ(edit_view(ctx, "missing", std::nullopt, std::nullopt).error().kind(), ErrorKind::NotFound);
+  EXPECT_EQ(update_view(ctx.store, view->id, std::nullopt, std::nullopt).value().name, "Mine");
+  EXPECT_EQ(update_view(ctx.store, "missing", std::nullopt, std::nullopt).error().kind(), ErrorKind::NotFound);
 }
 
 }  // namespace

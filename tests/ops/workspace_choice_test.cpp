@@ -6,6 +6,10 @@
 #include <map>
 
 #include "core/model/planning.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/cycles.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/teams.hpp"
 #include "core/store/read_refusal.hpp"
 #include "core/store/row_mappers.hpp"
 #include "ops/ops_fixture.hpp"
@@ -52,7 +56,7 @@ TEST_F(WorkspaceChoice, TheFirstWorkspaceIsMadeWithASampleBoard) {
   EXPECT_EQ(setting(setting::kActiveWorkspaceId), ws->id);
   EXPECT_EQ(setting(setting::kBootstrapped), "2024-06-01T12:00:00Z");
 
-  auto teams = store().load_teams(ws->id).value();
+  auto teams = load_teams(store(), ws->id).value();
   ASSERT_EQ(teams.size(), 1u);
   EXPECT_EQ(teams[0].name, "Product");
   EXPECT_EQ(teams[0].key, "PRD");
@@ -67,7 +71,7 @@ TEST_F(WorkspaceChoice, TheFirstWorkspaceIsMadeWithASampleBoard) {
   EXPECT_EQ(cycles[0].ends_at, days_from_now(10));
 
   std::map<std::string, StateKind> kinds;
-  auto columns = store().load_columns(teams[0].id).value();
+  auto columns = load_columns(store(), teams[0].id).value();
   for (const WorkflowState& c : columns) kinds[c.id] = c.kind;
   auto first_of = [&](StateKind kind) {
     return std::find_if(columns.begin(), columns.end(), [&](const WorkflowState& c) { return c.kind == kind; })->id;
@@ -86,7 +90,7 @@ TEST_F(WorkspaceChoice, TheFirstWorkspaceIsMadeWithASampleBoard) {
       {"This one is already underway", Priority::High, StateKind::Started, days_from_now(-2), days_from_now(5), true},
       {"And this one is finished", Priority::None, StateKind::Completed, {}, days_from_now(-1), true},
   };
-  auto issues = store().load_team_issues(teams[0].id).value();
+  auto issues = load_team_issues(store(), teams[0].id).value();
   ASSERT_EQ(issues.size(), 4u);
   for (const Card& card : cards) {
     SCOPED_TRACE(card.title);
@@ -104,6 +108,12 @@ TEST_F(WorkspaceChoice, TheFirstWorkspaceIsMadeWithASampleBoard) {
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops WHERE entity = 'cycles'"), 1);
   EXPECT_EQ(query_integer("SELECT count(DISTINCT entity_id) FROM sync_ops WHERE entity = 'issues'"), 4);
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops WHERE entity = 'workspaces'"), 0);
+  // Nobody made the sample: no change of it to review or put back, and its
+  // cards were in the cycle from its start, not added to it since.
+  EXPECT_EQ(query_integer("SELECT count(*) FROM activities"), 0);
+  auto counts = cycle_summary(store(), cycles[0].id);
+  ASSERT_TRUE(counts) << counts.error().display();
+  EXPECT_EQ(counts->added_after_start, 0u);
 }
 
 TEST_F(WorkspaceChoice, AStaleActiveWorkspaceFallsBackToTheFirstByNameWithoutSeeding) {

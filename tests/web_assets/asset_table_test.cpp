@@ -93,7 +93,34 @@ TEST(AssetTable, TheMainPageNamesOnlyEmbeddedFilesWithTheirIntegrity) {
     }
   }
   EXPECT_EQ(scripts, 2);  // the pre-paint theme script and the main script
-  EXPECT_EQ(styles, 2);
+  EXPECT_EQ(styles, 3);   // two style sheets and the icon
+}
+
+TEST(AssetTable, TheStickyPageAndTheIconSetAreThere) {
+  const Asset* sticky = find_asset("/sticky.html");
+  ASSERT_NE(sticky, nullptr);
+  std::string html = *expand(*sticky);
+  for (const char* part : {"<title>Wenlo Sticky</title>", R"(<body class="sticky-mode">)", R"(<div id="sticky"></div>)"})
+    EXPECT_NE(html.find(part), std::string::npos) << part;
+  struct Icon {
+    const char* key;
+    std::uint32_t size;
+  } icons[] = {{"/icons/32x32.png", 32}, {"/icons/128x128.png", 128}};
+  for (const Icon& icon : icons) {
+    const Asset* found = find_asset(icon.key);
+    ASSERT_NE(found, nullptr) << icon.key;
+    EXPECT_EQ(found->content_type, "image/png");
+    std::string png = *expand(*found);
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    auto be32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<std::uint8_t>(png[at + i]);
+      return v;
+    };
+    EXPECT_EQ(be32(16), icon.size) << "width";
+    EXPECT_EQ(be32(20), icon.size) << "height";
+  }
 }
 
 TEST(AssetTable, LookupsAreExactAndTheTestHostBridgeIsThere) {

@@ -36,6 +36,8 @@ TEST(Guard, JudgesEveryRequest) {
       {"socket from https", {"/__shell/events", "127.0.0.1:41234", "wenlo_token=0a1b2c3d4e5f", "https://127.0.0.1:41234", true}, Verdict::WrongOrigin},
       {"socket without the token", {"/__shell/events", "127.0.0.1:41234", "", "http://127.0.0.1:41234", true}, Verdict::NoToken},
       {"socket on the launch URL", {"/?token=0a1b2c3d4e5f", "127.0.0.1:41234", "", "http://127.0.0.1:41234", true}, Verdict::NoToken},
+      {"host or origin twice", {"/index.html", "127.0.0.1:41234", "wenlo_token=0a1b2c3d4e5f", "", false, true}, Verdict::Malformed},
+      {"twice on the launch URL", {"/?token=0a1b2c3d4e5f", "127.0.0.1:41234", "", "", false, true}, Verdict::Malformed},
   };
   for (const Case& c : cases) EXPECT_EQ(judge(c.request, kHost), c.verdict) << c.name;
 }

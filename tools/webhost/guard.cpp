@@ -38,6 +38,7 @@ bool same_secret(std::string_view given, std::string_view secret) {
 }
 
 Verdict judge(const RequestFacts& request, const Identity& identity) {
+  if (request.repeated) return Verdict::Malformed;
   // Another name for this address (a rebound DNS name) is another site.
   if (request.host != identity.host()) return Verdict::WrongHost;
   bool has_origin = !request.origin.empty();

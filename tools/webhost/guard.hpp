@@ -28,6 +28,7 @@ struct RequestFacts {
   std::string_view cookie;  // the Cookie header
   std::string_view origin;  // the Origin header, empty when absent
   bool websocket = false;
+  bool repeated = false;  // Host or Origin given more than once: which one counts is anyone's guess
 };
 
 enum class Verdict : std::uint8_t {
@@ -35,7 +36,8 @@ enum class Verdict : std::uint8_t {
   Launch,      // the launch URL: set the cookie and redirect to the main page
   WrongHost,   // 403
   NoToken,     // 403
-  WrongOrigin  // 403
+  WrongOrigin,  // 403
+  Malformed     // 400
 };
 
 Verdict judge(const RequestFacts& request, const Identity& identity);

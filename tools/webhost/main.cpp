@@ -10,12 +10,14 @@
 #include "commands/host.hpp"
 #include "commands/scripted_shell.hpp"
 #include "core/store/store.hpp"
+#include "core/util/data_folder.hpp"
 #include "core/util/random.hpp"
 #include "webhost/options.hpp"
 #include "webhost/program_commands.hpp"
 #include "webhost/server.hpp"
 #include "webhost/test_hooks.hpp"
 #include "webhost/virtual_dialogs.hpp"
+#include "webhost/virtual_windows.hpp"
 
 namespace {
 
@@ -30,12 +32,11 @@ std::string random_token() {
 
 int run(const wenlo::webhost::Options& options) {
   namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::create_directories(options.data_dir, ec);
-  if (ec) {
-    std::cerr << "wenlo-webhost: cannot create " << options.data_dir << ": " << ec.message() << "\n";
+  if (auto made = wenlo::make_data_folder(options.data_dir); !made) {
+    std::cerr << "wenlo-webhost: cannot create " << options.data_dir << ": " << made.error() << "\n";
     return 1;
   }
+  if (auto warning = wenlo::data_folder_warning(options.data_dir)) std::cerr << "wenlo-webhost: " << *warning << "\n";
   auto store = wenlo::open_store_file((fs::path(options.data_dir) / "wenlo.db").string());
   if (!store) {
     std::cerr << "wenlo-webhost: cannot open the database: " << store.error().display() << "\n";
@@ -50,7 +51,8 @@ int run(const wenlo::webhost::Options& options) {
   wenlo::webhost::TestHooks hooks;
   wenlo::webhost::VirtualDialogs dialogs(hooks);
   wenlo::commands::RecordingOpener opener(stderr);
-  wenlo::commands::CommandHost commands(std::move(*registry), std::move(*store));
+  wenlo::webhost::VirtualWindows windows(stderr);
+  wenlo::commands::CommandHost commands(std::move(*registry), std::move(*store), {}, 2, 4, &windows);
   commands.set_shell(&dialogs, &opener);
   boost::asio::io_context io;
   wenlo::webhost::Server server(io, commands, hooks, random_token());

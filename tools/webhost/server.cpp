@@ -86,7 +86,8 @@ std::string event_json(std::string_view event, const json::Value& payload) {
 // the previous message is still going out.
 class EventSocket : public std::enable_shared_from_this<EventSocket> {
  public:
-  EventSocket(tcp::socket socket, Server& server) : ws_(std::move(socket)), server_(server) {}
+  EventSocket(tcp::socket socket, Server& server, Server::Slot slot)
+      : ws_(std::move(socket)), server_(server), slot_(std::move(slot)) {}
 
   void accept(Request req) {
     ws_.set_option(websocket::stream_base::decorator(
@@ -140,45 +141,84 @@ class EventSocket : public std::enable_shared_from_this<EventSocket> {
 
   websocket::stream<beast::tcp_stream> ws_;
   Server& server_;
+  Server::Slot slot_;
   beast::flat_buffer buffer_;
   std::deque<std::shared_ptr<const std::string>> queue_;
 };
 
-// One HTTP connection: one request at a time, kept alive.
+// One HTTP connection: one request at a time, kept alive. Each wait has its
+// deadline: for a request to start, for its header, for its body and the
+// answer. The guard judges the header, so a refused request's body is never
+// read.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(tcp::socket socket, Server& server) : stream_(std::move(socket)), server_(server) {}
+  HttpSession(tcp::socket socket, Server& server, Server::Slot slot)
+      : stream_(std::move(socket)), server_(server), slot_(std::move(slot)) {}
 
   void read() {
     parser_.emplace();
     parser_->body_limit(8 * 1024 * 1024);
-    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    if (buffer_.size() > 0) return read_header();
+    stream_.expires_after(server_.limits().idle);
+    stream_.async_read_some(buffer_.prepare(4096), [self = shared_from_this()](beast::error_code ec, std::size_t n) {
       if (ec) return;
-      self->handle(self->parser_->release());
+      self->buffer_.commit(n);
+      self->read_header();
     });
   }
 
  private:
-  void handle(Request req) {
-    bool websocket = websocket::is_upgrade(req);
-    RequestFacts facts{std::string_view(req.target().data(), req.target().size()), header(req, http::field::host),
-                       header(req, http::field::cookie), header(req, http::field::origin), websocket};
-    switch (judge(facts, server_.identity())) {
-      case Verdict::WrongHost: return send(plain(req, http::status::forbidden, "Wrong host.\n"));
-      case Verdict::NoToken: return send(plain(req, http::status::forbidden, "Forbidden.\n"));
-      case Verdict::WrongOrigin: return send(plain(req, http::status::forbidden, "Wrong origin.\n"));
-      case Verdict::Launch: {
-        Response res = plain(req, http::status::see_other, "");
-        res.set(http::field::set_cookie, token_cookie(server_.identity()));
-        res.set(http::field::location, "/index.html");
-        return send(std::move(res));
-      }
+  void read_header() {
+    stream_.expires_after(server_.limits().header);
+    http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      self->judged(self->parser_->get());
+    });
+  }
+
+  void judged(const Request& head) {
+    const RequestFacts facts{std::string_view(head.target().data(), head.target().size()),
+                             header(head, http::field::host),
+                             header(head, http::field::cookie),
+                             header(head, http::field::origin),
+                             websocket::is_upgrade(head),
+                             head.count(http::field::host) > 1 || head.count(http::field::origin) > 1};
+    const Verdict verdict = judge(facts, server_.identity());
+    switch (verdict) {
+      case Verdict::Malformed: return refuse(head, http::status::bad_request, "Bad request.\n");
+      case Verdict::WrongHost: return refuse(head, http::status::forbidden, "Wrong host.\n");
+      case Verdict::NoToken: return refuse(head, http::status::forbidden, "Forbidden.\n");
+      case Verdict::WrongOrigin: return refuse(head, http::status::forbidden, "Wrong origin.\n");
+      case Verdict::Launch:
       case Verdict::Serve: break;
     }
-    std::string_view path = path_of(facts.target);
+    stream_.expires_after(server_.limits().body);
+    http::async_read(stream_, buffer_, *parser_, [self = shared_from_this(), verdict](beast::error_code ec, std::size_t) {
+      if (ec) return;
+      self->handle(self->parser_->release(), verdict);
+    });
+  }
+
+  // The body is left unread, so the connection ends with the answer.
+  void refuse(const Request& head, http::status status, std::string text) {
+    Response res = plain(head, status, std::move(text));
+    res.keep_alive(false);
+    send(std::move(res));
+  }
+
+  void handle(Request req, Verdict verdict) {
+    bool websocket = websocket::is_upgrade(req);
+    if (verdict == Verdict::Launch) {
+      Response res = plain(req, http::status::see_other, "");
+      res.set(http::field::set_cookie, token_cookie(server_.identity()));
+      res.set(http::field::location, "/index.html");
+      return send(std::move(res));
+    }
+    std::string_view path = path_of(std::string_view(req.target().data(), req.target().size()));
     if (websocket) {
       if (path != kEventsPath) return send(plain(req, http::status::not_found, "No such channel.\n"));
-      auto socket = std::make_shared<EventSocket>(stream_.release_socket(), server_);
+      stream_.expires_never();
+      auto socket = std::make_shared<EventSocket>(stream_.release_socket(), server_, std::move(slot_));
       socket->accept(std::move(req));
       return;
     }
@@ -255,6 +295,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   void send(Response res) {
     auto owned = std::make_shared<Response>(std::move(res));
+    stream_.expires_after(server_.limits().body);
     http::async_write(stream_, *owned, [self = shared_from_this(), owned](beast::error_code ec, std::size_t) {
       if (ec) return;
       if (owned->keep_alive()) self->read();
@@ -264,22 +305,45 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   beast::tcp_stream stream_;
   Server& server_;
+  Server::Slot slot_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::string_body>> parser_;
 };
 
-Server::Server(net::io_context& io, commands::CommandHost& commands, TestHooks& hooks, std::string token)
-    : io_(io), acceptor_(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)), commands_(commands), hooks_(hooks) {
+Server::Server(net::io_context& io, commands::CommandHost& commands, TestHooks& hooks, std::string token,
+               ServerLimits limits)
+    : io_(io),
+      acceptor_(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)),
+      accept_pause_(io),
+      limits_(limits),
+      commands_(commands),
+      hooks_(hooks) {
   identity_.token = std::move(token);
   identity_.port = acceptor_.local_endpoint().port();
 }
 
 void Server::start() { accept(); }
 
+std::optional<Server::Slot> Server::take_slot() {
+  if (open_->fetch_add(1) >= limits_.connections) {
+    open_->fetch_sub(1);
+    return std::nullopt;
+  }
+  return Slot(nullptr, [open = open_](void*) { open->fetch_sub(1); });
+}
+
+// A failed accept (no file descriptor left) waits before the next, instead
+// of failing again at once for as long as the cause lasts.
 void Server::accept() {
   acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
-    if (!ec) std::make_shared<HttpSession>(std::move(socket), *this)->read();
-    if (acceptor_.is_open()) accept();
+    if (!acceptor_.is_open()) return;
+    if (ec) {
+      accept_pause_.expires_after(limits_.accept_pause);
+      accept_pause_.async_wait([this](beast::error_code) { accept(); });
+      return;
+    }
+    if (auto slot = take_slot()) std::make_shared<HttpSession>(std::move(socket), *this, std::move(*slot))->read();
+    accept();
   });
 }
 

@@ -17,7 +17,7 @@ constexpr const char* kAssistantsUsage = "assistants repoint --home <dir> --exe 
 
 }  // namespace
 
-int run_assistants(const Args& args) {
+Outcome run_assistants(const Args& args) {
   if (args.empty() || args[0] != "repoint") return usage_error(kAssistantsUsage);
   namespace ai = wenlo::integrations;
   ai::AssistantPlace place = ai::AssistantPlace::of_this_program();
@@ -34,8 +34,7 @@ int run_assistants(const Args& args) {
   }
   wenlo::log::install_logging(wenlo::log::Level::Info);
   auto command = ai::mcp_server_entry(place).path;
-  print_line(wenlo::json::to_text(ai::repoint_connectors(place, command, installed)));
-  return 0;
+  return Lines{wenlo::json::to_text(ai::repoint_connectors(place, command, installed))};
 }
 
 }  // namespace wenlo_dev

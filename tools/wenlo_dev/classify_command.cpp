@@ -8,7 +8,7 @@
 
 namespace wenlo_dev {
 
-int run_classify(const Args& args) {
+Outcome run_classify(const Args& args) {
   constexpr const char* kUsage = "classify <title> [<description>] [--model <file>]";
   std::vector<std::string> texts;
   std::optional<std::string> model_path;
@@ -35,9 +35,8 @@ int run_classify(const Args& args) {
   } else {
     prediction = wenlo::suggest_priority_and_tag(title, description);
   }
-  print_line("priority=" + std::string(wenlo::json::word_of(prediction.priority)) +
-             " tag=" + std::string(wenlo::tag_word(prediction.tag)));
-  return 0;
+  return Lines{"priority=" + std::string(wenlo::json::word_of(prediction.priority)) +
+               " tag=" + std::string(wenlo::tag_word(prediction.tag))};
 }
 
 }  // namespace wenlo_dev

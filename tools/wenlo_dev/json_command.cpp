@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/base/try.hpp"
 #include "wenlo_dev/commands.hpp"
 #include "wenlo_dev/json_types.hpp"
 
@@ -20,7 +21,7 @@ const JsonType* find_type(std::string_view name) {
 
 }  // namespace
 
-int run_json(const Args& args) {
+Outcome run_json(const Args& args) {
   if (args.size() != 3 || (args[0] != "read" && args[0] != "read-value")) return usage_error(kJsonUsage);
   const JsonType* type = find_type(args[1]);
   if (!type) return fail_with("unknown type " + args[1]);
@@ -30,13 +31,11 @@ int run_json(const Args& args) {
     out = type->from_text(args[2], ok);
   } else {
     // The value is parsed first, as the desktop shell parses command arguments.
-    auto value = wenlo::json::parse(args[2]);
-    if (!value) return fail_with(value.error().text());
-    out = type->from_value(*value, ok);
+    auto value = TRY(wenlo::json::parse(args[2]));
+    out = type->from_value(value, ok);
   }
   if (!ok) return fail_with(out);
-  print_line(out);
-  return 0;
+  return Lines{out};
 }
 
 }  // namespace wenlo_dev

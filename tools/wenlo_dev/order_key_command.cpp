@@ -3,7 +3,7 @@
 
 namespace wenlo_dev {
 
-int run_order_key(const Args& args) {
+Outcome run_order_key(const Args& args) {
   constexpr const char* kUsage = "order-key <lower|-> <upper|->";
   if (args.size() != 2) return usage_error(kUsage);
   auto bound = [](const std::string& arg) {
@@ -11,8 +11,7 @@ int run_order_key(const Args& args) {
   };
   auto key = wenlo::order_key_between(bound(args[0]), bound(args[1]));
   if (!key) return fail_with(key.error().message());
-  print_line(*key);
-  return 0;
+  return Lines{*key};
 }
 
 }  // namespace wenlo_dev

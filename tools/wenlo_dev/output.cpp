@@ -4,20 +4,42 @@
 
 namespace wenlo_dev {
 
-void print_line(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+namespace {
+
+void print_line_on(std::FILE* out, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fputc('\n', out);
 }
 
-int fail_with(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
+}  // namespace
+
+void print_line(const std::string& text) { print_line_on(stdout, text); }
+
+std::unexpected<Failure> fail_with(std::string text) { return std::unexpected<Failure>(std::move(text)); }
+
+std::unexpected<Failure> usage_error(const char* usage) {
+  Failure failure(usage);
+  failure.kind = Failure::Kind::Usage;
+  return std::unexpected(std::move(failure));
+}
+
+std::unexpected<Failure> failed_as_printed() {
+  Failure failure("");
+  failure.kind = Failure::Kind::Printed;
+  return std::unexpected(std::move(failure));
+}
+
+int print_outcome(const Outcome& outcome, std::FILE* out, std::FILE* err) {
+  if (outcome) {
+    for (const std::string& line : *outcome) print_line_on(out, line);
+    return 0;
+  }
+  switch (outcome.error().kind) {
+    case Failure::Kind::Usage: std::fprintf(err, "usage: wenlo-dev %s\n", outcome.error().text.c_str()); return 2;
+    case Failure::Kind::Line: print_line_on(out, outcome.error().text); return 1;
+    case Failure::Kind::Printed: return 1;
+  }
   return 1;
-}
-
-int usage_error(const char* usage) {
-  std::fprintf(stderr, "usage: wenlo-dev %s\n", usage);
-  return 2;
 }
 
 }  // namespace wenlo_dev

@@ -1,11 +1,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/base/try.hpp"
 #include "core/json/text.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/store.hpp"
-#include "core/store/sync_queue.hpp"
-#include "core/sync/journal.hpp"
+#include "core/replica/queue.hpp"
+#include "core/replica/journal.hpp"
 #include "wenlo_dev/commands.hpp"
 #include "wenlo_dev/store_tasks.hpp"
 
@@ -18,47 +19,36 @@ constexpr const char* kStoreUsage =
     "create-issue <db> <team-id> <title> [<description>] | update-issue <db> <issue-id> <patch-json> | "
     "sweep <db> [--now <timestamp>] | import <db> <team-id> <preview-json-file>";
 
-int open_file(const std::string& path) {
-  auto store = wenlo::open_store_file(path);
-  if (!store) return fail_with(store.error().display());
-  auto lock = store->lock();
-  if (!lock) return fail_with(lock.error().display());
-  auto v = lock->conn().query_integer("PRAGMA user_version");
-  if (!v) return fail_with(v.error().display());
-  print_line(std::to_string(*v));
-  return 0;
+Outcome open_file(const std::string& path) {
+  auto store = TRY(wenlo::open_store_file(path));
+  auto lock = TRY(store.lock());
+  auto v = TRY(lock.conn().query_integer("PRAGMA user_version"));
+  return Lines{std::to_string(v)};
 }
 
-int setting(const Args& args) {
-  auto store = wenlo::open_store_file(args[1]);
-  if (!store) return fail_with(store.error().display());
+Outcome setting(const Args& args) {
+  auto store = TRY(wenlo::open_store_file(args[1]));
   if (args.size() == 4) {
-    if (auto s = wenlo::write_setting(*store, args[2], args[3]); !s) return fail_with(s.error().display());
-    print_line(args[3]);
-    return 0;
+    TRY(wenlo::write_setting(store, args[2], args[3]));
+    return Lines{args[3]};
   }
-  auto value = wenlo::read_setting(*store, args[2]);
-  if (!value) return fail_with(value.error().display());
-  if (!*value) return fail_with("no setting " + args[2]);
-  print_line(**value);
-  return 0;
+  auto value = TRY(wenlo::read_setting(store, args[2]));
+  if (!value) return fail_with("no setting " + args[2]);
+  return Lines{*value};
 }
 
-int pending(const Args& args) {
+Outcome pending(const Args& args) {
   char* end = nullptr;
   long long limit = std::strtoll(args[3].c_str(), &end, 10);
   if (args[3].empty() || *end != '\0' || limit < 0) return usage_error(kStoreUsage);
-  auto store = wenlo::open_store_file(args[1]);
-  if (!store) return fail_with(store.error().display());
-  auto ops = wenlo::pending_sync_ops(*store, args[2], limit);
-  if (!ops) return fail_with(ops.error().display());
-  print_line(wenlo::json::to_text(*ops));
-  return 0;
+  auto store = TRY(wenlo::open_store_file(args[1]));
+  auto ops = TRY(wenlo::pending_sync_ops(store, args[2], limit));
+  return Lines{wenlo::json::to_text(ops)};
 }
 
 }  // namespace
 
-int run_store(const Args& args) {
+Outcome run_store(const Args& args) {
   if (args.size() == 2 && args[0] == "open") return open_file(args[1]);
   if ((args.size() == 3 || args.size() == 4) && args[0] == "setting") return setting(args);
   if (args.size() == 4 && args[0] == "pending") return pending(args);

@@ -14,14 +14,14 @@ namespace wenlo_dev {
 wenlo::Result<std::string> acting_user(const wenlo::Store& store);
 
 // seed <db> [--tasks N]
-int store_seed(const Args& args);
+Outcome store_seed(const Args& args);
 // create-issue <db> <team-id> <title> [<description>]
-int store_create_issue(const Args& args);
+Outcome store_create_issue(const Args& args);
 // update-issue <db> <issue-id> <patch-json>
-int store_update_issue(const Args& args);
+Outcome store_update_issue(const Args& args);
 // sweep <db> [--now <timestamp>]
-int store_sweep(const Args& args);
+Outcome store_sweep(const Args& args);
 // import <db> <team-id> <preview-json-file>
-int store_import(const Args& args);
+Outcome store_import(const Args& args);
 
 }  // namespace wenlo_dev

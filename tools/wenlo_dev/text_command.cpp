@@ -2,6 +2,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/base/try.hpp"
 #include "core/text/text_document.hpp"
 #include "core/util/base64.hpp"
 #include "wenlo_dev/commands.hpp"
@@ -23,39 +24,34 @@ wenlo::Result<wenlo::TextDocument> load_arg(std::string_view arg) {
   return wenlo::load_document(*bytes);
 }
 
-int seed(const Args& args) {
+Outcome seed(const Args& args) {
   if (args.size() != 2) return usage_error(kTextUsage);
-  print_line(wenlo::base64_encode(wenlo::encode_document(wenlo::document_from_text(args[1]))));
-  return 0;
+  return Lines{wenlo::base64_encode(wenlo::encode_document(wenlo::document_from_text(args[1])))};
 }
 
-int apply(const Args& args) {
+Outcome apply(const Args& args) {
   if (args.size() < 3) return usage_error(kTextUsage);
-  auto document = load_arg(args[1]);
-  if (!document) return fail_with(document.error().display());
+  auto document = TRY(load_arg(args[1]));
   for (std::size_t i = 2; i < args.size(); ++i) {
     auto update = wenlo::base64_decode(args[i]);
     if (!update) return fail_with("not Base64: " + args[i]);
-    if (auto applied = wenlo::apply_text_update(*document, *update); !applied) return fail_with(applied.error().display());
+    TRY(wenlo::apply_text_update(document, *update));
   }
-  print_line(wenlo::document_text(*document));
-  return 0;
+  return Lines{wenlo::document_text(document)};
 }
 
 // Prints the update (an empty line when the text was already that) and the new state.
-int set(const Args& args) {
+Outcome set(const Args& args) {
   if (args.size() != 3) return usage_error(kTextUsage);
-  auto document = load_arg(args[1]);
-  if (!document) return fail_with(document.error().display());
-  const auto update = wenlo::set_document_text(*document, args[2]);
-  print_line(update ? wenlo::base64_encode(*update) : std::string());
-  print_line(wenlo::base64_encode(wenlo::encode_document(*document)));
-  return 0;
+  auto document = TRY(load_arg(args[1]));
+  const auto update = wenlo::set_document_text(document, args[2]);
+  return Lines{update ? wenlo::base64_encode(*update) : std::string(),
+               wenlo::base64_encode(wenlo::encode_document(document))};
 }
 
 }  // namespace
 
-int run_text(const Args& args) {
+Outcome run_text(const Args& args) {
   if (args.empty()) return usage_error(kTextUsage);
   if (args[0] == "seed") return seed(args);
   if (args[0] == "apply") return apply(args);

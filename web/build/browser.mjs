@@ -1,7 +1,8 @@
 // Runs the browser suites: each tests/browser/*.test.ts is bundled for node
 // and run by node's test runner, at most two files at once, against the test
 // host named by --host and Debian's Chromium. Failures leave screenshots in
-// <out>/failures.
+// <out>/failures. A file's time limit only ends a run that hangs: on a busy
+// machine a whole file of the sanitizer build's host takes minutes.
 //   node build/browser.mjs --host <wenlo-webhost> --out <folder> [files...]
 import { spawnSync } from "node:child_process";
 import { readdirSync, rmSync } from "node:fs";
@@ -42,7 +43,7 @@ for (const name of ["toolkit", "keys", "attachments", "detail-sections"]) {
 
 const run = spawnSync(
   process.execPath,
-  ["--enable-source-maps", "--test", "--test-concurrency=2", "--test-timeout=120000", "--test-reporter=spec", ...files],
+  ["--enable-source-maps", "--test", "--test-concurrency=2", "--test-timeout=600000", "--test-reporter=spec", ...files],
   {
     stdio: "inherit",
     env: {

@@ -7,6 +7,7 @@ import { basename, dirname, join, relative, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import * as esbuild from "esbuild";
 import { writeAssetTable } from "./asset-table.mjs";
+import { ICONS, iconPng } from "./icon.mjs";
 
 const web = resolve(dirname(fileURLToPath(import.meta.url)), "..");
 const args = Object.fromEntries(
@@ -17,13 +18,18 @@ const site = join(out, "site");
 
 // Each page names its style sheets, its deferred scripts, and its blocking
 // pre-paint script (external, so the policy needs no inline hash).
-const pages = [{ file: "index.html", styles: ["main", "motion"], scripts: ["main"], prepaint: "theme" }];
+const pages = [
+  { file: "index.html", styles: ["main", "motion"], scripts: ["main"], prepaint: "theme" },
+  { file: "sticky.html", styles: ["motion", "sticky"], scripts: ["sticky"] },
+];
 
 const entryPoints = {
   main: "src/main.ts",
   theme: "src/theme-boot.ts",
   "main.css": "src/styles/main.css",
   "motion.css": "src/styles/motion.css",
+  sticky: "sticky/main.ts",
+  "sticky.css": "sticky/sticky.css",
 };
 
 const integrity = (bytes) => "sha256-" + createHash("sha256").update(bytes).digest("base64");
@@ -93,8 +99,18 @@ function writePages(names) {
   }
 }
 
+// The program's icon set, under fixed paths both programs and the pages know.
+function writeIcons() {
+  for (const [path, size] of Object.entries(ICONS)) {
+    const file = join(site, path);
+    mkdirSync(dirname(file), { recursive: true });
+    writeFileSync(file, iconPng(size));
+  }
+}
+
 const metafile = await bundle();
 writePages(outputsByName(metafile));
+writeIcons();
 if (args.table) {
   mkdirSync(dirname(resolve(args.table)), { recursive: true });
   writeAssetTable({ site, shell: join(out, "shell"), file: resolve(args.table) });

@@ -9,7 +9,7 @@ import { THEMES, type Theme } from "./theme";
 import type { Issue, SearchHit } from "./types";
 
 export interface Actions {
-  newTask?(): void;
+  createIssue?(): void;
   // False when no search box is on screen.
   focusSearch?(): boolean;
   setLayout?(layout: string): void;
@@ -38,7 +38,7 @@ export interface Actions {
   setVocabulary?(vocabulary: "plain" | "standard"): void;
   toggleDensity?(): void;
   // The card menu and the palette always have these (see defaultActions).
-  openTask(issueId: string): void;
+  openIssue(issueId: string): void;
   canDelete(issue: Issue): boolean;
   deepSearch(query: string): Promise<SearchHit[]>;
 }
@@ -55,7 +55,7 @@ export { canDelete as mayDelete } from "./actions/tasks";
 // Until the detail panel is wired, opening a task marks it as the selected one.
 export function defaultActions(): Actions {
   return {
-    openTask: (issueId) => {
+    openIssue: (issueId) => {
       if (issueById(issueId)) patch({ selectedIssue: issueId });
     },
     canDelete,
@@ -145,7 +145,7 @@ function teamRows(): Row[] {
 function rows(): Row[] {
   const { autoPriority, autoTag } = get();
   return [
-    { id: "new-task", section: "Actions", title: () => `New ${task()}`, icon: "plus", shortcut: { key: "c", section: "Work", title: "New task" }, needs: "newTask", run: (h) => h.newTask!() },
+    { id: "new-task", section: "Actions", title: () => `New ${task()}`, icon: "plus", shortcut: { key: "c", section: "Work", title: "New task" }, needs: "createIssue", run: (h) => h.createIssue!() },
     {
       id: "search",
       section: "Work",

@@ -89,3 +89,7 @@ export function rememberFocus(): () => void {
     else if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
   };
 }
+
+// A select as wide as its chosen words (and the arrow beside them): sized for
+// its longest choice it would take a row's room, at a fixed width cut words.
+export const widthForWords = (words: string): string => `width: calc(${[...words].length}ch + 30px)`;

@@ -52,6 +52,9 @@ export interface IssueChanges {
   priority?: string;
   assigneeId?: string | null;
   archived?: boolean;
+  // RFC 3339; null clears.
+  dueDate?: string | null;
+  startDate?: string | null;
 }
 
 export interface MoveArgs {

@@ -7,7 +7,6 @@ import { closePalette, openPalette, paletteOpen } from "./components/palette";
 import { shortcutsSheetOpen, toggleShortcutsSheet } from "./components/shortcuts-sheet";
 import { toast as showToast, type Toast } from "./components/toast";
 import { layersOpen } from "./layers";
-import type { Screens } from "./screens";
 import { isTyping, match, type KeyLike, type Shortcut } from "./shortcuts";
 
 export interface KeyState {
@@ -42,6 +41,8 @@ export function routeKey(event: KeyLike, state: KeyState, list: readonly Shortcu
 }
 
 export interface KeyControls {
+  onKeyDown(event: KeyboardEvent): void;
+  onContextMenu(event: MouseEvent): void;
   openPalette(): void;
   toggleShortcuts(): void;
 }
@@ -57,20 +58,20 @@ function claimPage(): () => boolean {
   return () => document.documentElement.getAttribute(OWNER) === id;
 }
 
-// Fills in the keyboard and context-menu handlers of the frame's screens,
-// with the frame's hooks over the defaults. The answer lets the top bar open
-// the palette and the sheet too.
-export function installKeys(screens: Screens, actions: Partial<Actions> = {}, toast: Toast = showToast): KeyControls {
+// The keyboard and context-menu handlers for the document, with the frame's
+// actions over the defaults. The answer lets the top bar open the palette
+// and the sheet too.
+export function installKeys(actions: Partial<Actions> = {}, toast: Toast = showToast): KeyControls {
   const owns = claimPage();
   const hooks: Hooks = {
     ...defaultActions(),
     ...actions,
     openPalette: () =>
-      openPalette({ commands: paletteEntries(hooks), onOpenIssue: (id) => hooks.openTask(id), deepSearch: (query) => hooks.deepSearch(query) }),
+      openPalette({ commands: paletteEntries(hooks), onOpenIssue: (id) => hooks.openIssue(id), deepSearch: (query) => hooks.deepSearch(query) }),
     toggleShortcuts: () => toggleShortcutsSheet(shortcutList(hooks)),
   };
 
-  screens.onKeyDown = (event: KeyboardEvent) => {
+  const onKeyDown = (event: KeyboardEvent) => {
     if (!owns() || event.isComposing || event.defaultPrevented) return;
     const state = { palette: paletteOpen(), sheet: shortcutsSheetOpen(), layers: layersOpen(), typing: isTyping(event.target) };
     const route = routeKey(event, state, shortcutList(hooks));
@@ -81,13 +82,8 @@ export function installKeys(screens: Screens, actions: Partial<Actions> = {}, to
     else if (route.kind === "close-sheet") hooks.toggleShortcuts();
     else if (route.kind === "run") route.shortcut.run();
   };
-  screens.onContextMenu = (event: MouseEvent) => {
-    if (!owns()) return;
-    onContextMenu(event, {
-      actions: hooks,
-      toast,
-      refreshView: () => screens.refreshView(),
-    });
+  const onMenu = (event: MouseEvent) => {
+    if (owns()) onContextMenu(event, { actions: hooks, toast });
   };
-  return { openPalette: hooks.openPalette, toggleShortcuts: hooks.toggleShortcuts };
+  return { onKeyDown, onContextMenu: onMenu, openPalette: hooks.openPalette, toggleShortcuts: hooks.toggleShortcuts };
 }

@@ -8,7 +8,7 @@ import { api, listen, reportError } from "./ipc";
 import { connectorsMessage, CONNECTORS_MS, createSyncNotices } from "./notices";
 import { createRefresher } from "./refresh";
 import { refreshAfterOutsideChange } from "./refresh-pass";
-import type { Screens } from "./screens";
+import type { Frame } from "./app-context";
 import { get, hydrate } from "./store";
 import { asTheme, followSystemTheme, paintTheme, rememberTheme } from "./theme";
 import type { Presence, RepointedClient, SyncHealth } from "./types";
@@ -43,7 +43,7 @@ function showBootFailure(error: unknown): void {
   replaceApp(screen);
 }
 
-async function boot(body: HTMLElement, screens: Screens): Promise<void> {
+async function boot(body: HTMLElement, makeFrame: () => Frame): Promise<Frame> {
   const answer = await api.bootstrap();
   hydrate(answer);
   body.classList.add(answer.platform);
@@ -55,13 +55,15 @@ async function boot(body: HTMLElement, screens: Screens): Promise<void> {
   rememberTheme(theme);
   followSystemTheme(body, () => asTheme(get().theme));
 
-  replaceApp(screens.buildShell());
-  await Promise.all([screens.refreshView(), screens.refreshPlanning?.()]);
-  screens.redrawChrome();
-  void screens.refreshUnread?.().catch((error) => reportError("unread.refresh", error));
+  // The frame's parts draw themselves from the cache as the answers land.
+  const frame = makeFrame();
+  replaceApp(frame.element);
+  await Promise.all([frame.refreshView(), frame.refreshPlanning()]);
+  void frame.refreshUnread().catch((error) => reportError("unread.refresh", error));
 
-  if (screens.onKeyDown) document.addEventListener("keydown", screens.onKeyDown);
-  if (screens.onContextMenu) document.addEventListener("contextmenu", screens.onContextMenu);
+  document.addEventListener("keydown", frame.onKeyDown);
+  document.addEventListener("contextmenu", frame.onContextMenu);
+  return frame;
 }
 
 async function watchConnectors(): Promise<void> {
@@ -71,32 +73,30 @@ async function watchConnectors(): Promise<void> {
   });
 }
 
-async function watchLive(screens: Screens): Promise<void> {
+async function watchLive(frame: Frame): Promise<void> {
   const refresher = createRefresher({
-    pass: () => refreshAfterOutsideChange(screens),
+    pass: () => refreshAfterOutsideChange(frame),
     onError: (error) => reportError("refresh after an outside change", error),
   });
   const syncNotices = createSyncNotices(toast);
   await listen("store-changed", () => refresher.refreshSoon());
   await listen("sync-changed", () => refresher.refreshSoon());
   await listen("sync-status", (payload) => syncNotices(payload as SyncHealth | null));
-  if (screens.setPresence) {
-    const setPresence = screens.setPresence;
-    await listen("presence", (payload) => setPresence((payload as Presence[] | null) ?? []));
-    // So that opening the window does not show an empty row until somebody moves.
-    api.whoIsHere().then(
-      (roster) => {
-        if (screens.presenceIsEmpty?.() ?? true) setPresence(roster ?? []);
-      },
-      () => undefined,
-    );
-  }
+  await listen("presence", (payload) => frame.setPresence((payload as Presence[] | null) ?? []));
+  // So that opening the window does not show an empty row until somebody moves.
+  api.whoIsHere().then(
+    (roster) => {
+      if (frame.presenceIsEmpty()) frame.setPresence(roster ?? []);
+    },
+    () => undefined,
+  );
 }
 
-export async function start(screens: Screens = createFrame()): Promise<void> {
+export async function start(makeFrame: () => Frame = createFrame): Promise<void> {
   const body = document.body;
+  let frame: Frame;
   try {
-    await boot(body, screens);
+    frame = await boot(body, makeFrame);
   } catch (error) {
     reportError("bootstrap", error);
     showBootFailure(error);
@@ -104,7 +104,7 @@ export async function start(screens: Screens = createFrame()): Promise<void> {
     return;
   }
   watchConnectors().catch((error) => reportError("hotkey.watch", error));
-  watchLive(screens).catch((error) => reportError("live.watch", error));
+  watchLive(frame).catch((error) => reportError("live.watch", error));
   reveal(body);
 }
 

@@ -17,17 +17,21 @@ export type Inline =
   | { kind: "strong"; children: Inline[] }
   | { kind: "emphasis"; children: Inline[] };
 
+// Nesting deeper than this stays text: a hostile README cannot exhaust the stack.
+const MAX_DEPTH = 16;
+
 const FENCE = /^\s*(```|~~~)\s*([\w+#.-]*)/;
 const RULE = /^ {0,3}([-*_])(?:\s*\1){2,}\s*$/;
 const HEADING = /^ {0,3}(#{1,6})\s+(.*)$/;
 const QUOTE = /^ {0,3}>/;
 const ITEM = /^\s*(?:[-*+]|(\d+)[.)])\s+/;
 
-const startsBlock = (line: string): boolean =>
-  ITEM.test(line) || HEADING.test(line) || QUOTE.test(line) || FENCE.test(line) || RULE.test(line);
+const startsBlock = (line: string, depth: number): boolean =>
+  ITEM.test(line) || HEADING.test(line) || (QUOTE.test(line) && depth < MAX_DEPTH) || FENCE.test(line) || RULE.test(line);
 
-export function blocks(source: string): Block[] {
-  const lines = source.replace(/\r\n?/g, "\n").split("\n");
+export const blocks = (source: string): Block[] => blocksOf(source.replace(/\r\n?/g, "\n").split("\n"), 0);
+
+function blocksOf(lines: string[], depth: number): Block[] {
   const out: Block[] = [];
   let i = 0;
   while (i < lines.length) {
@@ -58,10 +62,10 @@ export function blocks(source: string): Block[] {
       i++;
       continue;
     }
-    if (QUOTE.test(line)) {
+    if (QUOTE.test(line) && depth < MAX_DEPTH) {
       const inner: string[] = [];
       while (i < lines.length && QUOTE.test(lines[i]!)) inner.push(lines[i++]!.replace(/^ {0,3}> ?/, ""));
-      out.push({ kind: "quote", blocks: blocks(inner.join("\n")) });
+      out.push({ kind: "quote", blocks: blocksOf(inner, depth + 1) });
       continue;
     }
     const item = ITEM.exec(line);
@@ -74,69 +78,110 @@ export function blocks(source: string): Block[] {
     }
     const text: string[] = [line.trim()];
     i++;
-    while (i < lines.length && lines[i]!.trim() !== "" && !startsBlock(lines[i]!)) text.push(lines[i++]!.trim());
+    while (i < lines.length && lines[i]!.trim() !== "" && !startsBlock(lines[i]!, depth)) text.push(lines[i++]!.trim());
     out.push({ kind: "paragraph", text: text.join(" ") });
   }
   return out;
 }
 
+// The next index of `needle` at or after `from`. Each needle remembers its
+// last answer: an opener that never closes must not make every later opener
+// search the rest of the line again.
+class Finder {
+  private memo = new Map<string, { from: number; at: number }>();
+  constructor(private readonly text: string) {}
+  next(needle: string, from: number): number {
+    const known = this.memo.get(needle);
+    if (known && known.from <= from && (known.at === -1 || known.at >= from)) return known.at;
+    const at = this.text.indexOf(needle, from);
+    this.memo.set(needle, { from, at });
+    return at;
+  }
+}
+
 interface Match {
-  at: number;
   end: number;
   node: Inline;
 }
 
-// Each construct answers its earliest match from `from`; ties go to the
-// construct listed first.
-const CONSTRUCTS: ((text: string, from: number) => Match | null)[] = [
-  (text, from) => {
-    const re = /(`+)([\s\S]+?)\1/g;
-    re.lastIndex = from;
-    const m = re.exec(text);
-    return m ? { at: m.index, end: m.index + m[0].length, node: { kind: "code", text: m[2]!.trim() } } : null;
-  },
-  (text, from) => {
-    const re = /(!?)\[([^\]]*)\]\((\S+?)(?:\s+"([^"]*)")?\)/g;
-    re.lastIndex = from;
-    const m = re.exec(text);
-    if (!m) return null;
-    return {
-      at: m.index,
-      end: m.index + m[0].length,
-      node: { kind: "link", label: m[2]!, target: m[3]!, image: m[1] === "!", title: m[4] ?? null },
-    };
-  },
-  (text, from) => {
-    const re = /(\*\*|__)(.+?)\1/g;
-    re.lastIndex = from;
-    const m = re.exec(text);
-    return m ? { at: m.index, end: m.index + m[0].length, node: { kind: "strong", children: inlineParts(m[2]!) } } : null;
-  },
-  (text, from) => {
-    const re = /([*_])(.+?)\1/g;
-    re.lastIndex = from;
-    const m = re.exec(text);
-    return m ? { at: m.index, end: m.index + m[0].length, node: { kind: "emphasis", children: inlineParts(m[2]!) } } : null;
-  },
-];
+function codeSpan(text: string, at: number, find: Finder): Match | null {
+  let run = at;
+  while (text[run] === "`") run++;
+  const marks = text.slice(at, run);
+  // The shortest content: the first same run after at least one character.
+  const close = find.next(marks, run + 1);
+  if (close < 0) return null;
+  return { end: close + marks.length, node: { kind: "code", text: text.slice(run, close).trim() } };
+}
 
-export function inlineParts(text: string): Inline[] {
-  const out: Inline[] = [];
-  let from = 0;
-  for (;;) {
-    let best: Match | null = null;
-    for (const find of CONSTRUCTS) {
-      const found = find(text, from);
-      if (found && (!best || found.at < best.at)) best = found;
+const LINK_TAIL = /^\((\S+?)(?:\s+"([^"]*)")?\)/;
+
+function link(text: string, at: number, find: Finder): Match | null {
+  const image = text[at] === "!";
+  const open = image ? at + 1 : at;
+  if (text[open] !== "[") return null;
+  const close = find.next("]", open + 1);
+  if (close < 0 || text[close + 1] !== "(") return null;
+  // A target holds no spaces: the tail is short, and read from here alone.
+  const end = find.next(")", close + 2);
+  if (end < 0) return null;
+  const tail = LINK_TAIL.exec(text.slice(close + 1, end + 1));
+  if (!tail) return null;
+  return {
+    end: close + 1 + tail[0].length,
+    node: { kind: "link", label: text.slice(open + 1, close), target: tail[1]!, image, title: tail[2] ?? null },
+  };
+}
+
+function wrapped(text: string, at: number, marker: string, find: Finder, depth: number): Match | null {
+  if (!text.startsWith(marker, at)) return null;
+  const close = find.next(marker, at + marker.length + 1);
+  if (close < 0) return null;
+  const content = text.slice(at + marker.length, close);
+  const children: Inline[] = depth >= MAX_DEPTH ? [{ kind: "text", text: content }] : scan(content, depth + 1);
+  return { end: close + marker.length, node: { kind: marker.length === 2 ? "strong" : "emphasis", children } };
+}
+
+// At each place the constructs are tried in order; the first that matches wins.
+function constructAt(text: string, at: number, find: Finder, depth: number): Match | null {
+  switch (text[at]) {
+    case "`":
+      return codeSpan(text, at, find);
+    case "!":
+    case "[":
+      return link(text, at, find);
+    case "*":
+    case "_": {
+      const mark = text[at]!;
+      return wrapped(text, at, mark + mark, find, depth) ?? wrapped(text, at, mark, find, depth);
     }
-    if (!best) break;
-    if (best.at > from) out.push({ kind: "text", text: text.slice(from, best.at) });
-    out.push(best.node);
-    from = best.end;
+    default:
+      return null;
+  }
+}
+
+function scan(text: string, depth: number): Inline[] {
+  const out: Inline[] = [];
+  const find = new Finder(text);
+  let from = 0;
+  let at = 0;
+  while (at < text.length) {
+    const found = constructAt(text, at, find, depth);
+    if (!found) {
+      // A run of backticks that found no closer is text as a whole.
+      if (text[at] === "`") while (text[at + 1] === "`") at++;
+      at++;
+      continue;
+    }
+    if (at > from) out.push({ kind: "text", text: text.slice(from, at) });
+    out.push(found.node);
+    from = at = found.end;
   }
   if (from < text.length) out.push({ kind: "text", text: text.slice(from) });
   return out;
 }
+
+export const inlineParts = (text: string): Inline[] => scan(text, 0);
 
 // Relative paths into a repository and script schemes stay plain text.
 export const isSafeTarget = (target: string): boolean => /^(https?|mailto):/i.test(target);
@@ -153,7 +198,7 @@ function inlineNode(part: Inline): Node {
     case "strong":
     case "emphasis": {
       const node = document.createElement(part.kind === "strong" ? "strong" : "em");
-      node.append(...part.children.map(inlineNode));
+      appendAll(node, part.children.map(inlineNode));
       return node;
     }
     case "link": {
@@ -172,10 +217,15 @@ function inlineNode(part: Inline): Node {
 
 export const inline = (text: string): Node[] => inlineParts(text).map(inlineNode);
 
+// One at a time: spreading a hundred thousand nodes into one call overflows the stack.
+function appendAll(parent: Node, nodes: Iterable<Node>): void {
+  for (const node of nodes) parent.appendChild(node);
+}
+
 function blockNode(block: Block): Node {
   const withInline = (tag: string, text: string) => {
     const node = document.createElement(tag);
-    node.append(...inline(text));
+    appendAll(node, inline(text));
     return node;
   };
   switch (block.kind) {
@@ -193,12 +243,12 @@ function blockNode(block: Block): Node {
       return withInline(`h${block.level}`, block.text);
     case "quote": {
       const quote = document.createElement("blockquote");
-      quote.append(...block.blocks.map(blockNode));
+      appendAll(quote, block.blocks.map(blockNode));
       return quote;
     }
     case "list": {
       const list = document.createElement(block.ordered ? "ol" : "ul");
-      list.append(...block.items.map((item) => withInline("li", item)));
+      appendAll(list, block.items.map((item) => withInline("li", item)));
       return list;
     }
     case "paragraph":
@@ -208,6 +258,6 @@ function blockNode(block: Block): Node {
 
 export function render(source: string): DocumentFragment {
   const fragment = document.createDocumentFragment();
-  fragment.append(...blocks(source).map(blockNode));
+  appendAll(fragment, blocks(source).map(blockNode));
   return fragment;
 }

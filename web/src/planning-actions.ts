@@ -1,7 +1,9 @@
 // What the sidebar's buttons do: cycles, saved views, projects, goals and
-// teams. Each action calls its command, reloads what it changed and redraws.
-import { chrome, handlers } from "./chrome";
+// teams. Each action calls its command and reloads what it changed; the
+// screens that draw it redraw from the cache.
+import type { AppContext } from "./app-context";
 import { askConfirm, askForm, askText } from "./components/ask";
+import { toast } from "./components/toast";
 import { api, reportError, toWenloError } from "./ipc";
 import { cycleWindow, deriveTeamKey, refreshPlanning } from "./planning";
 import { defaultSpec, get, patch, term } from "./store";
@@ -11,7 +13,7 @@ import { applyView, openGoal, openProject, refreshView, setSpec } from "./views/
 // A refusal of the domain is told in its own words; anything else in the screen's.
 function failed(context: string, fallback: string, error: unknown): void {
   const problem = toWenloError(error);
-  chrome().toast(problem.isUserError ? problem.message : fallback);
+  toast(problem.isUserError ? problem.message : fallback);
   reportError(context, problem);
 }
 
@@ -19,7 +21,6 @@ const activeSpec = () => get().spec ?? { ...defaultSpec(), layout: get().layout 
 
 async function reloadAll(): Promise<void> {
   await Promise.all([refreshPlanning(), refreshView()]);
-  chrome().redrawChrome(false);
 }
 
 export async function startCycle(weeks: number, now = new Date()): Promise<void> {
@@ -33,7 +34,7 @@ export async function startCycle(weeks: number, now = new Date()): Promise<void>
     return;
   }
   await reloadAll();
-  chrome().toast(`${term("cycle")} started.`);
+  toast(`${term("cycle")} started.`);
 }
 
 export async function finishCycle(id: string): Promise<void> {
@@ -46,7 +47,7 @@ export async function finishCycle(id: string): Promise<void> {
   }
   await reloadAll();
   const { completed, rolledOver } = answer;
-  chrome().toast(
+  toast(
     rolledOver > 0
       ? `${completed} done, ${rolledOver} moved to the next ${term("cycle", { lower: true })}.`
       : `${completed} done — nothing left over.`,
@@ -63,8 +64,7 @@ export async function saveView(): Promise<void> {
     const view = await api.createView(workspace.id, activeTeam, name, activeSpec());
     await refreshPlanning();
     patch({ activeNav: "view", activeViewId: view.id, activeProjectId: undefined, activeGoalId: undefined, activeCycleId: undefined });
-    chrome().redrawChrome(true);
-    chrome().toast(`Saved “${view.name}”`);
+    toast(`Saved “${view.name}”`);
   } catch (error) {
     failed("view.save", "Couldn't save that view.", error);
   }
@@ -74,8 +74,7 @@ export async function updateView(view: SavedView): Promise<void> {
   try {
     await api.updateView(view.id, null, activeSpec());
     await refreshPlanning();
-    chrome().redrawChrome(false);
-    chrome().toast(`Updated “${view.name}”`);
+    toast(`Updated “${view.name}”`);
   } catch (error) {
     failed("view.update", "Couldn't update that view.", error);
   }
@@ -101,7 +100,6 @@ export const renameView = (view: SavedView): Promise<void> =>
     async (name) => {
       await api.updateView(view.id, name, null);
       await refreshPlanning();
-      chrome().redrawChrome(false);
     },
     "view.rename",
     "Couldn't rename that view.",
@@ -114,9 +112,12 @@ export async function deleteView(view: SavedView): Promise<void> {
     reportError("view.delete", error);
     return;
   }
-  if (get().activeViewId === view.id) patch({ activeViewId: null, activeNav: undefined });
+  // Gone from the list and the header at once; the rest of the planning data follows.
+  patch({
+    savedViews: get().savedViews.filter((v) => v.id !== view.id),
+    ...(get().activeViewId === view.id ? { activeViewId: null, activeNav: undefined } : {}),
+  });
   await refreshPlanning();
-  chrome().redrawChrome(false);
 }
 
 export async function newProject(): Promise<void> {
@@ -133,7 +134,6 @@ export async function newProject(): Promise<void> {
   }
 }
 
-// The header names the open project, so the whole chrome is redrawn.
 export const renameProject = (project: ProjectSummary): Promise<void> =>
   rename(
     `Rename ${project.name}`,
@@ -141,7 +141,6 @@ export const renameProject = (project: ProjectSummary): Promise<void> =>
     async (name) => {
       await api.renameProject(project.id, name);
       await refreshPlanning();
-      chrome().redrawChrome(false);
     },
     "project.rename",
   );
@@ -154,8 +153,7 @@ export async function newGoal(): Promise<void> {
   try {
     const goal = await api.createInitiative(workspace.id, name);
     await refreshPlanning();
-    chrome().redrawSidebar();
-    chrome().toast(`Added “${goal.name}”`);
+    toast(`Added “${goal.name}”`);
   } catch (error) {
     failed("goal.create", "Couldn't create that.", error);
   }
@@ -168,7 +166,6 @@ export const renameGoal = (goal: GoalSummary): Promise<void> =>
     async (name) => {
       await api.renameInitiative(goal.id, name);
       await refreshPlanning();
-      chrome().redrawSidebar();
     },
     "goal.rename",
   );
@@ -182,20 +179,16 @@ export async function linkGoalProjects(goal: GoalSummary, projectIds: string[]):
     failed("goal.link", "Couldn't save that.", error);
     return;
   }
-  if (get().activeGoalId === goal.id) {
-    openGoal(get().goals.find((g) => g.id === goal.id) ?? { ...goal, projectIds });
-  } else {
-    chrome().redrawChrome(false);
-  }
+  if (get().activeGoalId === goal.id) openGoal(get().goals.find((g) => g.id === goal.id) ?? { ...goal, projectIds });
 }
 
-export function chooseGoalProjects(goal: GoalSummary): void {
+export function chooseGoalProjects(goal: GoalSummary, ctx: AppContext): void {
   const projects = get().projects;
   if (projects.length === 0) {
-    chrome().toast(`Make a ${term("project", { lower: true })} first — a goal rolls those up.`);
+    toast(`Make a ${term("project", { lower: true })} first — a goal rolls those up.`);
     return;
   }
-  handlers.openGoalProjects?.(goal, projects, (ids) => linkGoalProjects(goal, ids));
+  ctx.panels.openGoalProjects?.(goal, projects, (ids) => linkGoalProjects(goal, ids));
 }
 
 export async function deleteGoal(goal: GoalSummary): Promise<void> {
@@ -208,8 +201,7 @@ export async function deleteGoal(goal: GoalSummary): Promise<void> {
   try {
     await api.deleteInitiative(goal.id);
     await refreshPlanning();
-    chrome().redrawSidebar();
-    chrome().toast(`Deleted “${goal.name}”`);
+    toast(`Deleted “${goal.name}”`);
   } catch (error) {
     failed("goal.delete", "Couldn't delete that.", error);
   }
@@ -217,15 +209,16 @@ export async function deleteGoal(goal: GoalSummary): Promise<void> {
 
 let switches = 0;
 
-// The columns and tasks of the new team land in one patch with the switch;
-// when either read fails the team becomes active all the same.
+// The columns of the new team land in one patch with the switch; when that
+// read fails the team becomes active all the same. Its tasks come once, with
+// the view's answer: the default view shows every live one.
 export async function switchTeam(teamId: string): Promise<void> {
   const switching = ++switches;
   const narrowing = { activeNav: "all", activeViewId: null, activeProjectId: undefined, activeGoalId: undefined, activeCycleId: undefined };
   try {
-    const [states, issues] = await Promise.all([api.listWorkflowStates(teamId), api.listIssues(teamId)]);
+    const states = await api.listWorkflowStates(teamId);
     if (switching !== switches) return;
-    patch({ activeTeam: teamId, ...narrowing, states, issues });
+    patch({ activeTeam: teamId, ...narrowing, states });
   } catch (error) {
     if (switching !== switches) return;
     reportError("team.switch", error);
@@ -233,7 +226,6 @@ export async function switchTeam(teamId: string): Promise<void> {
   }
   setSpec({ ...defaultSpec(), layout: get().layout });
   await refreshPlanning();
-  chrome().redrawChrome(true);
 }
 
 export async function newTeam(): Promise<void> {
@@ -247,7 +239,8 @@ export async function newTeam(): Promise<void> {
         name: "key",
         label: "Key",
         placeholder: "PRD",
-        hint: "Tasks here will be PRD-1, PRD-2, and so on. It cannot be changed later — every reference written anywhere points through it.",
+        hintOf: (key) =>
+          `Tasks here will be ${key || "KEY"}-1, ${key || "KEY"}-2, and so on. It cannot be changed later — every reference written anywhere points through it.`,
         derive: deriveTeamKey,
       },
     ],
@@ -263,7 +256,7 @@ export async function newTeam(): Promise<void> {
   }
   patch({ teams: [...get().teams, team] });
   await switchTeam(team.id);
-  chrome().toast(`Added ${team.name}. Its tasks will be ${team.key}-1, ${team.key}-2, and so on.`);
+  toast(`Added ${team.name}. Its tasks will be ${team.key}-1, ${team.key}-2, and so on.`);
 }
 
 export const renameTeam = (team: Team): Promise<void> =>
@@ -273,7 +266,6 @@ export const renameTeam = (team: Team): Promise<void> =>
     async (name) => {
       const renamed = await api.renameTeam(team.id, name);
       patch({ teams: get().teams.map((t) => (t.id === team.id ? renamed : t)) });
-      chrome().redrawChrome(false);
     },
     "team.rename",
   );
@@ -285,7 +277,7 @@ export function deleteTeamHint(name: string, tasks: number): string {
 
 export async function deleteTeam(team: Team): Promise<void> {
   if (get().teams.length <= 1) {
-    chrome().toast("Cannot delete the only team in a workspace.");
+    toast("Cannot delete the only team in a workspace.");
     return;
   }
   const tasks = get().issues.filter((i) => i.teamId === team.id && !i.archivedAt).length;
@@ -296,7 +288,7 @@ export async function deleteTeam(team: Team): Promise<void> {
   );
   if (!answer) return;
   if (answer.confirm !== team.name) {
-    chrome().toast("Team name did not match.");
+    toast("Team name did not match.");
     return;
   }
   try {
@@ -308,11 +300,8 @@ export async function deleteTeam(team: Team): Promise<void> {
   const teams = get().teams.filter((t) => t.id !== team.id);
   patch({ teams });
   if (get().activeTeam === team.id && teams[0]) await switchTeam(teams[0].id);
-  else {
-    await refreshPlanning();
-    chrome().redrawChrome(false);
-  }
-  chrome().toast(`Deleted team “${team.name}”`);
+  else await refreshPlanning();
+  toast(`Deleted team “${team.name}”`);
 }
 
 // The active team was deleted elsewhere: show the first team rather than an

@@ -1,8 +1,9 @@
 // The planning data the sidebar shows (the running cycle, cycles, saved
 // views, projects, goals) and the words it draws them with.
+import type { Dispose } from "./disposables";
 import { api, reportError } from "./ipc";
-import { get, patch, term } from "./store";
-import type { CycleSummary, GoalSummary, Rollup } from "./types";
+import { get, patch, term, watch, type Cache } from "./store";
+import type { CycleSummary, GoalSummary, Issue, Rollup } from "./types";
 
 // Six reads together; the cache takes them in one patch, or keeps what it had.
 export async function refreshPlanning(): Promise<void> {
@@ -23,6 +24,41 @@ export async function refreshPlanning(): Promise<void> {
   } catch (error) {
     reportError("planning.refresh", error);
   }
+}
+
+// What the planning figures count: a task's column, project and cycle, and whether it is live.
+const COUNTED: (keyof Issue)[] = ["stateId", "projectId", "cycleId", "archivedAt"];
+
+// Whether a change of the cached tasks moves a cycle's progress or a
+// project's or goal's roll-up. A task new to the cache counts when it is in a
+// cycle or a project; a whole team's tasks arriving at once are the switch's,
+// which loads its own planning data.
+export function countsMoved(before: readonly Issue[], after: readonly Issue[]): boolean {
+  const was = new Map(before.map((i) => [i.id, i]));
+  let added = 0;
+  let placedNew = false;
+  for (const issue of after) {
+    const old = was.get(issue.id);
+    was.delete(issue.id);
+    if (old === issue) continue;
+    if (!old) {
+      added++;
+      placedNew ||= !!issue.cycleId || !!issue.projectId;
+    } else if (COUNTED.some((k) => !Object.is(old[k] ?? null, issue[k] ?? null))) {
+      return true;
+    }
+  }
+  return was.size > 0 || (placedNew && added <= MANY_NEW);
+}
+
+const MANY_NEW = 8;
+
+// The figures the sidebar shows are the commands' sums: they are asked again
+// whenever a change here may have moved them.
+export function followCounts(): Dispose {
+  return watch(["issues"], (_changed, before: Readonly<Cache>) => {
+    if (countsMoved(before.issues, get().issues)) void refreshPlanning();
+  });
 }
 
 export function cycleDays(daysLeft: number): string {

@@ -1,7 +1,8 @@
 // One pass of the refresh after an outside change: re-read what another
-// program may have changed, then redraw. Each read fails alone.
+// program may have changed; what it lands in the cache redraws itself. Each
+// read fails alone.
+import type { Frame } from "./app-context";
 import { api, reportError } from "./ipc";
-import type { Screens } from "./screens";
 import { get, landTeamIssues, patch, setPeople } from "./store";
 
 async function rereadWorkspace(workspaceId: string, teamId: string | null): Promise<void> {
@@ -29,17 +30,17 @@ async function rereadWorkspace(workspaceId: string, teamId: string | null): Prom
   await Promise.allSettled(reads);
 }
 
-export async function refreshAfterOutsideChange(screens: Screens): Promise<void> {
+export type PassSteps = Pick<Frame, "refreshView" | "refreshPlanning" | "refreshUnread" | "refreshDetail" | "fallBackToFirstTeam">;
+
+export async function refreshAfterOutsideChange(frame: PassSteps): Promise<void> {
   const { workspace, activeTeam } = get();
   if (workspace) {
     void api.workspacePeople(workspace.id).then(setPeople, (error) => reportError("people.refresh", error));
     await rereadWorkspace(workspace.id, activeTeam);
-    await screens.fallBackToFirstTeam?.();
+    await frame.fallBackToFirstTeam();
   }
-  await screens.refreshView();
-  await screens.refreshPlanning?.();
-  screens.redrawSidebar?.();
-  screens.redrawChrome(false);
-  void screens.refreshUnread?.();
-  await screens.refreshDetail?.();
+  await frame.refreshView();
+  await frame.refreshPlanning();
+  void frame.refreshUnread();
+  await frame.refreshDetail();
 }

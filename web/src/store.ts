@@ -1,7 +1,9 @@
 // The answer cache: the front-end's copy of what the commands last answered.
-// It holds no domain rules; screens draw what the commands said and redraw
-// explicitly what they changed. Invariant: every task drawn in `groups` is
-// also in `issues`.
+// It holds no domain rules. Every patch tells the subscribers which keys it
+// changed; screens subscribe to what they draw, so an action only changes the
+// cache and never names who redraws. Invariant: every task drawn in `groups`
+// is also in `issues`.
+import type { Dispose } from "./disposables";
 import type {
   Bootstrap,
   Cycle,
@@ -38,6 +40,8 @@ export interface Cache {
   layout: string;
   spec: ViewSpec | null;
   groups: ViewGroup[];
+  // The view could not be read and nothing of it is on screen.
+  viewFailed: boolean;
   cycle: CycleSummary | null;
   cycles: Cycle[];
   savedViews: SavedView[];
@@ -73,6 +77,7 @@ function initial(): Cache {
     layout: "board",
     spec: null,
     groups: [],
+    viewFailed: false,
     cycle: null,
     cycles: [],
     savedViews: [],
@@ -95,22 +100,75 @@ let cache: Cache = initial();
 
 export const get = (): Readonly<Cache> => cache;
 
-// Sets each given key whose value differs by identity from the one held.
-export function patch(changes: Partial<Cache>): void {
+export type Key = keyof Cache;
+
+// Told after a patch: the keys it changed, and the cache as it was before.
+export type Listener = (changed: ReadonlySet<Key>, before: Readonly<Cache>) => void;
+
+interface Subscription {
+  keys: ReadonlySet<Key>;
+  listener: Listener;
+}
+
+const subscriptions = new Set<Subscription>();
+
+// Sets each given key whose value differs by identity from the one held, and
+// tells the subscribers of those keys; answers the keys it changed.
+export function patch(changes: Partial<Cache>): Key[] {
   const next = { ...cache };
-  let changed = false;
-  for (const key of Object.keys(changes) as (keyof Cache)[]) {
+  const changed: Key[] = [];
+  for (const key of Object.keys(changes) as Key[]) {
     if (!Object.is(cache[key], changes[key])) {
       (next as Record<string, unknown>)[key] = changes[key];
-      changed = true;
+      changed.push(key);
     }
   }
-  if (changed) cache = next;
+  if (changed.length === 0) return changed;
+  const before = cache;
+  cache = next;
+  const keys: ReadonlySet<Key> = new Set(changed);
+  // A listener that subscribes or unsubscribes another must not change this round.
+  for (const sub of [...subscriptions]) {
+    if (subscriptions.has(sub) && changed.some((k) => sub.keys.has(k))) sub.listener(keys, before);
+  }
+  return changed;
+}
+
+// Calls the listener after every patch that changes one of the keys, at once.
+export function subscribe(keys: readonly Key[], listener: Listener): Dispose {
+  const sub: Subscription = { keys: new Set(keys), listener };
+  subscriptions.add(sub);
+  return () => void subscriptions.delete(sub);
+}
+
+// What a redraw wants: one call for any number of patches made in one turn
+// of the event loop, with every key they changed and the cache before the first.
+export function watch(keys: readonly Key[], redraw: Listener): Dispose {
+  let pending: Set<Key> | null = null;
+  let before: Readonly<Cache> = cache;
+  let live = true;
+  const off = subscribe(keys, (changed, was) => {
+    if (!pending) {
+      pending = new Set();
+      before = was;
+      queueMicrotask(() => {
+        const keysNow = pending!;
+        pending = null;
+        if (live) redraw(keysNow, before);
+      });
+    }
+    for (const k of changed) pending.add(k);
+  });
+  return () => {
+    live = false;
+    off();
+  };
 }
 
 // Back to the state at load; the page itself never needs it, tests do.
 export function reset(): void {
   cache = initial();
+  subscriptions.clear();
 }
 
 export const defaultSpec = (): ViewSpec => ({
@@ -256,22 +314,41 @@ export function labelsOf(issueId: string): Label[] {
   return (cache.issueLabels[issueId] ?? []).flatMap((id) => known.get(id) ?? []);
 }
 
-// Merged, never replaced: a filtered view must not drop the tasks its filter hides.
+// Two copies of a task that say the same: the cache keeps the one it has, so
+// that whatever was drawn from it is known to be current.
+function sameTask(a: Issue, b: Issue): boolean {
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  const x = a as unknown as Record<string, unknown>;
+  const y = b as unknown as Record<string, unknown>;
+  return keys.every((k) => Object.is(x[k], y[k]));
+}
+
+// Merged, never replaced: a filtered view must not drop the tasks its filter
+// hides. A task answered as it was cached stays the same object, in the
+// groups too, so an answer that changed one task redraws one card.
 export function landView(groups: ViewGroup[]): void {
   const list = [...cache.issues];
   const index = new Map(list.map((issue, i) => [issue.id, i]));
-  for (const group of groups) {
-    for (const issue of group.issues) {
+  const landed = groups.map((group) => {
+    let kept = 0;
+    const issues = group.issues.map((issue) => {
       const at = index.get(issue.id);
       if (at === undefined) {
         index.set(issue.id, list.length);
         list.push(issue);
-      } else {
-        list[at] = issue;
+        return issue;
       }
-    }
-  }
-  patch({ groups, issues: list });
+      if (sameTask(list[at]!, issue)) {
+        kept++;
+        return list[at]!;
+      }
+      list[at] = issue;
+      return issue;
+    });
+    return kept === 0 ? group : { ...group, issues };
+  });
+  patch({ groups: landed, viewFailed: false, issues: list.every((issue, i) => issue === cache.issues[i]) && list.length === cache.issues.length ? cache.issues : list });
 }
 
 // Lands a fresh list of one team's live tasks: the team's cached tasks are
@@ -311,6 +388,26 @@ export function removeIssue(id: string): void {
     issues: cache.issues.filter((i) => i.id !== id),
     groups: cache.groups.map((g) => (g.issues.some((i) => i.id === id) ? { ...g, issues: g.issues.filter((i) => i.id !== id) } : g)),
   });
+}
+
+// The drawn side of an optimistic move on a board grouped by column: the task
+// leaves every group and joins the one keyed `groupKey`, in front of `before`
+// or behind `after` when drawn there, else at the end.
+export function placeInGroup(
+  issue: Issue,
+  groupKey: string,
+  { after = null, before = null }: { after?: string | null; before?: string | null } = {},
+): void {
+  if (!cache.groups.some((g) => g.key === groupKey)) return;
+  const groups = cache.groups.map((g) => {
+    const rest = g.issues.filter((i) => i.id !== issue.id);
+    if (g.key !== groupKey) return rest.length === g.issues.length ? g : { ...g, issues: rest };
+    const beforeAt = before ? rest.findIndex((i) => i.id === before) : -1;
+    const afterAt = after ? rest.findIndex((i) => i.id === after) : -1;
+    const at = beforeAt >= 0 ? beforeAt : afterAt >= 0 ? afterAt + 1 : rest.length;
+    return { ...g, issues: [...rest.slice(0, at), issue, ...rest.slice(at)] };
+  });
+  patch({ groups });
 }
 
 // The optimistic move of a drag: answers the task as it was, so that a

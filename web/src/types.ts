@@ -38,6 +38,8 @@ export interface Issue {
   projectId?: string | null;
   startDate?: string | null;
   dueDate?: string | null;
+  position?: string;
+  createdAt?: string;
   updatedAt?: string;
   archivedAt?: string | null;
   via?: string;

@@ -6,7 +6,11 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <optional>
 
 namespace wenlo::app {
 
@@ -23,6 +27,18 @@ inline void run_on_gtk_thread(std::function<void()> work) {
       new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
+}
+
+// Runs the work on the GTK thread and waits for its result; none when the
+// thread did not get to it in time (the program is ending, say).
+template <class T>
+std::optional<T> call_on_gtk_thread(std::function<T()> work, std::chrono::milliseconds patience) {
+  if (g_main_context_is_owner(g_main_context_default())) return work();
+  auto done = std::make_shared<std::promise<T>>();
+  auto answer = done->get_future();
+  run_on_gtk_thread([work = std::move(work), done] { done->set_value(work()); });
+  if (answer.wait_for(patience) != std::future_status::ready) return std::nullopt;
+  return answer.get();
 }
 
 }  // namespace wenlo::app

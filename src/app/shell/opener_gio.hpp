@@ -10,6 +10,8 @@ namespace wenlo::app {
 class GioOpener : public commands::Opener {
  public:
   std::expected<void, std::string> open_path(const std::string& absolute_path) override;
+  // Only https pages (and plain http on this machine) are handed over.
+  std::expected<void, std::string> open_url(const std::string& url) override;
 };
 
 }  // namespace wenlo::app

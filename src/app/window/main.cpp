@@ -4,6 +4,8 @@
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -11,15 +13,19 @@
 
 #include "app/companion.hpp"
 #include "app/connector_repoint.hpp"
-#include "app/data_folder.hpp"
+#include "core/util/data_folder.hpp"
 #include "app/shell/file_dialogs_gtk.hpp"
 #include "app/shell/opener_gio.hpp"
 #include "app/single_instance.hpp"
 #include "app/store_watch.hpp"
 #include "commands/command_table.hpp"
 #include "commands/host.hpp"
+#include "commands/sync_scheduler.hpp"
 #include "core/integrations/assistants.hpp"
+#include "core/json/text.hpp"
 #include "core/log/logger.hpp"
+#include "online/client/sync_engine.hpp"
+#include "online/live/live_channel.hpp"
 #include "window/automation.hpp"
 #include "window/shell.hpp"
 
@@ -43,10 +49,11 @@ int show_failure(const std::string& text) {
 }
 
 Result<Store> open_database() {
-  const auto folder = app_data_dir();
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return std::unexpected(CoreError::invalid("Cannot create " + folder.string() + ": " + ec.message()));
+  const auto folder = data_folder();
+  if (auto made = make_data_folder(folder); !made)
+    return std::unexpected(CoreError::invalid("Cannot create " + folder.string() + ": " + made.error()));
+  if (auto warning = data_folder_warning(folder))
+    log::warn(log::target::kApp, "data folder not private", {{"warning", *warning}});
   const auto path = (folder / kDatabaseFileName).string();
   log::info(log::target::kApp, "opening database", {{"path", path}});
   return open_store_file(path);
@@ -81,10 +88,42 @@ int run(int argc, char** argv) {
   // The dialogs and the opener outlive the host whose calls use them.
   GtkFileDialogs dialogs;
   GioOpener opener;
-  commands::CommandHost commands(std::move(*registry), *store);
+  // Notes' windows are opened by commands and made by the shell: both
+  // outlive the host whose calls use them.
+  sticky::NoteWindows notes;
+  commands::CommandHost commands(std::move(*registry), *store, {}, 2, 4, &notes);
   commands.set_shell(&dialogs, &opener);
+  // The online client: the keyring (or the private files) chosen once for
+  // the process, at the first sign-in; it lives until the runtime has stopped.
+  auto credentials = online::credential_store_chosen_on_first_use();
+  online::SyncEngine engine(commands.runtime().io().get_executor(), commands.runtime().blocking_pool().get_executor(),
+                            *credentials);
+  commands.set_online(&engine);
 
   Shell shell(commands);
+  notes.set_host(&shell);
+  engine.set_sync_status_listener(
+      [&shell](const SyncHealth& health) { shell.emit("sync-status", json::to_text(health)); });
+  engine.set_event_sink([&shell](std::string_view name, const std::string& payload) { shell.emit(name, payload); });
+  // The scheduler runs until the runtime stops; its clock outlives it.
+  auto sync_clock = commands::machine_scheduler_clock();
+  commands::SchedulerParts sync_parts;
+  sync_parts.engine = &engine;
+  sync_parts.store = *store;
+  sync_parts.wakeup = &commands.wakeup();
+  sync_parts.clock = sync_clock.get();
+  commands::spawn_sync_scheduler(commands.runtime().io(), std::move(sync_parts));
+  // The live channel follows the session from here until the runtime stops.
+  auto live = online::new_live_channel(engine.session_signal());
+  commands.set_live(live.get());
+  auto live_host = std::make_shared<online::LiveHost>();
+  live_host->engine = &engine;
+  live_host->store = *store;
+  live_host->request_sync = [&engine] { engine.request_sync(); };
+  live_host->emit_presence = [&shell](const std::vector<Presence>& members) {
+    shell.emit("presence", json::to_text(members));
+  };
+  online::start_live_once(live, std::move(live_host), commands.runtime().io().get_executor());
   if (!hand_over_to_automation(shell, argc, argv)) shell.present_main_window();
   g_unix_fd_add(
       (*session)->listen_fd(), G_IO_IN,
@@ -98,6 +137,7 @@ int run(int argc, char** argv) {
   Store shared = *store;
   commands.runtime().spawn_blocking([shared] { sweep_recurrences(shared); });
   StoreWatcher watcher(commands.runtime(), shared, [&shell, &commands] {
+    log::debug(log::target::kApp, "the database changed under us");
     shell.emit("store-changed", "null");
     commands::nudge_sync(commands.wakeup());
   });

@@ -7,9 +7,11 @@
 #include "core/json/value_tree.hpp"
 #include "core/log/log.hpp"
 #include "web_assets/web_assets.hpp"
+#include "window/app_icon.hpp"
 #include "window/asset_scheme.hpp"
 #include "app/shell/gtk_thread.hpp"
 #include "window/page_guard.hpp"
+#include "window/shell_page.hpp"
 
 namespace wenlo::app {
 
@@ -17,10 +19,6 @@ namespace {
 
 constexpr const char* kMessageHandler = "wenlo";
 constexpr std::string_view kPageEvent = "store-changed";
-// Events for a page still loading wait; a page that never loads must not
-// hold an unbounded backlog.
-constexpr std::size_t kPendingLimit = 64;
-
 // A reply handle kept until the command answers, possibly much later.
 class PendingReply {
  public:
@@ -50,29 +48,13 @@ std::string refusal(std::string_view sentence) {
 
 }  // namespace
 
-struct Shell::Page {
-  Shell* shell;
-  std::string label;
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
-  bool ready = false;
-  std::vector<std::string> pending;
-
-  void run(const std::string& script) {
-    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-  }
-  void queue(std::string script) {
-    if (ready) return run(script);
-    if (pending.size() == kPendingLimit) pending.erase(pending.begin());
-    pending.push_back(std::move(script));
-  }
-};
-
-Shell::Shell(commands::CommandHost& commands) : commands_(commands), context_(webkit_web_context_new()) {
+Shell::Shell(commands::CommandHost& commands, LastWindow last)
+    : commands_(commands), context_(webkit_web_context_new()), last_window_(last) {
   register_asset_scheme(context_);
 }
 
 Shell::~Shell() {
+  if (retire_timer_) g_source_remove(retire_timer_);
   for (auto& page : pages_) g_signal_handlers_disconnect_by_data(page->window, page.get());
   g_object_unref(context_);
 }
@@ -110,18 +92,23 @@ void Shell::deliver(const std::string& script) {
 }
 
 void Shell::forget(Page* page) {
+  // A window being destroyed still sends signals (focus, configure) after
+  // "destroy": none may reach the page once it is gone.
+  g_signal_handlers_disconnect_by_data(page->window, page);
+  g_signal_handlers_disconnect_by_data(page->view, page);
   std::erase_if(pages_, [page](auto& held) { return held.get() == page; });
-  // Closing the last window ends the program.
-  if (pages_.empty()) gtk_main_quit();
+  if (pages_.empty() && last_window_ == LastWindow::EndsProgram) gtk_main_quit();
 }
 
-Shell::Page* Shell::open_page(std::string label, const char* uri) {
+Shell::Page* Shell::open_page(std::string label, const char* uri, bool note) {
   auto owned = std::make_unique<Page>(Page{this, std::move(label)});
   Page* page = owned.get();
   pages_.push_back(std::move(owned));
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  std::string bridge(web::bridge_script("webkit-bridge"));
+  // The page learns its window's label from the shell, never from its address.
+  std::string bridge = "Object.defineProperty(window, \"__WENLO_WINDOW_LABEL__\", { value: " +
+                       json::write(json::Value(page->label)) + " });\n" + std::string(web::bridge_script("webkit-bridge"));
   WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
@@ -151,24 +138,32 @@ Shell::Page* Shell::open_page(std::string label, const char* uri) {
 
   page->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(page->window);
-  gtk_window_set_title(window, "Wenlo");
-  gtk_window_set_default_size(window, 1400, 940);
-  GdkGeometry least{};
-  least.min_width = 1040;
-  least.min_height = 700;
-  gtk_window_set_geometry_hints(window, nullptr, &least, GDK_HINT_MIN_SIZE);
-  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  set_program_icon(window);
+  if (note) {
+    sticky::dress_note_window(window);
+  } else {
+    gtk_window_set_title(window, "Wenlo");
+    gtk_window_set_default_size(window, 1400, 940);
+    GdkGeometry least{};
+    least.min_width = 1040;
+    least.min_height = 700;
+    gtk_window_set_geometry_hints(window, nullptr, &least, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  }
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(page->view));
   g_signal_connect(page->window, "focus-in-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, Page* page) -> gboolean {
                      // Coming back to the main window is a good moment to sync.
-                     if (page->label == kMainWindow) page->shell->commands_.wakeup().request();
+                     if (page->label == kMainWindow) commands::request_sync(page->shell->commands_.wakeup());
                      return FALSE;
                    }),
                    page);
   g_signal_connect(page->window, "destroy",
                    G_CALLBACK(+[](GtkWidget*, Page* page) { page->shell->forget(page); }), page);
+  if (note) wire_note_page(*page);
   webkit_web_view_load_uri(page->view, uri);
-  gtk_widget_show_all(page->window);
+  // A note's window is placed before it shows.
+  if (note) gtk_widget_show(GTK_WIDGET(page->view));
+  else gtk_widget_show_all(page->window);
   return page;
 }
 
@@ -180,6 +175,7 @@ void Shell::on_message(Page& page, std::string_view message, WebKitScriptMessage
   if (!parsed || !parsed->is_object()) return pending->send(refusal("The shell could not read the call."));
   const json::Value& call = *parsed;
 
+  if (call.contains("window")) return pending->send(on_window_message(page, call));
   if (call.contains("emit")) {
     if (!call["emit"].is_string() || call["emit"] != kPageEvent)
       return pending->send(refusal("A page may send only \"store-changed\"."));
@@ -190,8 +186,13 @@ void Shell::on_message(Page& page, std::string_view message, WebKitScriptMessage
     return pending->send(refusal("The shell could not read the call."));
   std::string name = call["command"];
   std::string args = call.contains("args") && call["args"].is_object() ? json::write(call["args"]) : "{}";
-  auto answer = [pending](commands::Answer answer) {
-    run_on_gtk_thread([pending, envelope = answer.envelope()] { pending->send(envelope); });
+  ++*page.in_flight;
+  auto answer = [pending, in_flight = page.in_flight, quiet_since = page.quiet_since](commands::Answer answer) {
+    run_on_gtk_thread([pending, in_flight, quiet_since, envelope = answer.envelope()] {
+      pending->send(envelope);
+      --*in_flight;
+      *quiet_since = g_get_monotonic_time();
+    });
   };
   if (!commands_.dispatch({name, std::move(args), answer}))
     answer(commands::Answer::shell_text(commands::command_not_found_text(name)));

@@ -10,15 +10,20 @@
 #include <string_view>
 #include <vector>
 
+#include "app/sticky_gtk/note_windows.hpp"
 #include "commands/host.hpp"
+#include "core/json/value_tree.hpp"
 
 namespace wenlo::app {
 
 inline constexpr std::string_view kMainWindow = "main";
 
-class Shell {
+class Shell : public sticky::WindowHost {
  public:
-  explicit Shell(commands::CommandHost& commands);
+  // The desktop program ends with its last window; the notes program lives
+  // on without any.
+  enum class LastWindow { EndsProgram, KeepsRunning };
+  explicit Shell(commands::CommandHost& commands, LastWindow last = LastWindow::EndsProgram);
   ~Shell();
   Shell(const Shell&) = delete;
   Shell& operator=(const Shell&) = delete;
@@ -39,10 +44,23 @@ class Shell {
   void allow_automation();
 #endif
 
+  // Notes' windows (note_pages.cpp).
+  GtkWindow* find_window(std::string_view label) override;
+  std::vector<std::pair<std::string, GtkWindow*>> windows() override;
+  GtkWindow* create_note_window(const std::string& label, const std::string& page, std::string& why) override;
+  void emit(std::string_view event) override { emit(event, "null"); }
+  void retire(std::string_view label) override;
+  bool being_moved(std::string_view label) override;
+  // Whether the window's page has finished loading; false when there is none.
+  bool page_ready(std::string_view label);
+
   struct Page;
 
  private:
-  Page* open_page(std::string label, const char* uri);
+  Page* open_page(std::string label, const char* uri, bool note = false);
+  void wire_note_page(Page& page);
+  std::string on_window_message(Page& page, const json::Value& call);
+  void end_retired_pages();
   Page* find_page(std::string_view label);
   WebKitWebView* main_view();
   void deliver(const std::string& script);
@@ -52,7 +70,9 @@ class Shell {
   commands::CommandHost& commands_;
   WebKitWebContext* context_;
   std::vector<std::unique_ptr<Page>> pages_;
+  LastWindow last_window_;
   bool automated_ = false;
+  guint retire_timer_ = 0;
 };
 
 }  // namespace wenlo::app

@@ -88,26 +88,13 @@ struct Fields {
   std::int64_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, nanos = 0, offset = 0;
 };
 
-const char* scan_signed_year(Scanner& sc, std::int64_t& year) {
-  sc.trim_start();
-  if (!sc.empty() && (sc.peek() == '-' || sc.peek() == '+')) {
-    bool negative = sc.peek() == '-';
-    sc.skip(1);
-    std::int64_t v = 0;
-    if (auto e = sc.number(1, SIZE_MAX, v)) return e;
-    year = negative ? -v : v;
-    return nullptr;
-  }
-  return sc.number(1, 4, year);
-}
-
 const char* scan_unsigned(Scanner& sc, std::size_t width, std::int64_t& out) {
   sc.trim_start();
   return sc.number(1, width, out);
 }
 
 const char* scan_date(Scanner& sc, Fields& f) {
-  if (auto e = scan_signed_year(sc, f.year)) return e;
+  if (auto e = scan_unsigned(sc, 4, f.year)) return e;
   sc.trim_start();
   if (auto e = sc.literal('-')) return e;
   if (auto e = scan_unsigned(sc, 2, f.month)) return e;
@@ -229,6 +216,12 @@ Timestamp Timestamp::from_unix_millis(std::int64_t millis) {
   return Timestamp(s, static_cast<std::uint32_t>((millis - s * 1000) * 1000000));
 }
 
+bool is_keepable(const Timestamp& t) {
+  static const std::int64_t kFirst = days_from_civil(0, 1, 1) * 86400;
+  static const std::int64_t kLast = days_from_civil(9999, 12, 31) * 86400 + 86399;
+  return t.seconds() >= kFirst && t.seconds() <= kLast;
+}
+
 std::int64_t Timestamp::unix_millis() const { return seconds_ * 1000 + nanos_ / 1000000; }
 
 CivilDate Timestamp::date() const { return civil_from_days(floor_div(seconds_, 86400)); }
@@ -311,7 +304,6 @@ std::expected<Timestamp, std::string> parse_timestamp(std::string_view text) {
   if (!sc.empty()) return failed(kTooLong);
 
   // Field ranges, then the calendar, then the offset.
-  if (f.year < INT32_MIN || f.year > INT32_MAX) return failed(kOutOfRange);
   if (f.month < 1 || f.month > 12 || f.day < 1 || f.day > 31 || f.hour > 23 || f.minute > 59 || f.second > 60)
     return failed(kOutOfRange);
   if (f.year < Timestamp::kMinYear || f.year > Timestamp::kMaxYear ||
@@ -324,7 +316,7 @@ std::expected<Timestamp, std::string> parse_timestamp(std::string_view text) {
                                      static_cast<std::uint32_t>(f.nanos));
   if (!local) return failed(kOutOfRange);
   auto utc = local->plus_seconds(sod - f.offset);
-  if (!utc) return failed(kOutOfRange);
+  if (!utc || !is_keepable(*utc)) return failed(kOutOfRange);
   return *utc;
 }
 

@@ -52,9 +52,16 @@ class Timestamp {
   std::uint32_t nanos_ = 0;
 };
 
+// The instants Wenlo keeps: the years 0000 to 9999 in UTC. What enters
+// (arguments, files, pulled changes) and what date arithmetic makes must lie
+// in them; the type holds more only so that rows earlier builds wrote still read.
+bool is_keepable(const Timestamp& t);
+
 // Reads RFC 3339 text (relaxed: 't' or a blank as separator, blanks between
-// parts, "UTC" or a numeric offset, signed extended years). Fails with one of
-// the fixed parse messages ("premature end of input", "trailing input", ...).
+// parts, "UTC" or a numeric offset; the year has at most four digits and no
+// sign). Fails with one of the fixed parse messages ("premature end of
+// input", "trailing input", ...); an instant outside the kept years is "input
+// is out of range".
 std::expected<Timestamp, std::string> parse_timestamp(std::string_view text);
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.

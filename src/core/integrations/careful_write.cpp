@@ -53,12 +53,18 @@ std::expected<Written, WriteFailure> careful_write(const AssistantPlace& place, 
     if (!backup) return failure("Wenlo could not make a backup, so it changed nothing: " + backup.error());
     out.backup = std::move(*backup);
   }
+  // A backup is kept only for a write that took place: attempts that fail
+  // or give way would otherwise leave a copy each.
+  auto nothing_written = [&](WriteFailure why) {
+    if (out.backup) (void)place.files->remove(*out.backup);
+    return std::unexpected(std::move(why));
+  };
   auto folder = step.file.parent_path();
   if (auto made = place.files->make_folders(folder); !made)
-    return failure("Wenlo could not make " + shown(folder) + ": " + made.error());
+    return nothing_written({false, "Wenlo could not make " + shown(folder) + ": " + made.error()});
   auto replaced = place.files->replace(step.file, step.text, &step.previous);
-  if (!replaced) return failure("Wenlo could not write " + shown(step.file) + ": " + replaced.error());
-  if (*replaced == Replaced::ChangedMeanwhile) return std::unexpected(WriteFailure{true, {}});
+  if (!replaced) return nothing_written({false, "Wenlo could not write " + shown(step.file) + ": " + replaced.error()});
+  if (*replaced == Replaced::ChangedMeanwhile) return nothing_written({true, {}});
   auto back = place.files->read(step.file);
   if (!back.text) {
     std::string why = back.exists ? back.error : "the file is gone";

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "core/util/file_io.hpp"
 #include "core/util/unique_fd.hpp"
 #include "core/util/utf8.hpp"
 
@@ -33,24 +34,6 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
-// The file a path finally names: links followed, also a dangling one.
-fs::path final_target(const fs::path& file) {
-  fs::path at = file;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code ec;
-    if (!fs::is_symlink(at, ec)) return at;
-    fs::path to = fs::read_symlink(at, ec);
-    if (ec) return at;
-    at = to.is_absolute() ? to : at.parent_path() / to;
-  }
-  return at;
-}
-
-void sync_folder(const fs::path& folder) {
-  UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 bool holds(const FileText& now, const std::optional<std::string>& expected) {
   if (!expected) return !now.exists;
   return now.text && *now.text == *expected;
@@ -60,7 +43,8 @@ bool holds(const FileText& now, const std::optional<std::string>& expected) {
 
 FileText FileLayer::read(const path& file) const {
   FileText out;
-  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without blocking: a FIFO would wait for a writer for ever.
+  UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     int error = errno;
     out.exists = error != ENOENT && error != ENOTDIR;
@@ -68,29 +52,16 @@ FileText FileLayer::read(const path& file) const {
     return out;
   }
   out.exists = true;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    out.error = errno_text(EISDIR);
+  auto text = read_open_regular_file(fd.get(), kMostAssistantFileBytes);
+  if (!text) {
+    out.error = std::move(text.error());
     return out;
   }
-  std::string text;
-  if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      out.error = errno_text(errno);
-      return out;
-    }
-    if (n == 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  if (!is_valid_utf8(text)) {
+  if (!is_valid_utf8(*text)) {
     out.error = "the file is not valid UTF-8";
     return out;
   }
-  out.text = std::move(text);
+  out.text = std::move(*text);
   return out;
 }
 
@@ -118,7 +89,7 @@ std::expected<void, std::string> FileLayer::make_folders(const path& folder) con
 
 std::expected<Replaced, std::string> FileLayer::replace(const path& file, std::string_view text,
                                                         const std::optional<std::string>* expected) const {
-  fs::path target = final_target(file);
+  fs::path target = final_link_target(file);
   fs::path folder = target.parent_path();
   mode_t mode = 0600;
   struct stat st {};

@@ -5,6 +5,7 @@
 // links.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -14,7 +15,8 @@
 namespace wenlo::integrations {
 
 // What reading a file found: its text, or that it is missing, or why it
-// could not be read (permissions, invalid UTF-8, a folder).
+// could not be read (permissions, invalid UTF-8, not a regular file, too
+// large).
 struct FileText {
   bool exists = false;
   std::optional<std::string> text;
@@ -22,6 +24,9 @@ struct FileText {
 
   bool unreadable() const { return exists && !text; }
 };
+
+// The most of an assistant's file that is read; a larger one is unreadable.
+inline constexpr std::size_t kMostAssistantFileBytes = std::size_t{16} << 20;
 
 enum class Replaced : unsigned char { Done, ChangedMeanwhile };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/integrations/entry_formats.hpp"
+#include "core/integrations/toml_nesting.hpp"
 #include "core/json/text_writer.hpp"
 
 namespace wenlo::integrations {
@@ -36,6 +37,7 @@ std::string one_line(std::string text) {
 }
 
 std::expected<TomlValue, std::string> read_toml(std::string_view text) {
+  if (auto refusal = toml_refusal(text)) return std::unexpected(std::move(*refusal));
   try {
     std::istringstream in{std::string(text)};
     return toml::parse<toml::preserve_comments, tsl::ordered_map, std::vector>(in, "config.toml");

@@ -7,21 +7,37 @@ namespace wenlo::log {
 
 namespace {
 
-// A control character starting at `s[i]`: its code point and byte length,
-// or a length of 0. C1 controls are U+0080..U+009F, two bytes in UTF-8.
+constexpr std::size_t kMostValueBytes = 256;
+
+// A character escaped in a line starting at `s[i]`: its code point and byte
+// length, or a length of 0. These are the C0 and C1 controls (U+0080..U+009F,
+// two bytes in UTF-8), and the characters that reorder or break a line for
+// its reader: U+061C, U+200E, U+200F, U+2028..U+202E and U+2066..U+2069.
 struct Control {
   unsigned code = 0;
   std::size_t length = 0;
 };
 
 Control control_at(std::string_view s, std::size_t i) {
-  auto c = static_cast<unsigned char>(s[i]);
+  auto byte = [&](std::size_t at) { return at < s.size() ? static_cast<unsigned char>(s[at]) : 0u; };
+  const unsigned c = byte(i);
   if (c < 0x20 || c == 0x7f) return {c, 1};
-  if (c == 0xc2 && i + 1 < s.size()) {
-    auto next = static_cast<unsigned char>(s[i + 1]);
-    if (next >= 0x80 && next <= 0x9f) return {next, 2};
-  }
+  const unsigned next = byte(i + 1);
+  if (c == 0xc2 && next >= 0x80 && next <= 0x9f) return {next, 2};
+  if (c == 0xd8 && next == 0x9c) return {0x61c, 2};
+  if (c != 0xe2 || (next != 0x80 && next != 0x81)) return {};
+  const unsigned code = 0x2000 + ((next & 0x3f) << 6) + (byte(i + 2) & 0x3f);
+  const bool escaped = code == 0x200e || code == 0x200f || (code >= 0x2028 && code <= 0x202e) ||
+                       (code >= 0x2066 && code <= 0x2069);
+  if (escaped && (byte(i + 2) & 0xc0) == 0x80) return {code, 3};
   return {};
+}
+
+// The first `most` bytes of `s`, or fewer to end on a whole UTF-8 sequence.
+std::string_view utf8_prefix(std::string_view s, std::size_t most) {
+  std::size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xc0) == 0x80) --end;
+  return s.substr(0, end);
 }
 
 void append_control(std::string& out, unsigned code) {
@@ -68,6 +84,12 @@ std::string_view last_path_part(std::string_view file) {
 }  // namespace
 
 void append_value(std::string& out, std::string_view value) {
+  if (value.size() > kMostValueBytes) {
+    out += '"';
+    append_escaped(out, utf8_prefix(value, kMostValueBytes), true);
+    out += "\u2026 (" + std::to_string(value.size()) + " bytes)\"";
+    return;
+  }
   if (is_bare(value)) {
     out += value;
     return;

@@ -19,8 +19,10 @@ struct Origin {
 std::string event_text(std::string_view target, Origin origin, std::string_view message, Fields fields);
 
 // A field's value as written: bare when it is a plain word, else in double
-// quotes with `"` and `\` escaped; control characters (C0, DEL and C1) as
-// \n, \r, \t or \u{..} in both forms.
+// quotes with `"` and `\` escaped; control characters (C0, DEL and C1) and
+// the direction marks and line separators of Unicode as \n, \r, \t or
+// \u{..} in both forms. A value over 256 bytes is cut there and followed by
+// "… (<n> bytes)".
 void append_value(std::string& out, std::string_view value);
 
 }  // namespace wenlo::log

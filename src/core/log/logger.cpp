@@ -5,6 +5,8 @@
 #include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -90,10 +92,12 @@ struct Logger::Impl {
   }
 };
 
-Settings settings_from_environment(Level program_default, Output output) {
+bool is_terminal(Output output) { return ::isatty(output == Output::Stdout ? STDOUT_FILENO : STDERR_FILENO) == 1; }
+
+Settings settings_from_environment(Level program_default, Output output, const TerminalCheck& terminal) {
   auto no_colour = environment(kNoColourVariable);
   return Settings{Filter::from_text_or(environment(kFilterVariable), program_default),
-                  !no_colour || no_colour->empty(), output};
+                  (!no_colour || no_colour->empty()) && terminal(output), output};
 }
 
 Logger::Logger(const Settings& settings)

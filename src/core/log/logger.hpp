@@ -27,9 +27,15 @@ struct Settings {
 inline constexpr const char* kFilterVariable = "WENLO_LOG";
 inline constexpr const char* kNoColourVariable = "NO_COLOR";
 
+// Whether the stream of an output is a terminal.
+using TerminalCheck = std::function<bool(Output)>;
+bool is_terminal(Output output);
+
 // The filter from WENLO_LOG (the program's default when it is unset or does
-// not read); colour unless NO_COLOR is set and not empty.
-Settings settings_from_environment(Level program_default, Output output = Output::Stderr);
+// not read); colour only when the stream is a terminal, and not even then
+// when NO_COLOR is set and not empty.
+Settings settings_from_environment(Level program_default, Output output = Output::Stderr,
+                                   const TerminalCheck& terminal = is_terminal);
 
 // Receives each event's line, without colour and without the line break.
 using LineSink = std::function<void(std::string_view line)>;

@@ -30,8 +30,9 @@ struct wenlo::json::RecordDef<CreateIssueArgs> {
 };
 WENLO_JSON_DEFINE_RECORD(wenlo::CreateIssueArgs)
 
-// Every field but `id` may be missing, also at the end of the array form;
-// a missing `assigneeId` leaves the owner, a null clears it.
+// Every field but `id` may be missing, also at the end of the array form
+// (the dates came later: an array of seven still reads); a missing
+// `assigneeId` or date leaves it, a null clears it.
 template <>
 struct wenlo::json::RecordDef<UpdateIssueArgs> {
   static constexpr std::string_view name = "UpdateIssueArgs";
@@ -39,7 +40,8 @@ struct wenlo::json::RecordDef<UpdateIssueArgs> {
       field("id", &UpdateIssueArgs::id), field_default("title", &UpdateIssueArgs::title),
       field_default("description", &UpdateIssueArgs::description), field_default("stateId", &UpdateIssueArgs::state_id),
       field_default("priority", &UpdateIssueArgs::priority), field_default("assigneeId", &UpdateIssueArgs::assignee_id),
-      field_default("archived", &UpdateIssueArgs::archived));
+      field_default("archived", &UpdateIssueArgs::archived), field_default("dueDate", &UpdateIssueArgs::due_date),
+      field_default("startDate", &UpdateIssueArgs::start_date));
 };
 WENLO_JSON_DEFINE_RECORD(wenlo::UpdateIssueArgs)
 

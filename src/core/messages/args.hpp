@@ -39,7 +39,8 @@ struct CreateIssueArgs {
   std::optional<std::string> parent_id;
 };
 
-// None leaves the task's value as it is; only the owner can be cleared.
+// None leaves the task's value as it is; the owner and the dates can be
+// cleared (null).
 struct UpdateIssueArgs {
   std::string id;
   std::optional<std::string> title;
@@ -48,6 +49,8 @@ struct UpdateIssueArgs {
   std::optional<std::string> priority;  // a Priority word
   json::Patch<std::string> assignee_id;
   std::optional<bool> archived;
+  json::Patch<Timestamp> due_date;
+  json::Patch<Timestamp> start_date;
 };
 
 // Moves a task into a column, after the task `after` and before the task

@@ -20,6 +20,7 @@ enum class CommandErrorCode : std::uint8_t {
   Offline,
   SignedOut,
   Internal,
+  PushRefused,  // a sync run whose pull went through while the service refused what it sent
 };
 
 struct CommandError {
@@ -33,5 +34,5 @@ CommandError command_error(const CoreError& error);
 }  // namespace wenlo
 
 WENLO_JSON_ENUM(wenlo::CommandErrorCode, "CommandErrorCode", "not-found", "invalid", "conflict", "forbidden",
-                "database-error", "serialization-error", "offline", "signed-out", "internal")
+                "database-error", "serialization-error", "offline", "signed-out", "internal", "push-refused")
 WENLO_JSON_TYPE(wenlo::CommandError)

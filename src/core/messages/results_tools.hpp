@@ -10,6 +10,7 @@
 
 #include "core/base/timestamp.hpp"
 #include "core/json/traits.hpp"
+#include "core/model/desk.hpp"
 #include "core/model/enums.hpp"
 
 namespace wenlo {
@@ -44,42 +45,11 @@ struct BranchLink {
 
 // ---------------------------------------------------------------- import
 
-enum class ImportSource : std::uint8_t { Linear, Jira, Asana, Plane, Unknown };
-
-struct ImportRow {
-  std::string title;
-  std::string description;
-  std::optional<std::string> status;
-  Priority priority = Priority::None;
-  std::optional<std::string> assignee;
-  std::vector<std::string> labels;
-  std::optional<std::string> due_date;  // the cell as written
-  std::optional<std::int64_t> estimate;
-  std::uint64_t row = 0;  // the header row is 1
-};
-
 // An estimate cell's number as a whole estimate: cut toward zero and held
 // at the ends of the 64-bit range; none for NaN.
 std::optional<std::int64_t> estimate_from_number(double number);
 
-struct SkippedRow {
-  std::uint64_t row = 0;
-  std::string reason;
-};
-
-struct ImportPreview {
-  ImportSource source = ImportSource::Unknown;
-  std::vector<ImportRow> tasks;
-  std::vector<SkippedRow> skipped;
-  std::vector<std::string> statuses;
-  std::vector<std::string> labels;
-  std::vector<std::string> people;
-  std::vector<std::string> ignored_columns;
-};
-
 // ---------------------------------------------------------------- search
-
-enum class SearchKind : std::uint8_t { Issue, Project, Comment, Sticky };
 
 struct SearchHit {
   std::string id;
@@ -91,14 +61,6 @@ struct SearchHit {
 };
 
 // ----------------------------------------------------------------- notes
-
-struct NoteAttachment {
-  std::string id;
-  std::string issue_id;
-  std::string path;
-  std::string title;
-  Timestamp attached_at;
-};
 
 struct FolderReadme {
   std::optional<std::string> name;  // none when no README was found
@@ -160,13 +122,7 @@ WENLO_JSON_TYPE(wenlo::GitCommit)
 WENLO_JSON_TYPE(wenlo::ReferencedCommit)
 WENLO_JSON_TYPE(wenlo::BranchInfo)
 WENLO_JSON_TYPE(wenlo::BranchLink)
-WENLO_JSON_ENUM(wenlo::ImportSource, "ImportSource", "linear", "jira", "asana", "plane", "unknown")
-WENLO_JSON_TYPE(wenlo::ImportRow)
-WENLO_JSON_TYPE(wenlo::SkippedRow)
-WENLO_JSON_TYPE(wenlo::ImportPreview)
-WENLO_JSON_ENUM(wenlo::SearchKind, "SearchKind", "issue", "project", "comment", "sticky")
 WENLO_JSON_TYPE(wenlo::SearchHit)
-WENLO_JSON_TYPE(wenlo::NoteAttachment)
 WENLO_JSON_TYPE(wenlo::FolderReadme)
 WENLO_JSON_TYPE(wenlo::AiClient)
 WENLO_JSON_TYPE(wenlo::ClientChange)

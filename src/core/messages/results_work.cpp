@@ -1,6 +1,8 @@
 #include "core/messages/results_work.hpp"
 
 #include "core/json/record.hpp"
+#include "core/json/text_writer.hpp"
+#include "core/json/value_writer.hpp"
 
 using namespace wenlo;
 using json::field;
@@ -43,6 +45,14 @@ struct wenlo::json::RecordDef<RelationView> {
                                                  field("inbound", &RelationView::inbound));
 };
 WENLO_JSON_DEFINE_RECORD(wenlo::RelationView)
+
+template <>
+struct wenlo::json::RecordDef<RelationEdge> {
+  static constexpr std::string_view name = "RelationEdge";
+  static constexpr auto fields = std::make_tuple(field("from", &RelationEdge::from), field("to", &RelationEdge::to),
+                                                 field("kind", &RelationEdge::kind));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::RelationEdge)
 
 template <>
 struct wenlo::json::RecordDef<IssueDetail> {
@@ -95,3 +105,45 @@ struct wenlo::json::RecordDef<ViewGroup> {
       field("stateKind", &ViewGroup::state_kind), field("issues", &ViewGroup::issues));
 };
 WENLO_JSON_DEFINE_RECORD(wenlo::ViewGroup)
+
+std::vector<ViewGroup> ViewAnswer::into_groups() && {
+  std::vector<ViewGroup> out;
+  out.reserve(groups.size());
+  for (auto& g : groups) {
+    ViewGroup group{std::move(g.key), std::move(g.label), std::move(g.color), g.state_kind, {}};
+    group.issues.reserve(g.tasks.size());
+    for (const auto at : g.tasks) group.issues.push_back(std::move(tasks[at]));
+    out.push_back(std::move(group));
+  }
+  return out;
+}
+
+namespace {
+
+// The fields of ViewGroup, in its order, each task written where it lies.
+template <class W>
+void write_view_answer(W& w, const ViewAnswer& v) {
+  w.begin_array();
+  for (const auto& g : v.groups) {
+    w.begin_object();
+    w.key("key");
+    json::Codec<std::optional<std::string>>::write(w, g.key);
+    w.key("label");
+    json::Codec<std::string>::write(w, g.label);
+    w.key("color");
+    json::Codec<std::optional<std::string>>::write(w, g.color);
+    w.key("stateKind");
+    json::Codec<std::optional<StateKind>>::write(w, g.state_kind);
+    w.key("issues");
+    w.begin_array();
+    for (const auto at : g.tasks) json::Codec<Issue>::write(w, v.tasks[at]);
+    w.end_array();
+    w.end_object();
+  }
+  w.end_array();
+}
+
+}  // namespace
+
+void json::Codec<ViewAnswer>::write(json::TextWriter& w, const ViewAnswer& v) { write_view_answer(w, v); }
+void json::Codec<ViewAnswer>::write(json::ValueWriter& w, const ViewAnswer& v) { write_view_answer(w, v); }

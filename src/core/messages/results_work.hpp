@@ -64,6 +64,13 @@ struct RelationView {
   bool inbound = false;  // made from the other task to this one
 };
 
+// A link among tasks asked about together, from the task that owns it.
+struct RelationEdge {
+  std::string from;
+  std::string to;
+  RelationKind kind = RelationKind::Relates;
+};
+
 struct IssueDetail {
   Issue issue;
   std::vector<Issue> sub_issues;
@@ -107,6 +114,24 @@ struct ViewGroup {
   std::vector<Issue> issues;
 };
 
+// A view's answer as evaluated: the tasks as they were loaded, and groups
+// that name theirs by place in that list rather than holding copies. Its
+// JSON form is that of the list of ViewGroup it stands for.
+struct ViewAnswer {
+  struct Group {
+    std::optional<std::string> key;
+    std::string label;
+    std::optional<std::string> color;
+    std::optional<StateKind> state_kind;
+    std::vector<std::uint32_t> tasks;  // places in `tasks`, in view order
+  };
+  std::vector<Issue> tasks;
+  std::vector<Group> groups;
+
+  // The groups with their tasks moved in.
+  std::vector<ViewGroup> into_groups() &&;
+};
+
 }  // namespace wenlo
 
 WENLO_JSON_ENUM(wenlo::Wording, "Wording", "plain", "standard")
@@ -114,9 +139,26 @@ WENLO_JSON_TYPE(wenlo::Term)
 WENLO_JSON_TYPE(wenlo::Bootstrap)
 WENLO_JSON_TYPE(wenlo::Progress)
 WENLO_JSON_TYPE(wenlo::RelationView)
+WENLO_JSON_TYPE(wenlo::RelationEdge)
 WENLO_JSON_TYPE(wenlo::IssueDetail)
 WENLO_JSON_TYPE(wenlo::CreatedIssue)
 WENLO_JSON_TYPE(wenlo::Inbox)
 WENLO_JSON_TYPE(wenlo::WorkspaceLabels)
 WENLO_JSON_TYPE(wenlo::StickyBootstrap)
 WENLO_JSON_TYPE(wenlo::ViewGroup)
+
+namespace wenlo::json {
+template <class T>
+struct Codec;
+}  // namespace wenlo::json
+
+// Written as its list of ViewGroup; never read.
+template <>
+struct wenlo::json::Codec<wenlo::ViewAnswer> {
+  static void write(wenlo::json::TextWriter& w, const wenlo::ViewAnswer& v);
+  static void write(wenlo::json::ValueWriter& w, const wenlo::ViewAnswer& v);
+  template <class R>
+  static bool read(R&, wenlo::ViewAnswer&) {
+    return false;
+  }
+};

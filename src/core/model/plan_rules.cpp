@@ -40,13 +40,9 @@ Result<Timestamp> advance_by_cadence(Timestamp start, Cadence cadence, std::int6
   switch (cadence) {
     case Cadence::Daily: next = plus_periods(start, n, kDay); break;
     case Cadence::Weekly: next = plus_periods(start, n, kWeek); break;
-    case Cadence::Monthly:
-      next = plus_months(start, n);
-      // A month that cannot be named falls back to 30 days a month.
-      if (!next) next = plus_periods(start, n, 30 * kDay);
-      break;
+    case Cadence::Monthly: next = plus_months(start, n); break;
   }
-  if (!next) return fail(invalid_error(kRunOutOfRange));
+  if (!next || !is_keepable(*next)) return fail(invalid_error(kRunOutOfRange));
   return *next;
 }
 
@@ -58,7 +54,7 @@ Result<Timestamp> next_run_after(Timestamp start, Cadence cadence, std::int64_t 
 
 Result<Timestamp> due_after_days(Timestamp now, std::int64_t days) {
   auto due = plus_periods(now, days, kDay);
-  if (!due) return fail(invalid_error(kDueOutOfRange));
+  if (!due || !is_keepable(*due)) return fail(invalid_error(kDueOutOfRange));
   return *due;
 }
 

@@ -1,5 +1,5 @@
 // Date rules of repeating work and of templates. The numbers come from
-// users, so every step is checked: a date beyond what a Timestamp holds is
+// users, so every step is checked: a date outside the years Wenlo keeps is
 // an Invalid error, never a wrapped value.
 #pragma once
 

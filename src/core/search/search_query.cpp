@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/search/search_index.hpp"
 #include "core/search/search_words.hpp"
 
 namespace wenlo {
@@ -204,7 +205,14 @@ std::vector<std::string> search_words(std::string_view text) {
   return words;
 }
 
-SearchIndex build_search_index(std::vector<SearchDocument> corpus) { return SearchIndex{std::move(corpus)}; }
+SearchIndex build_search_index(const std::vector<SearchDocument>& corpus) {
+  SearchIndex index;
+  for (const auto& d : corpus) {
+    index.put({d.id, d.title, d.body, d.parent_id ? std::optional<std::string_view>(*d.parent_id) : std::nullopt, d.time,
+               d.kind});
+  }
+  return index;
+}
 
 // The best `wanted` so far sit in a heap whose top is the worst of them, so
 // a newcomer is weighed against one document and copied only when it wins.
@@ -254,13 +262,7 @@ std::vector<SearchHit> SearchRun::hits() && {
 
 std::vector<SearchHit> run_search_query(const SearchIndex& index, std::string_view query,
                                         std::optional<std::size_t> limit) {
-  SearchRun run(query, limit);
-  for (const auto& d : index.documents) {
-    if (!run.wants_documents()) break;
-    run.offer({d.id, d.title, d.body, d.parent_id ? std::optional<std::string_view>(*d.parent_id) : std::nullopt, d.time,
-               d.kind});
-  }
-  return std::move(run).hits();
+  return index.query(query, limit);
 }
 
 }  // namespace wenlo

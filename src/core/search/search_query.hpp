@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "core/messages/results_tools.hpp"
-#include "core/store/search_corpus.hpp"
+#include "core/model/desk.hpp"
+#include "core/search/search_index.hpp"
 
 namespace wenlo {
 
@@ -25,14 +26,7 @@ inline constexpr std::size_t kDefaultSearchLimit = 20;
 // "ENG-142: Sync's badge" gives eng, 142, sync, s, badge.
 std::vector<std::string> search_words(std::string_view text);
 
-// The documents a query runs against. Words are scored as the query reads
-// them, so only the query's terms are ever weighed; nothing is kept between
-// queries.
-struct SearchIndex {
-  std::vector<SearchDocument> documents;
-};
-
-SearchIndex build_search_index(std::vector<SearchDocument> corpus);
+SearchIndex build_search_index(const std::vector<SearchDocument>& corpus);
 
 // The hits, best first, at most `limit` of them (20 when none).
 std::vector<SearchHit> run_search_query(const SearchIndex& index, std::string_view query,
@@ -40,7 +34,8 @@ std::vector<SearchHit> run_search_query(const SearchIndex& index, std::string_vi
 
 // One query over documents offered one at a time (as the store reads them):
 // each is scored where it lies and copied only while it ranks among the
-// best `limit`. Answers what run_search_query answers over the same list.
+// best `limit`. The plain way, for a search that cannot use a kept index;
+// answers what the index answers over the same items.
 class SearchRun {
  public:
   SearchRun(std::string_view query, std::optional<std::size_t> limit = std::nullopt);

@@ -22,6 +22,19 @@ bool within_gap(const Timestamp& older, const Timestamp& newer) {
   return gap <= static_cast<__int128>(kSessionGapSeconds) * 1'000'000'000;
 }
 
+template <class T>
+bool same_value(const std::optional<T>& before, const std::optional<T>& after) {
+  return before == after;
+}
+template <class T>
+bool same_value(const std::optional<T>& before, const T& after) {
+  return before == after;
+}
+template <class T>
+bool same_value(const T& before, const T& after) {
+  return before == after;
+}
+
 }  // namespace
 
 std::optional<IssuePatch> activity_undo_value(const ActivityKind& kind) {
@@ -94,6 +107,22 @@ bool still_holds_written_value(const ActivityKind& kind, const Issue& task, std:
         }
       },
       kind);
+}
+
+bool run_changes_the_field(const ActivityKind& oldest, const ActivityKind& newest) {
+  if (oldest.index() != newest.index()) return true;
+  return std::visit(
+      [&]<class K>(const K& first) {
+        const K& last = std::get<K>(newest);
+        if constexpr (std::is_same_v<K, activity::PriorityChanged>) {
+          return first.from.value_or("none") != last.to;
+        } else if constexpr (requires { first.from; last.to; }) {
+          return !same_value(first.from, last.to);
+        } else {
+          return true;
+        }
+      },
+      oldest);
 }
 
 }  // namespace wenlo

@@ -10,7 +10,7 @@
 #include "core/messages/results_planning.hpp"
 #include "core/model/activity.hpp"
 #include "core/model/issue.hpp"
-#include "core/store/issue_changes.hpp"
+#include "core/model/issue_changes.hpp"
 
 namespace wenlo {
 
@@ -30,5 +30,9 @@ std::vector<ChangeSession> change_sessions(std::span<const Activity> activities)
 // earlier value back wipes no later edit. `column_name` is the name of the
 // task's current column (moves record the column entered by name).
 bool still_holds_written_value(const ActivityKind& kind, const Issue& task, std::string_view column_name);
+
+// Whether a run of changes of one field, `oldest` to `newest`, left the field
+// other than it found it: a change and its put-back net nothing.
+bool run_changes_the_field(const ActivityKind& oldest, const ActivityKind& newest);
 
 }  // namespace wenlo

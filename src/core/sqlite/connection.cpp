@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <list>
 #include <utility>
@@ -77,7 +79,21 @@ Connection::Connection(Connection&&) noexcept = default;
 Connection& Connection::operator=(Connection&&) noexcept = default;
 Connection::~Connection() = default;
 
+namespace {
+
+// SQLite makes a new database 0644 less the umask, and its -wal and -shm
+// files take the database's mode; a file made first, 0600, keeps them all
+// private. URIs and in-memory databases are left to SQLite.
+void create_private_file(const std::string& path) {
+  if (path.empty() || path == ":memory:" || path.starts_with("file:")) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
+}  // namespace
+
 Result<Connection> Connection::open(const std::string& path, OpenOptions options) {
+  if (options.create && !options.read_only) create_private_file(path);
   // The Store's mutex is the only guard of a connection, so SQLite's own is off.
   int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   flags |= options.read_only ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;

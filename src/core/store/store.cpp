@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/base/try.hpp"
-#include "core/store/migrations.hpp"
+#include "core/schema/migrations.hpp"
 
 namespace wenlo {
 
@@ -19,6 +19,7 @@ struct Store::Shared {
   std::recursive_mutex mutex;
   std::atomic<bool> poisoned{false};
   sqlite::Connection conn;
+  std::map<std::type_index, std::shared_ptr<void>> kept;
 };
 
 // ---- Store ----
@@ -34,6 +35,8 @@ Store Store::with_via(std::string_view via) const {
   handle.via_ = via;
   return handle;
 }
+
+std::shared_ptr<void>& Store::kept_slot(const std::type_info& type) const { return shared_->kept[std::type_index(type)]; }
 
 Timestamp Store::now() const { return clock_ ? clock_() : current_time(); }
 

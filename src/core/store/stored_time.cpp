@@ -39,6 +39,18 @@ class Reader {
     out = v;
     return true;
   }
+  // A year as Timestamp writes it: four digits, or outside 0000-9999 a sign
+  // and at least four ("+10000", "-0001"), which earlier builds stored.
+  bool year(std::int64_t& out) {
+    bool negative = peek() == '-';
+    if (!eat('+') && !eat('-')) return digits(4, out);
+    std::int64_t v = 0;
+    std::size_t n = 0;
+    for (; !done() && peek() >= '0' && peek() <= '9' && n < 7; ++n, ++pos_) v = v * 10 + (peek() - '0');
+    if (n < 4 || (!negative && v <= 9999) || (negative && v == 0)) return false;
+    out = negative ? -v : v;
+    return true;
+  }
   // One to nine fraction digits as nanoseconds.
   bool fraction(std::int64_t& nanos) {
     std::size_t n = 0;
@@ -128,10 +140,8 @@ std::expected<Timestamp, std::string> read_stored_timestamp(std::string_view tex
   auto bad = [&] { return std::unexpected("not a stored timestamp: " + std::string(text)); };
   Reader r(text);
   std::int64_t year, month, day, hour, minute, second, nanos = 0, offset = 0;
-  if (!r.digits(4, year) || !r.eat('-') || !r.digits(2, month) || !r.eat('-') || !r.digits(2, day)) return bad();
-  char sep = text.size() > 10 ? text[10] : '\0';
-  if (sep != 'T' && sep != ' ') return bad();
-  r.eat(sep);
+  if (!r.year(year) || !r.eat('-') || !r.digits(2, month) || !r.eat('-') || !r.digits(2, day)) return bad();
+  if (!r.eat('T') && !r.eat(' ')) return bad();
   if (!r.digits(2, hour) || !r.eat(':') || !r.digits(2, minute) || !r.eat(':') || !r.digits(2, second)) return bad();
   if (r.eat('.') && !r.fraction(nanos)) return bad();
   if (!read_offset(r, offset)) return bad();

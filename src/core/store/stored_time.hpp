@@ -21,6 +21,8 @@ std::string rfc3339_stored_text(const Timestamp& t);
 
 // Strict read of a stored value: date, "T" or a space, time, an optional
 // fraction, then an optional offset (+HH:MM, +HHMM, +HH or Z; none is UTC).
+// A year outside 0000-9999 reads in its signed form ("+10000"): nothing
+// writes one now, but a file from an earlier build may hold it.
 std::expected<Timestamp, std::string> read_stored_timestamp(std::string_view text);
 
 // For comparing stored values as instants: RFC 3339 in either separator form,

@@ -1,30 +1,12 @@
 #include "core/util/random.hpp"
 
-#include <sodium/core.h>
 #include <sodium/randombytes.h>
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
+
+#include "core/util/sodium.hpp"
 
 namespace wenlo {
-namespace {
-
-// libsodium must be initialised once before its random source is used; a
-// function-local static makes the first call from any thread do it.
-void ensure_sodium() {
-  static const bool ready = [] {
-    if (sodium_init() < 0) {
-      // Without a secure random source no identifier or key can be made safely.
-      std::fputs("wenlo: libsodium could not be initialised\n", stderr);
-      std::abort();
-    }
-    return true;
-  }();
-  (void)ready;
-}
-
-}  // namespace
 
 void secure_random_bytes(std::span<std::uint8_t> out) {
   ensure_sodium();

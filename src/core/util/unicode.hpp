@@ -22,6 +22,12 @@ bool is_grapheme_extend(char32_t c);
 // separator character, the plain space excepted.
 bool is_printable(char32_t c);
 
+// The Bidi_Control property: the marks, embeddings, overrides and isolates
+// that reorder text around them (U+202E shows "txt.exe" as "exe.txt").
+bool is_bidi_control(char32_t c);
+// `text` without them.
+std::string without_bidi_controls(std::string_view text);
+
 // `text` without the White_Space characters at either end.
 std::string_view trim_white_space(std::string_view text);
 

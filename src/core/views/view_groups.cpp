@@ -89,8 +89,8 @@ class Grouper {
     return {};
   }
 
-  ViewGroup& group_for(const Placement& placement) { return groups_[group_index(placement)]; }
-  ViewGroup& group_at(std::size_t index) { return groups_[index]; }
+  ViewAnswer::Group& group_for(const Placement& placement) { return groups_[group_index(placement)]; }
+  ViewAnswer::Group& group_at(std::size_t index) { return groups_[index]; }
 
   // Where the group for `placement` stands, made on first use.
   std::size_t group_index(const Placement& placement) {
@@ -110,18 +110,18 @@ class Grouper {
 
   bool has_key(std::string_view key) const { return keyed_.contains(key); }
 
-  std::vector<ViewGroup> ordered() && {
+  std::vector<ViewAnswer::Group> ordered() && {
     std::stable_sort(entries_.begin(), entries_.end(),
                      [&](const GroupEntry& a, const GroupEntry& b) { return compare_view_groups(groups_, a, b); });
-    std::vector<ViewGroup> out;
+    std::vector<ViewAnswer::Group> out;
     out.reserve(entries_.size());
     for (const auto& entry : entries_) out.push_back(std::move(groups_[entry.group]));
     return out;
   }
 
  private:
-  static ViewGroup make_group(const Placement& placement) {
-    ViewGroup group;
+  static ViewAnswer::Group make_group(const Placement& placement) {
+    ViewAnswer::Group group;
     if (placement.key) group.key.emplace(*placement.key);
     group.label = placement.label;
     if (placement.color) group.color.emplace(*placement.color);
@@ -168,18 +168,13 @@ class Grouper {
   std::int64_t today_;
   StringMap<std::optional<std::size_t>> keyed_;
   std::optional<std::size_t> null_group_;
-  std::vector<ViewGroup> groups_;
+  std::vector<ViewAnswer::Group> groups_;
   std::vector<GroupEntry> entries_;
 };
 
 }  // namespace
 
-bool compare_view_groups(const std::vector<ViewGroup>& groups, const GroupEntry& a, const GroupEntry& b) {
-  if (a.rank != b.rank) return a.rank < b.rank;
-  return groups[a.group].label < groups[b.group].label;
-}
-
-std::vector<ViewGroup> run_view_groups(const ViewSpec& spec, ViewInputs inputs) {
+ViewAnswer evaluate_view(const ViewSpec& spec, ViewInputs inputs) {
   const ViewLookup lookup(inputs);
   const ViewFilters filters(spec.filters, lookup);
 
@@ -193,8 +188,7 @@ std::vector<ViewGroup> run_view_groups(const ViewSpec& spec, ViewInputs inputs) 
 
   Grouper grouper(spec, inputs, lookup);
   if (spec.group_by == GroupBy::None) grouper.group_for({});
-  // Placed first, all of them: the placements' views point into the tasks,
-  // and each group's room is made once before the tasks move in.
+  // The tasks stay where they were loaded; each group lists the places of its own.
   std::vector<std::size_t> group_of;
   group_of.reserve(keys.size());
   std::vector<std::size_t> sizes;
@@ -204,10 +198,9 @@ std::vector<ViewGroup> run_view_groups(const ViewSpec& spec, ViewInputs inputs) 
     ++sizes[group];
     group_of.push_back(group);
   }
-  for (std::size_t g = 0; g < sizes.size(); ++g) grouper.group_at(g).issues.reserve(sizes[g]);
+  for (std::size_t g = 0; g < sizes.size(); ++g) grouper.group_at(g).tasks.reserve(sizes[g]);
   for (std::size_t i = 0; i < keys.size(); ++i)
-    grouper.group_at(group_of[i])
-        .issues.push_back(std::move(inputs.tasks[static_cast<std::size_t>(keys[i].task - inputs.tasks.data())]));
+    grouper.group_at(group_of[i]).tasks.push_back(static_cast<std::uint32_t>(keys[i].task - inputs.tasks.data()));
   if (spec.group_by == GroupBy::State && spec.show_empty_groups)
     for (const auto& column : inputs.columns)
       if (!grouper.has_key(column.id))
@@ -216,7 +209,12 @@ std::vector<ViewGroup> run_view_groups(const ViewSpec& spec, ViewInputs inputs) 
                            .color = column.color,
                            .state_kind = column.kind,
                            .rank = lookup.column_rank(column)});
-  return std::move(grouper).ordered();
+  auto groups = std::move(grouper).ordered();
+  return ViewAnswer{std::move(inputs.tasks), std::move(groups)};
+}
+
+std::vector<ViewGroup> run_view_groups(const ViewSpec& spec, ViewInputs inputs) {
+  return evaluate_view(spec, std::move(inputs)).into_groups();
 }
 
 }  // namespace wenlo

@@ -21,10 +21,18 @@ struct GroupEntry {
   std::uint32_t rank;
 };
 
-// The inputs are taken over: their tasks move into the groups.
+// The inputs are taken over: the answer keeps their tasks where they lie and
+// its groups name them.
+ViewAnswer evaluate_view(const ViewSpec& spec, ViewInputs inputs);
+
+// The same with each group holding its tasks.
 std::vector<ViewGroup> run_view_groups(const ViewSpec& spec, ViewInputs inputs);
 
 // Whether `a` sorts before `b`: by rank, then by the groups' labels byte-wise.
-bool compare_view_groups(const std::vector<ViewGroup>& groups, const GroupEntry& a, const GroupEntry& b);
+template <class Group>
+bool compare_view_groups(const std::vector<Group>& groups, const GroupEntry& a, const GroupEntry& b) {
+  if (a.rank != b.rank) return a.rank < b.rank;
+  return groups[a.group].label < groups[b.group].label;
+}
 
 }  // namespace wenlo

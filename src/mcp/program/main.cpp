@@ -1,12 +1,13 @@
 // wenlo-mcp: the MCP server an AI assistant starts. Its standard output
 // carries protocol lines only; people read standard error.
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 
 #include "core/log/log.hpp"
 #include "core/log/logger.hpp"
 #include "core/store/store.hpp"
-#include "mcp/database_path.hpp"
+#include "core/util/data_folder.hpp"
 #include "mcp/server.hpp"
 
 int main(int argc, char** argv) {
@@ -16,7 +17,11 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   log::install_logging(log::Level::Warn, log::Output::Stderr);
 
-  std::string path = argc > 1 ? argv[1] : mcp::database_path();
+  // The database is made by the desktop program; a folder others can read
+  // is only warned about.
+  std::string path = argc > 1 ? argv[1] : (data_folder() / kDatabaseFileName).string();
+  if (auto warning = data_folder_warning(std::filesystem::path(path).parent_path()))
+    log::warn(log::target::kMcp, "data folder not private", {{"warning", *warning}});
   auto store = open_store_file(path);
   if (!store) {
     std::string error = store.error().display();

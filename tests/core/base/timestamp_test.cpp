@@ -38,9 +38,12 @@ TEST(Timestamp, ParsesRelaxedForms) {
       {"2024-05-01T10:00:00.1234567891234Z", "2024-05-01T10:00:00.123456789Z"},
       {"2024-05-01T10:00:00.5Z", "2024-05-01T10:00:00.500Z"},
       {" 2024 - 05 - 01T10 : 00 : 00 Z", "2024-05-01T10:00:00Z"},
-      {"+10000-01-01T00:00:00Z", "+10000-01-01T00:00:00Z"},
-      {"-0001-12-31T23:59:59Z", "-0001-12-31T23:59:59Z"},
       {"2024-02-29T00:00:00Z", "2024-02-29T00:00:00Z"},
+      // The first and last instants of the kept years.
+      {"0000-01-01T00:00:00Z", "0000-01-01T00:00:00Z"},
+      {"0000-01-01T01:00:00+01:00", "0000-01-01T00:00:00Z"},
+      {"9999-12-31T23:59:59.999999999Z", "9999-12-31T23:59:59.999999999Z"},
+      {"9999-12-31T22:59:59-01:00", "9999-12-31T23:59:59Z"},
   };
   for (const auto& c : cases) {
     auto t = parse_timestamp(c.input);
@@ -68,6 +71,13 @@ TEST(Timestamp, RefusesWithParseMessages) {
       {"2024-05-01T10:00:00+01:60", "input is out of range"},
       {"2024-05-01T10:00:00+1", "premature end of input"},
       {"abc", "input contains invalid characters"},
+      // Years are four digits without a sign, and the instant stays in them.
+      {"+10000-01-01T00:00:00Z", "input contains invalid characters"},
+      {"10000-01-01T00:00:00Z", "input contains invalid characters"},
+      {"-0001-12-31T23:59:59Z", "input contains invalid characters"},
+      {"-9999-01-01T00:00:00Z", "input contains invalid characters"},
+      {"9999-12-31T23:00:00-05:00", "input is out of range"},
+      {"0000-01-01T00:30:00+01:00", "input is out of range"},
   };
   for (const auto& c : cases) {
     auto t = parse_timestamp(c.input);

@@ -184,7 +184,6 @@ TEST(Burndown, ACycleTooLongOrTooLateIsNotCharted) {
       {"2024-01-01T00:00:00Z", "2034-01-08T00:00:00Z", 3661},  // 3,660 days: the longest drawn
       {"2024-01-01T00:00:00Z", "2034-01-09T00:00:00Z", std::nullopt},
       {"2024-01-01T00:00:00Z", "9999-12-31T00:00:00Z", std::nullopt},
-      {"+262142-12-30T00:00:00Z", "+262142-12-31T00:00:00Z", std::nullopt},  // days past the last year
   };
   for (const Case& k : cases) {
     auto chart = burndown_points({}, cycle("c1", 1, k.starts, k.ends), {}, at(k.starts));
@@ -193,6 +192,11 @@ TEST(Burndown, ACycleTooLongOrTooLateIsNotCharted) {
       EXPECT_EQ(chart->days.size(), *k.days);
     }
   }
+  // Days past the last year a time holds (a file from an earlier build).
+  Cycle last = cycle("c1", 1, "2024-01-01T00:00:00Z", "2024-01-02T00:00:00Z");
+  last.starts_at = Timestamp::from_civil(Timestamp::kMaxYear, 12, 30, 0, 0).value();
+  last.ends_at = Timestamp::from_civil(Timestamp::kMaxYear, 12, 31, 0, 0).value();
+  EXPECT_FALSE(burndown_points({}, last, {}, last.starts_at));
 }
 
 TEST(ChosenCycle, TheRunningOneElseTheOneThatEndedLast) {

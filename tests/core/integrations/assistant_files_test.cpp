@@ -2,6 +2,10 @@
 // refusals that leave the file alone, and a failure at every step.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "core/integrations/assistants.hpp"
@@ -24,6 +28,12 @@ class AssistantFiles : public test::HomeFixture {
   }
   std::expected<ClientChange, std::string> disconnect(const std::string& id) {
     return write_client_server_entry(place(), id, "", EntryChange::Disconnect);
+  }
+  std::size_t backups() const {
+    std::size_t found = 0;
+    for (const auto& entry : fs::directory_iterator(home()))
+      found += entry.path().filename().string().find("wenlo-backup") != std::string::npos;
+    return found;
   }
 };
 
@@ -117,6 +127,43 @@ TEST_F(AssistantFiles, RefusalsLeaveTheFileUntouched) {
   EXPECT_EQ(homeless.error(), "Wenlo could not work out where your home directory is.");
 }
 
+// No file of an assistant's can block the reading or make it endless: a
+// FIFO, a device and an oversized file are unreadable, and nothing is written.
+TEST_F(AssistantFiles, OnlyRegularFilesOfBoundedSizeAreRead) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* id;
+    std::function<void(const fs::path&)> make;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"fifo", kClaudeCode, "claude-code", [](const fs::path& at) { ::mkfifo(at.c_str(), 0600); }, "not a regular file"},
+      {"device", ".codex/config.toml", "codex",
+       [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }, "not a regular file"},
+      {"too large", ".codex/config.toml", "codex",
+       [](const fs::path& at) {
+         std::ofstream(at) << "x = 1\n";
+         fs::resize_file(at, (std::uintmax_t{16} << 20) + 1);
+       },
+       "the file is larger than 16777216 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(home());
+    fs::create_directories((home() / c.file).parent_path());
+    c.make(home() / c.file);
+    const auto statuses = ai_client_statuses(place());
+    const auto status = std::ranges::find_if(statuses, [&](const auto& s) { return s.id == c.id; });
+    ASSERT_NE(status, statuses.end());
+    EXPECT_TRUE(status->unreadable);
+    auto change = connect(c.id);
+    ASSERT_FALSE(change);
+    EXPECT_NE(change.error().find("(" + c.why + ")"), std::string::npos) << change.error();
+    EXPECT_EQ(backups(), 0u);
+  }
+}
+
 TEST_F(AssistantFiles, UnreadableForPermissionsWhenNotRoot) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   put(kClaudeCode, "{}");
@@ -184,19 +231,21 @@ TEST_F(AssistantFiles, EveryStepCanFail) {
     F fault;
     std::string said;  // empty: success
     std::string after; // empty: the file holds the new entry
+    std::size_t backups;  // only a write that took place keeps its backup
   };
   const Case cases[] = {
-      {F::Backup, "Wenlo could not make a backup, so it changed nothing: injected backup failure", before},
-      {F::Folder, "Wenlo could not make " + home().string() + ": injected folder failure", before},
-      {F::Write, "Wenlo could not write " + file + ": injected write failure", before},
-      {F::ReadBack, "Wenlo wrote " + file + " and could not read it back: injected read failure", ""},
-      {F::Mismatch, "Wenlo wrote " + file + " and it did not read back as expected, so the original was restored.", before},
+      {F::Backup, "Wenlo could not make a backup, so it changed nothing: injected backup failure", before, 0},
+      {F::Folder, "Wenlo could not make " + home().string() + ": injected folder failure", before, 0},
+      {F::Write, "Wenlo could not write " + file + ": injected write failure", before, 0},
+      {F::ReadBack, "Wenlo wrote " + file + " and could not read it back: injected read failure", "", 1},
+      {F::Mismatch, "Wenlo wrote " + file + " and it did not read back as expected, so the original was restored.", before,
+       1},
       {F::Restore,
        "Wenlo wrote " + file + " and it did not read back as expected. Putting it back also failed: injected restore "
-       "failure. Check that file — it may be left as Wenlo wrote it.", ""},
+       "failure. Check that file — it may be left as Wenlo wrote it.", "", 1},
       {F::ChangedAlways,
        "Claude Code kept changing " + file + " while Wenlo was writing it, so Wenlo changed nothing. Try again in a moment.",
-       R"({"mcpServers":{"theirs":{}},"n":4})"},
+       R"({"mcpServers":{"theirs":{}},"n":4})", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);
@@ -210,6 +259,7 @@ TEST_F(AssistantFiles, EveryStepCanFail) {
       EXPECT_EQ(installed_server_command(text_of(kClaudeCode), ConfigFormat::Json), server());
     else
       EXPECT_EQ(text_of(kClaudeCode), c.after);
+    EXPECT_EQ(backups(), c.backups);
   }
 }
 
@@ -220,6 +270,7 @@ TEST_F(AssistantFiles, AChangeMeanwhileIsEditedAgainNotClobbered) {
   ASSERT_TRUE(change) << change.error();
   EXPECT_EQ(change->kept, std::vector<std::string>{"theirs"});
   EXPECT_EQ(server_entry_names(text_of(kClaudeCode), ConfigFormat::Json), (std::vector<std::string>{"theirs", "wenlo"}));
+  EXPECT_EQ(backups(), 1u);
 }
 
 TEST_F(AssistantFiles, ANewFileThatFailsItsCheckIsRemoved) {

@@ -131,5 +131,44 @@ TEST(ServerEntryFacts, OneReadingTellsStatus) {
   EXPECT_TRUE(config_facts("x = = 1", kToml).unreadable);
 }
 
+// toml11 recurses once a nesting level: a deep file is refused as
+// unreadable before it reaches the parser, by every reading.
+TEST(ServerEntryFacts, DeepTomlIsUnreadable) {
+  const auto repeat = [](std::string_view piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"arrays", "a = " + repeat("[", 20000) + repeat("]", 20000) + "\n", false},
+      {"inline tables", "a = " + repeat("{b = ", 20000) + "1" + repeat("}", 20000) + "\n", false},
+      {"dotted keys", "a" + repeat(".a", 20000) + " = 1\n", false},
+      {"dotted header", "[a" + repeat(".a", 20000) + "]\nx = 1\n", false},
+      {"arrays just past the limit", "a = " + repeat("[", 129) + repeat("]", 129) + "\n", false},
+      {"arrays within the limit", "a = " + repeat("[", 100) + repeat("]", 100) + "\n", true},
+      {"brackets in strings and comments",
+       "a = \"" + repeat("[", 20000) + "\" # " + repeat("{", 20000) + "\nb = '''" + repeat("[", 20000) + "'''\n", true},
+      {"many flat values", "a = [" + repeat("1.5, ", 20000) + "2]\n[t.u]\nx.y = 1.5\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto facts = config_facts(c.text, kToml);
+    EXPECT_EQ(facts.unreadable.has_value(), !c.readable) << facts.unreadable.value_or("");
+    if (!c.readable) {
+      EXPECT_EQ(facts.unreadable, "the file nests deeper than 128 levels");
+      auto edit = edit_server_entry(c.text, kToml, "/w");
+      ASSERT_FALSE(edit);
+      EXPECT_EQ(edit.error().kind, Kind::Unreadable);
+    }
+  }
+  const std::string huge = "a = \"" + std::string(17u << 20, 'x') + "\"\n";
+  EXPECT_EQ(config_facts(huge, kToml).unreadable, "the file is larger than 16777216 bytes");
+}
+
 }  // namespace
 }  // namespace wenlo::integrations

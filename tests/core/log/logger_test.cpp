@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -64,22 +65,30 @@ TEST(Logger, TheEnvironmentSetsFilterAndColour) {
   struct Case {
     const char* filter;
     const char* no_colour;
+    bool terminal;  // whether the stream is one
     Level expected_for_store;
     bool colour;
   };
   const Case cases[] = {
-      {nullptr, nullptr, Level::Info, true},
-      {"wenlo_core::store=debug", "", Level::Debug, true},
-      {"error", "1", Level::Error, false},
-      {"wenlo_core=chatty", "yes", Level::Info, false},
+      {nullptr, nullptr, true, Level::Info, true},
+      {"wenlo_core::store=debug", "", true, Level::Debug, true},
+      {"error", "1", true, Level::Error, false},
+      {"wenlo_core=chatty", "yes", true, Level::Info, false},
+      // A pipe or a file is read by a program: no colour codes there.
+      {nullptr, nullptr, false, Level::Info, false},
+      {nullptr, "", false, Level::Info, false},
+      {nullptr, "1", false, Level::Info, false},
   };
   for (const Case& c : cases) {
     ScopedEnv filter(kFilterVariable, c.filter);
     ScopedEnv colour(kNoColourVariable, c.no_colour);
-    Settings s = settings_from_environment(Level::Info);
+    Settings s = settings_from_environment(Level::Info, Output::Stderr, [&](Output) { return c.terminal; });
     EXPECT_EQ(s.filter.level_for(target::kStore), c.expected_for_store) << (c.filter ? c.filter : "unset");
-    EXPECT_EQ(s.colour, c.colour) << (c.no_colour ? c.no_colour : "unset");
+    EXPECT_EQ(s.colour, c.colour) << (c.no_colour ? c.no_colour : "unset") << " terminal " << c.terminal;
   }
+  // Under the test runner standard error is a pipe.
+  ScopedEnv colour(kNoColourVariable, nullptr);
+  EXPECT_EQ(settings_from_environment(Level::Info).colour, ::isatty(2) == 1);
 }
 
 TEST(Logger, ColourIsLeftOutOnlyWhenAsked) {

@@ -51,8 +51,8 @@ TEST(CommandArgs, UpdateIssueArgsTellsAMissingOwnerFromANullOne) {
       {R"(["a",null,null,null,null,null])", kClearOwner},
       {R"({"id":"a","assigneeId":"u","archived":false,"priority":"high"})",
        R"({"id":"a","title":null,"description":null,"stateId":null,"priority":"high","assigneeId":"u","archived":false})"},
-      {R"([])", "ERR invalid length 0, expected struct UpdateIssueArgs with 7 elements at line 1 column 2",
-       "ERR invalid length 0, expected struct UpdateIssueArgs with 7 elements"},
+      {R"([])", "ERR invalid length 0, expected struct UpdateIssueArgs with 9 elements at line 1 column 2",
+       "ERR invalid length 0, expected struct UpdateIssueArgs with 9 elements"},
       {R"({"id":"a","archived":"yes"})", "ERR invalid type: string \"yes\", expected a boolean at line 1 column 26",
        "ERR invalid type: string \"yes\", expected a boolean"},
   };

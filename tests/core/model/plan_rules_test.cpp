@@ -41,26 +41,31 @@ TEST(AdvanceByCadence, OneStep) {
       {"2024-11-30T08:00:00Z", Cadence::Monthly, 1, "2024-12-30T08:00:00Z"},
       {"1900-01-29T00:00:00Z", Cadence::Monthly, 1, "1900-02-28T00:00:00Z"},
       {"2000-01-29T00:00:00Z", Cadence::Monthly, 1, "2000-02-29T00:00:00Z"},
-      // A month past the last representable year falls back to 30 days a month...
-      {"2024-01-15T09:00:00Z", Cadence::Monthly, 3'130'000, "+259113-07-05T09:00:00Z"},
-      // ...and what even that cannot reach is refused, never wrapped.
+      // Steps end in the year 9999: past it they are refused, never wrapped.
+      {"9999-11-30T08:00:00Z", Cadence::Monthly, 1, "9999-12-30T08:00:00Z"},
+      {"9999-12-15T00:00:00Z", Cadence::Monthly, 1, kTooFar},
+      {"2024-01-15T09:00:00Z", Cadence::Monthly, 100'000, kTooFar},
+      {"2024-01-15T09:00:00Z", Cadence::Monthly, 3'130'000, kTooFar},
       {"2024-01-15T09:00:00Z", Cadence::Monthly, 3'200'000, kTooFar},
+      {"9999-12-30T09:00:00Z", Cadence::Daily, 1, "9999-12-31T09:00:00Z"},
       {"2024-01-15T09:00:00Z", Cadence::Monthly, kMax, kTooFar},
       {"2024-01-15T09:00:00Z", Cadence::Daily, kMax, kTooFar},
       {"2024-01-15T09:00:00Z", Cadence::Weekly, kMax / 604'800 + 1, kTooFar},
       {"2024-01-15T09:00:00Z", Cadence::Daily, 100'000'000, kTooFar},
       {"2024-01-15T09:00:00Z", Cadence::Daily, kMin, "2024-01-16T09:00:00Z"},
-      {"+262142-12-31T00:00:00Z", Cadence::Daily, 1, kTooFar},
+      {"9999-12-31T00:00:00Z", Cadence::Daily, 1, kTooFar},
   };
   for (const auto& c : cases)
     EXPECT_EQ(shown(advance_by_cadence(ts(c.start), c.cadence, c.interval)), c.expected)
         << c.start << " " << json::word_of(c.cadence) << " " << c.interval;
 }
 
-TEST(AdvanceByCadence, MonthlyFallbackIsThirtyDaysAMonth) {
-  const Timestamp start = ts("2024-01-15T09:00:00Z");
-  const std::int64_t n = 3'130'000;
-  EXPECT_EQ(advance_by_cadence(start, Cadence::Monthly, n).value(), start.plus_seconds(n * 30 * 86'400).value());
+TEST(AdvanceByCadence, AStartOutsideTheKeptYearsTakesNoStep) {
+  // Only a file from an earlier build holds such a time.
+  const Timestamp before = Timestamp::from_civil(-1, 12, 1, 0, 0).value();
+  EXPECT_EQ(shown(advance_by_cadence(before, Cadence::Daily, 1)), kTooFar);
+  const Timestamp after = Timestamp::from_civil(10'000, 1, 1, 0, 0).value();
+  EXPECT_EQ(shown(advance_by_cadence(after, Cadence::Monthly, 1)), kTooFar);
 }
 
 TEST(AdvanceByCadence, DayClampDoesNotStick) {
@@ -87,7 +92,7 @@ TEST(NextRunAfter, FirstStepAfterNowWithinTheBound) {
       {"2021-06-05T09:00:00Z", Cadence::Daily, 1, "2024-03-01T09:00:00Z", "2022-10-19T09:00:00Z"},
       {"2024-03-01T09:00:00Z", Cadence::Daily, kMax, "2024-03-10T12:00:00Z", kTooFar},
       // A later step leaving the range is refused too.
-      {"+262142-12-01T00:00:00Z", Cadence::Weekly, 1, "+262142-12-31T00:00:00Z", kTooFar},
+      {"9999-12-01T00:00:00Z", Cadence::Weekly, 1, "9999-12-31T00:00:00Z", kTooFar},
   };
   for (const auto& c : cases)
     EXPECT_EQ(shown(next_run_after(ts(c.start), c.cadence, c.interval, ts(c.now))), c.expected) << c.start;
@@ -104,6 +109,13 @@ TEST(DueAfterDays, WholeDaysOrInvalid) {
       {3, "2024-05-04T14:30:00Z"},  {0, "2024-05-01T14:30:00Z"},   {-2, "2024-04-29T14:30:00Z"},
       {kMax, kDueTooFar},           {kMin, kDueTooFar},            {100'000'000, kDueTooFar},
       {-100'000'000, kDueTooFar},
+      // The kept years end at 9999-12-31 and begin at 0000-01-01.
+      {2'913'052, "9999-12-31T14:30:00Z"},
+      {2'913'053, kDueTooFar},
+      {3'000'000, kDueTooFar},
+      {-739'372, "0000-01-01T14:30:00Z"},
+      {-739'373, kDueTooFar},
+      {-800'000, kDueTooFar},
   };
   for (const auto& c : cases) EXPECT_EQ(shown(due_after_days(now, c.days)), c.expected) << c.days;
 }

@@ -176,8 +176,29 @@ TEST(RunSearchQuery, AnswersWhatThePlainIndexAnswersOverUnicodeCorpora) {
       docs.push_back(doc(std::to_string(random() % 1000) + "-" + std::to_string(i), text(random() % 4), text(random() % 30),
                          static_cast<std::int64_t>(random() % 5)));
     }
-    const auto index = build_search_index(docs);
+    auto index = build_search_index(docs);
+    // Between the queries items change, go and come, as the store reports them.
     for (int q = 0; q < 10; ++q) {
+      for (int change = static_cast<int>(random() % 4); change > 0; --change) {
+        auto at = random() % docs.size();
+        switch (random() % 3) {
+          case 0:
+            docs[at] = doc(docs[at].id, text(random() % 4), text(random() % 30), static_cast<std::int64_t>(random() % 5),
+                           docs[at].kind);
+            break;
+          case 1:
+            index.remove(docs[at].kind, docs[at].id);
+            docs.erase(docs.begin() + static_cast<std::ptrdiff_t>(at));
+            continue;
+          default:
+            docs.push_back(doc("new-" + std::to_string(round) + "-" + std::to_string(q) + "-" + std::to_string(change),
+                               text(random() % 4), text(random() % 30)));
+            docs.back().kind = SearchKind::Comment;
+            at = docs.size() - 1;
+        }
+        const auto& d = docs[at];
+        index.put({d.id, d.title, d.body, std::nullopt, d.time, d.kind});
+      }
       auto query = text(1 + random() % 3);
       if (random() % 2) query = query.substr(0, query.size() / 2);  // a cut last word
       const auto limit = static_cast<std::size_t>(random() % 30);
@@ -185,8 +206,34 @@ TEST(RunSearchQuery, AnswersWhatThePlainIndexAnswersOverUnicodeCorpora) {
       const auto want = plain_index_search(docs, query, limit);
       ASSERT_EQ(ranked(got), ranked(want)) << query;
       for (std::size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].snippet, want[i].snippet);
+      // The scan a search falls back on answers the same.
+      SearchRun run(query, limit);
+      for (const auto& d : docs) run.offer({d.id, d.title, d.body, std::nullopt, d.time, d.kind});
+      ASSERT_EQ(ranked(std::move(run).hits()), ranked(want)) << query;
     }
   }
+}
+
+TEST(SearchIndex, KeepsAnsweringWhileMostItemsAreReplacedManyTimesOver) {
+  SearchIndex index;
+  const auto put = [&index](int n, int version) {
+    const auto id = std::to_string(n);
+    const auto title = "item " + id + (version % 2 ? " sync" : " badge");
+    index.put({id, title, "v" + std::to_string(version), std::nullopt, n, SearchKind::Issue});
+  };
+  for (int version = 0; version < 4; ++version) {
+    for (int n = 0; n < 1000; ++n) put(n, version);
+  }
+  for (int n = 0; n < 500; ++n) index.remove(SearchKind::Issue, std::to_string(n));
+  EXPECT_EQ(index.size(), 500u);
+  EXPECT_TRUE(index.query("badge", 1000).empty());
+  const auto hits = index.query("sync", 1000);
+  ASSERT_EQ(hits.size(), 500u);
+  EXPECT_EQ(hits.front().id, "999");  // the newest first among equal scores
+  EXPECT_EQ(hits.front().snippet, "v3");
+  // The same id of another kind is another item.
+  index.put({"999", "a sync comment", "", std::nullopt, 0, SearchKind::Comment});
+  EXPECT_EQ(index.query("sync", 1000).size(), 501u);
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -251,6 +255,31 @@ TEST(SqliteOpen, UnopenableFileIsADbError) {
   ASSERT_FALSE(c);
   EXPECT_EQ(c.error().kind(), ErrorKind::Db);
   EXPECT_EQ(c.error().db_error().code & 0xff, SQLITE_CANTOPEN);
+}
+
+// A database holds everything the user wrote: whatever the umask, a new one
+// and its journal files are the user's alone. An existing file keeps its mode.
+TEST(SqliteOpen, NewDatabaseFilesAreTheUsersAlone) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wenlo-sqlite-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(pattern.data());
+  const mode_t was = ::umask(022);
+  auto mode_of = [](const std::filesystem::path& at) {
+    struct stat st {};
+    return ::stat(at.c_str(), &st) == 0 ? st.st_mode & 0777 : 0u;
+  };
+  {
+    auto c = Connection::open((dir / "new.db").string());
+    ASSERT_TRUE(c) << c.error().display();
+    ASSERT_TRUE(c->execute_batch("PRAGMA journal_mode = WAL; CREATE TABLE t (a); INSERT INTO t VALUES (1);"));
+    for (const char* name : {"new.db", "new.db-wal", "new.db-shm"}) EXPECT_EQ(mode_of(dir / name), 0600u) << name;
+  }
+  std::ofstream(dir / "old.db").flush();
+  ::chmod((dir / "old.db").c_str(), 0640);
+  EXPECT_TRUE(Connection::open((dir / "old.db").string()));
+  EXPECT_EQ(mode_of(dir / "old.db"), 0640u);
+  EXPECT_TRUE(Connection::open("file:" + (dir / "uri.db").string() + "?mode=rwc"));
+  ::umask(was);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

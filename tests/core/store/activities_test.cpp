@@ -1,4 +1,4 @@
-#include "core/store/activities.hpp"
+#include "core/records/activities.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,18 +67,18 @@ TEST_F(ActivitiesTest, AFailingRecipientLeavesNoRowOfTheFanOutInTheAbandonedTran
 TEST_F(ActivitiesTest, FollowingIsKeptOnceAndUnfollowingIsHarmless) {
   ASSERT_TRUE(subscribe("i1", kCai));
   auto first = texts("SELECT created_at FROM subscriptions WHERE user_id = 'u-cai'");
-  ASSERT_TRUE(store().follow_issue("i1", kBen));
-  ASSERT_TRUE(store().follow_issue("i1", kCai));  // again: the first row stays
+  ASSERT_TRUE(follow_issue(store(), "i1", kBen));
+  ASSERT_TRUE(follow_issue(store(), "i1", kCai));  // again: the first row stays
   EXPECT_EQ(texts("SELECT created_at FROM subscriptions WHERE user_id = 'u-cai'"), first);
-  EXPECT_EQ(store().load_followers("i1").value(), std::vector<std::string>({kCai, kBen}));
+  EXPECT_EQ(load_followers(store(), "i1").value(), std::vector<std::string>({kCai, kBen}));
 
-  ASSERT_TRUE(store().unfollow_issue("i1", kCai));
-  ASSERT_TRUE(store().unfollow_issue("i1", kCai));
-  ASSERT_TRUE(store().unfollow_issue("i2", kAna));
-  EXPECT_EQ(store().load_followers("i1").value(), std::vector<std::string>({kBen}));
-  EXPECT_TRUE(store().load_followers("i2").value().empty());
+  ASSERT_TRUE(unfollow_issue(store(), "i1", kCai));
+  ASSERT_TRUE(unfollow_issue(store(), "i1", kCai));
+  ASSERT_TRUE(unfollow_issue(store(), "i2", kAna));
+  EXPECT_EQ(load_followers(store(), "i1").value(), std::vector<std::string>({kBen}));
+  EXPECT_TRUE(load_followers(store(), "i2").value().empty());
 
-  auto missing = store().follow_issue("no-such-task", kBen);
+  auto missing = follow_issue(store(), "no-such-task", kBen);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), ErrorKind::Db);
 }
@@ -87,10 +87,10 @@ TEST_F(ActivitiesTest, InboxListsCountsAndMarksUpdates) {
   ASSERT_TRUE(notify({kBen}, update::Assigned{}, "i1"));
   ASSERT_TRUE(notify({kBen}, update::StateChanged{"Doing"}, "i2"));
   ASSERT_TRUE(notify({kBen, kCai}, update::Commented{"looks good"}, "i2"));
-  EXPECT_EQ(store().count_unread_notifications(kBen, kWorkspace).value(), 3);
-  EXPECT_EQ(store().count_unread_notifications(kBen, "other-workspace").value(), 0);
+  EXPECT_EQ(count_unread_notifications(store(), kBen, kWorkspace).value(), 3);
+  EXPECT_EQ(count_unread_notifications(store(), kBen, "other-workspace").value(), 0);
 
-  auto all = store().load_notifications(kBen, kWorkspace, false).value();
+  auto all = load_notifications(store(), kBen, kWorkspace, false).value();
   ASSERT_EQ(all.size(), 3u);
   EXPECT_TRUE(std::holds_alternative<update::Commented>(all[0].kind));  // newest first
   EXPECT_TRUE(std::holds_alternative<update::Assigned>(all[2].kind));
@@ -98,28 +98,28 @@ TEST_F(ActivitiesTest, InboxListsCountsAndMarksUpdates) {
   EXPECT_EQ(all[0].issue_title, "Task i2");
   EXPECT_EQ(all[0].actor_name, std::optional<std::string>("Ana"));
 
-  ASSERT_TRUE(store().mark_notification_read(all[2].id));
+  ASSERT_TRUE(mark_notification_read(store(), all[2].id));
   auto read_at = texts("SELECT read_at FROM notifications WHERE id = '" + all[2].id + "'");
-  ASSERT_TRUE(store().mark_notification_read(all[2].id));  // keeps the first reading time
-  ASSERT_TRUE(store().mark_notification_read("no-such-update"));
+  ASSERT_TRUE(mark_notification_read(store(), all[2].id));  // keeps the first reading time
+  ASSERT_TRUE(mark_notification_read(store(), "no-such-update"));
   EXPECT_EQ(texts("SELECT read_at FROM notifications WHERE id = '" + all[2].id + "'"), read_at);
 
-  auto unread = store().load_notifications(kBen, kWorkspace, true).value();
+  auto unread = load_notifications(store(), kBen, kWorkspace, true).value();
   ASSERT_EQ(unread.size(), 2u);
   for (const auto& n : unread) EXPECT_FALSE(n.read_at.has_value());
-  EXPECT_EQ(store().load_notifications(kBen, kWorkspace, false).value().size(), 3u);
+  EXPECT_EQ(load_notifications(store(), kBen, kWorkspace, false).value().size(), 3u);
 
-  EXPECT_EQ(store().mark_all_notifications_read(kBen, kWorkspace).value(), 2);
-  EXPECT_EQ(store().mark_all_notifications_read(kBen, kWorkspace).value(), 0);
-  EXPECT_EQ(store().count_unread_notifications(kBen, kWorkspace).value(), 0);
-  EXPECT_EQ(store().count_unread_notifications(kCai, kWorkspace).value(), 1);
+  EXPECT_EQ(mark_all_notifications_read(store(), kBen, kWorkspace).value(), 2);
+  EXPECT_EQ(mark_all_notifications_read(store(), kBen, kWorkspace).value(), 0);
+  EXPECT_EQ(count_unread_notifications(store(), kBen, kWorkspace).value(), 0);
+  EXPECT_EQ(count_unread_notifications(store(), kCai, kWorkspace).value(), 1);
 }
 
 TEST_F(ActivitiesTest, InboxShowsTheCurrentTitleAndSurvivesTheActorsAccount) {
   ASSERT_TRUE(notify({kBen}, update::Assigned{}));
   exec("UPDATE issues SET title = 'Renamed' WHERE id = 'i1'");
   exec("UPDATE issues SET creator_id = 'u-ben'; DELETE FROM users WHERE id = 'u-ana'");
-  auto list = store().load_notifications(kBen, kWorkspace, false).value();
+  auto list = load_notifications(store(), kBen, kWorkspace, false).value();
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0].issue_title, "Renamed");
   EXPECT_EQ(list[0].actor_id, std::nullopt);
@@ -131,8 +131,8 @@ TEST_F(ActivitiesTest, InboxPageHoldsAtMostTwoHundred) {
        "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 205) "
        "SELECT 'n' || k, 'w1', 'u-ben', 'i1', 'u-ana', '{\"kind\":\"completed\"}', "
        "'2024-01-01 00:00:00+00:00' FROM n");
-  EXPECT_EQ(store().load_notifications(kBen, kWorkspace, false).value().size(), 200u);
-  EXPECT_EQ(store().count_unread_notifications(kBen, kWorkspace).value(), 205);
+  EXPECT_EQ(load_notifications(store(), kBen, kWorkspace, false).value().size(), 200u);
+  EXPECT_EQ(count_unread_notifications(store(), kBen, kWorkspace).value(), 205);
 }
 
 TEST_F(ActivitiesTest, HistoryIsNewestFirstAndCarriesTheOrigin) {
@@ -140,17 +140,17 @@ TEST_F(ActivitiesTest, HistoryIsNewestFirstAndCarriesTheOrigin) {
   ASSERT_TRUE(activity("i1", activity::TitleChanged{"a", "b"}, "assistant"));
   ASSERT_TRUE(activity("i2", activity::Archived{}));
 
-  auto history = store().load_issue_activities("i1").value();
+  auto history = load_issue_activities(store(), "i1").value();
   ASSERT_EQ(history.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<activity::TitleChanged>(history[0].kind));
   EXPECT_EQ(history[0].via, "assistant");
   EXPECT_EQ(history[1].via, "app");
   EXPECT_EQ(history[1].actor_id, kAna);
 
-  auto recent = store().load_workspace_activities(kWorkspace, 2).value();
+  auto recent = load_workspace_activities(store(), kWorkspace, 2).value();
   ASSERT_EQ(recent.size(), 2u);
   EXPECT_EQ(recent[0].issue_id, "i2");
-  EXPECT_EQ(store().load_workspace_activities("other-workspace", 10).value().size(), 0u);
+  EXPECT_EQ(load_workspace_activities(store(), "other-workspace", 10).value().size(), 0u);
 }
 
 TEST_F(ActivitiesTest, ActivitiesById) {

@@ -4,6 +4,8 @@
 
 #include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
+#include "core/records/attachments.hpp"
+#include "core/records/issue_edit.hpp"
 #include "core/store/error_text.hpp"
 #include "core/store/stored_time.hpp"
 #include "core/store/task_fixture.hpp"
@@ -29,7 +31,7 @@ class AttachmentsTest : public test::TaskFixture {
   Result<Attachment> add(const std::string& name, const std::string& mime = "image/png",
                          const std::string& data = "aGVsbG8=", const std::string& kind = "task",
                          const std::string& owner = "i1") {
-    return store().add_attachment(kind, owner, name, mime, data);
+    return add_attachment(store(), kind, owner, name, mime, data);
   }
   std::int64_t stored_count() { return query_integer("SELECT count(*) FROM attachments"); }
 };
@@ -57,12 +59,22 @@ TEST_F(AttachmentsTest, TheNameIsTheLastSegmentTrimmedAndWithinTheRule) {
       {"a\x7f.txt", refused},
       {"a\u0085.txt", refused},
       {std::string("a\0b", 3), refused},
+      // Never a folder's name, and no direction marks: U+202E shows
+      // "invoice\u202Etxt.exe" as "invoiceexe.txt".
+      {".", refused},
+      {"..", refused},
+      {"docs/..", refused},
+      {" . ", refused},
+      {"invoice\u202Etxt.exe", "invoicetxt.exe"},
+      {"\u2067\u200F a.txt\u2069", "a.txt"},
+      {"\u202E", refused},
+      {".\u202E.", refused},
   };
   for (const Case& c : cases) {
     auto a = add(c.given);
     EXPECT_EQ(a ? a->name : test::error_text(a.error()), c.want) << c.given;
   }
-  EXPECT_EQ(stored_count(), 5);
+  EXPECT_EQ(stored_count(), 7);
 }
 
 TEST_F(AttachmentsTest, OnlyFourImageTypesAreKept) {
@@ -130,7 +142,7 @@ TEST_F(AttachmentsTest, AnAttachmentIsStoredWithItsOwnersWorkspaceAndJournalledW
   json::Value want = json::to_value(a);
   want["data"] = "aGVsbG8=";
   EXPECT_EQ(entries[0].fields, want);
-  EXPECT_EQ(store().load_attachment_data(a.id).value(), "aGVsbG8=");
+  EXPECT_EQ(load_attachment_data(store(), a.id).value(), "aGVsbG8=");
 
   Attachment p = add("plan.pdf", "application/pdf", "aGk=", "project", "p1").value();
   EXPECT_EQ(p.project_id, "p1");
@@ -154,7 +166,8 @@ TEST_F(AttachmentsTest, TheOwnerMustBeATaskOrProjectThatExists) {
   for (const Case& c : cases) EXPECT_EQ(test::outcome(add("f.png", "image/png", "aGk=", c.kind, c.owner)), c.want);
   // The kind is judged before the data.
   EXPECT_EQ(test::outcome(add("f.png", "image/png", "!", "issue")), "Invalid: Choose a project or task for this file.");
-  EXPECT_EQ(test::outcome(store().load_attachments("issue", "i1")), "Invalid: Choose a project or task for this file.");
+  EXPECT_EQ(test::outcome(load_attachments(store(), "issue", "i1")),
+            "Invalid: Choose a project or task for this file.");
   EXPECT_EQ(stored_count(), 0);
 }
 
@@ -162,26 +175,26 @@ TEST_F(AttachmentsTest, ListsLeaveTheDataOutAndDeletingJournalsOnce) {
   Attachment first = add("one.png").value();
   Attachment second = add("two.png").value();
   Attachment on_project = add("three.png", "image/png", "aGk=", "project", "p1").value();
-  auto listed = store().load_attachments("task", "i1").value();
+  auto listed = load_attachments(store(), "task", "i1").value();
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(json::to_value(listed[0]), json::to_value(first));
   EXPECT_EQ(listed[1].id, second.id);
-  auto of_project = store().load_attachments("project", "p1").value();
+  auto of_project = load_attachments(store(), "project", "p1").value();
   ASSERT_EQ(of_project.size(), 1u);
   EXPECT_EQ(of_project[0].id, on_project.id);
-  EXPECT_TRUE(store().load_attachments("task", "i9").value().empty());
+  EXPECT_TRUE(load_attachments(store(), "task", "i9").value().empty());
 
-  ASSERT_TRUE(store().delete_attachment(first.id));
+  ASSERT_TRUE(delete_attachment(store(), first.id));
   auto entries = journal("attachments", first.id);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].op, "delete");
   EXPECT_EQ(entries[1].fields, json::Value::object());
-  EXPECT_EQ(test::outcome(store().delete_attachment(first.id)), "NotFound: file " + first.id);
-  EXPECT_EQ(test::outcome(store().load_attachment_data(first.id)), "NotFound: file " + first.id);
+  EXPECT_EQ(test::outcome(delete_attachment(store(), first.id)), "NotFound: file " + first.id);
+  EXPECT_EQ(test::outcome(load_attachment_data(store(), first.id)), "NotFound: file " + first.id);
 
   // A task's files go with it, with no entries of their own.
-  ASSERT_TRUE(store().delete_issue("i1"));
-  EXPECT_TRUE(store().load_attachments("task", "i1").value().empty());
+  ASSERT_TRUE(delete_issue(store(), "i1"));
+  EXPECT_TRUE(load_attachments(store(), "task", "i1").value().empty());
   EXPECT_EQ(journal("attachments", second.id).size(), 1u);
   EXPECT_EQ(stored_count(), 1);
 }

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "core/json/value_tree.hpp"
+#include "core/model/issue.hpp"
 #include "core/model/workspace.hpp"
+#include "core/records/issue_reads.hpp"
 #include "core/sqlite/transaction.hpp"
 #include "core/store/board_fixture.hpp"
-#include "core/store/columns.hpp"
+#include "core/records/columns.hpp"
 #include "core/store/journal_entries.hpp"
+#include "core/store/stored_time.hpp"
 
 namespace wenlo {
 namespace {
@@ -27,7 +30,7 @@ class ColumnsTest : public test::BoardFixture {
 
   std::vector<std::string> board(const std::string& team = kTeam) {
     std::vector<std::string> names;
-    auto columns = store().load_columns(team).value();
+    auto columns = load_columns(store(), team).value();
     for (const WorkflowState& c : columns) names.push_back(c.name);
     return names;
   }
@@ -61,7 +64,7 @@ TEST_F(ColumnsTest, DefaultColumnsOfANewTeamAreInsertedUnjournalled) {
     made = insert_default_columns(lock->conn(), team).value();
     ASSERT_TRUE(tx->commit());
   }
-  auto loaded = store().load_columns("t3").value();
+  auto loaded = load_columns(store(), "t3").value();
   ASSERT_EQ(loaded.size(), 5u);
   struct Want {
     const char* name;
@@ -89,13 +92,13 @@ TEST_F(ColumnsTest, DefaultColumnsOfANewTeamAreInsertedUnjournalled) {
 }
 
 TEST_F(ColumnsTest, CreatingPlacesTheColumnAndJournalsIt) {
-  auto last = store().create_column(column("  Review  ")).value();
+  auto last = create_column(store(), column("  Review  ")).value();
   EXPECT_EQ(last.name, "Review");
   EXPECT_EQ(last.kind, StateKind::Started);
   EXPECT_EQ(last.color, "#123456");
   EXPECT_EQ(last.icon, "bolt");
-  auto middle = store().create_column(column("QA", std::string(kTodo))).value();
-  auto after_last = store().create_column(column("Shipped", last.id)).value();
+  auto middle = create_column(store(), column("QA", std::string(kTodo))).value();
+  auto after_last = create_column(store(), column("Shipped", last.id)).value();
   EXPECT_EQ(board(), (std::vector<std::string>{"Backlog", "Todo", "QA", "Doing", "Done", "Canceled", "Review",
                                                "Shipped"}));
   EXPECT_GT(middle.position, "a1");
@@ -109,7 +112,7 @@ TEST_F(ColumnsTest, CreatingPlacesTheColumnAndJournalsIt) {
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops WHERE workspace_id = 'w1'"), 3);
 
   // The same name in another team is a different column.
-  EXPECT_TRUE(store().create_column(NewBoardColumn{"t2", "Review", StateKind::Started, "#1", "", std::nullopt}));
+  EXPECT_TRUE(create_column(store(), NewBoardColumn{"t2", "Review", StateKind::Started, "#1", "", std::nullopt}));
 }
 
 TEST_F(ColumnsTest, CreatingRefusesBlankAndTakenNamesAndUnknownPlaces) {
@@ -127,7 +130,7 @@ TEST_F(ColumnsTest, CreatingRefusesBlankAndTakenNamesAndUnknownPlaces) {
       {column("New", std::string("nope")), ErrorKind::NotFound, "column nope"},
   };
   for (const Case& c : cases) {
-    auto r = store().create_column(c.input);
+    auto r = create_column(store(), c.input);
     ASSERT_FALSE(r) << c.text;
     expect_error(r.error(), c.kind, c.text, c.text);
   }
@@ -136,7 +139,7 @@ TEST_F(ColumnsTest, CreatingRefusesBlankAndTakenNamesAndUnknownPlaces) {
 }
 
 TEST_F(ColumnsTest, UpdatingChangesTheGivenFieldsAndJournalsOnlyRealChanges) {
-  auto renamed = store().update_column(kDoing, " doing ", std::nullopt, std::nullopt, std::nullopt).value();
+  auto renamed = update_column(store(), kDoing, " doing ", std::nullopt, std::nullopt, std::nullopt).value();
   EXPECT_EQ(renamed.name, "doing");  // another case of its own name
   auto entries = journal("workflow_states", kDoing);
   ASSERT_EQ(entries.size(), 1u);
@@ -144,12 +147,12 @@ TEST_F(ColumnsTest, UpdatingChangesTheGivenFieldsAndJournalsOnlyRealChanges) {
   EXPECT_EQ(entries[0].fields, json::parse(R"({"name":"doing"})").value());
 
   // Nothing given, or the current values: the column, and no entry.
-  EXPECT_EQ(store().update_column(kDoing, std::nullopt, std::nullopt, std::nullopt, std::nullopt).value().name,
+  EXPECT_EQ(update_column(store(), kDoing, std::nullopt, std::nullopt, std::nullopt, std::nullopt).value().name,
             "doing");
-  EXPECT_TRUE(store().update_column(kDoing, "doing", "#888", "", StateKind::Started));
+  EXPECT_TRUE(update_column(store(), kDoing, "doing", "#888", "", StateKind::Started));
   EXPECT_EQ(journal("workflow_states", kDoing).size(), 1u);
 
-  auto changed = store().update_column(kDoing, std::nullopt, "#fff", "flag", StateKind::Completed).value();
+  auto changed = update_column(store(), kDoing, std::nullopt, "#fff", "flag", StateKind::Completed).value();
   EXPECT_EQ(changed.color, "#fff");
   EXPECT_EQ(changed.icon, "flag");
   EXPECT_EQ(changed.kind, StateKind::Completed);
@@ -171,31 +174,31 @@ TEST_F(ColumnsTest, UpdatingRefusesUnknownColumnsBlankAndTakenNames) {
       {kDoing, " DONE", ErrorKind::Conflict, "There is already a DONE column."},
   };
   for (const Case& c : cases) {
-    auto r = store().update_column(c.id, c.name, "#000", std::nullopt, std::nullopt);
+    auto r = update_column(store(), c.id, c.name, "#000", std::nullopt, std::nullopt);
     ASSERT_FALSE(r) << c.text;
     expect_error(r.error(), c.kind, c.text, c.text);
   }
-  auto doing = store().load_columns(kTeam).value()[2];
+  auto doing = load_columns(store(), kTeam).value()[2];
   EXPECT_EQ(doing.name, "Doing");
   EXPECT_EQ(doing.color, "#888");
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
 }
 
 TEST_F(ColumnsTest, MovingPlacesTheColumnBetweenItsNeighbours) {
-  auto moved = store().move_column(kDone, std::string_view(kBacklog), std::string_view(kTodo)).value();
+  auto moved = move_column(store(), kDone, std::string_view(kBacklog), std::string_view(kTodo)).value();
   EXPECT_GT(moved.position, "a0");
   EXPECT_LT(moved.position, "a1");
   EXPECT_EQ(board(), (std::vector<std::string>{"Backlog", "Done", "Todo", "Doing", "Canceled"}));
-  auto to_end = store().move_column(kBacklog, std::string_view(kCanceled), std::nullopt).value();
+  auto to_end = move_column(store(), kBacklog, std::string_view(kCanceled), std::nullopt).value();
   EXPECT_GT(to_end.position, "a4");
   // With no neighbour at all the key is the first key.
-  EXPECT_EQ(store().move_column(kTodo, std::nullopt, std::nullopt).value().position, "a0");
+  EXPECT_EQ(move_column(store(), kTodo, std::nullopt, std::nullopt).value().position, "a0");
 
   auto entries = journal("workflow_states", kDone);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].fields, json::Value::object({{"position", moved.position}}));
   // Written even when the key is the one the column had.
-  EXPECT_TRUE(store().move_column(kTodo, std::nullopt, std::nullopt));
+  EXPECT_TRUE(move_column(store(), kTodo, std::nullopt, std::nullopt));
   EXPECT_EQ(journal("workflow_states", kTodo).size(), 2u);
 }
 
@@ -217,7 +220,7 @@ TEST_F(ColumnsTest, MovingFailsWithoutChangingAnything) {
       {"s-other", kTodo, std::nullopt, ErrorKind::NotFound, "column s-todo"},
   };
   for (const Case& c : cases) {
-    auto r = store().move_column(c.id, c.after, c.before);
+    auto r = move_column(store(), c.id, c.after, c.before);
     ASSERT_FALSE(r) << c.text;
     expect_error(r.error(), c.kind, c.text, c.text);
   }
@@ -248,7 +251,7 @@ TEST_F(ColumnsTest, DeletingRefusesWhatWouldStrandTasks) {
       {kDoing, "nope", ErrorKind::Invalid, "Tasks can only move to a column on the same board."},
   };
   for (const Case& c : cases) {
-    auto r = store().delete_column(c.id, c.move_to);
+    auto r = delete_column(store(), c.id, c.move_to);
     ASSERT_FALSE(r) << c.text;
     expect_error(r.error(), c.kind, c.text, c.text);
   }
@@ -262,29 +265,81 @@ TEST_F(ColumnsTest, DeletingMovesTheTasksFirstAndJournalsEachThenTheColumn) {
   insert_task("i2", 2, kDoing, "a6");
   exec("UPDATE issues SET archived_at = '2024-02-01 00:00:00+00:00', completed_at = '2024-02-01 00:00:00+00:00' "
        "WHERE id = 'i2'");
-  ASSERT_TRUE(store().delete_column(kDoing, std::string_view(kTodo)));
+  ASSERT_TRUE(delete_column(store(), kDoing, std::string_view(kTodo)));
 
   EXPECT_EQ(board(), (std::vector<std::string>{"Backlog", "Todo", "Done", "Canceled"}));
-  // Only the column and the time changed.
+  // Only the column and the time changed, and a completion out of place in
+  // an unfinished column is dropped as a move drops it.
   EXPECT_EQ(texts("SELECT id || ' ' || state_id || ' ' || position || ' ' || (completed_at IS NOT NULL) || ' ' || "
                   "(updated_at > '2024-01-01 00:00:00+00:00') FROM issues ORDER BY id"),
-            (std::vector<std::string>{"i1 s-todo a5 0 1", "i2 s-todo a6 1 1"}));
+            (std::vector<std::string>{"i1 s-todo a5 0 1", "i2 s-todo a6 0 1"}));
   auto entries = all_entries();
   ASSERT_EQ(entries.size(), 3u);
   std::sort(entries.begin(), entries.begin() + 2);  // the tasks come in no set order
   EXPECT_EQ(entries, (std::vector<std::string>{"update issues i1", "update issues i2",
                                                "delete workflow_states s-doing"}));
   EXPECT_EQ(journal("issues", "i1")[0].fields, json::Value::object({{"stateId", kTodo}}));
-  EXPECT_EQ(texts("SELECT payload FROM sync_ops WHERE op = 'delete'"), std::vector<std::string>{"[]"});
+  // The delete says where the tasks went, for tasks sent into the column elsewhere meanwhile.
+  EXPECT_EQ(texts("SELECT json_extract(payload, '$[0].field') || ' ' || json_extract(payload, '$[0].value') "
+                  "FROM sync_ops WHERE op = 'delete'"),
+            std::vector<std::string>{"heirId s-todo"});
   EXPECT_EQ(query_integer("SELECT count(*) FROM activities"), 0);
 }
 
+TEST_F(ColumnsTest, TasksMovedByADeleteGetTheCompletionOfTheirNewColumn) {
+  const std::string done_before = "2024-02-01 00:00:00+00:00";
+  exec("INSERT INTO workflow_states (id, team_id, name, kind, color, position) VALUES "
+       "('s-shipped', 't1', 'Shipped', 'completed', '#888', 'a5')");
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    bool was_completed;
+    const char* completed_at;  // "" none, "kept", "now"
+  } cases[] = {
+      {"out of a finished column", kDone, kTodo, true, ""},
+      {"into a finished column", kDoing, kDone, false, "now"},
+      {"from one finished column to another", kDone, "s-shipped", true, "kept"},
+      {"into a dropped column", kTodo, kCanceled, false, "now"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Each case on a board of its own columns' copies, so a delete leaves the next case its columns.
+    const std::string from = std::string(c.from) + "-" + std::to_string(++n);
+    exec("INSERT INTO workflow_states (id, team_id, name, kind, color, position) SELECT '" + from +
+         "', team_id, name || '" + std::to_string(n) + "', kind, color, 'b" + std::to_string(n) +
+         "' FROM workflow_states WHERE id = '" + c.from + "'");
+    const std::string task = "t" + std::to_string(n);
+    insert_task(task, n, from);
+    if (c.was_completed) exec("UPDATE issues SET completed_at = '" + done_before + "' WHERE id = '" + task + "'");
+    ASSERT_TRUE(delete_column(store(), from, std::string_view(c.to)));
+    Issue moved = load_issue(store(), task).value();
+    EXPECT_EQ(moved.state_id, c.to);
+    const std::string want = c.completed_at;
+    if (want.empty()) {
+      EXPECT_EQ(moved.completed_at, std::nullopt);
+    } else {
+      ASSERT_TRUE(moved.completed_at);
+      EXPECT_EQ(stored_timestamp_text(*moved.completed_at), want == "kept" ? done_before : texts(
+          "SELECT updated_at FROM issues WHERE id = '" + task + "'").at(0));
+    }
+    // The journal carries the completion with the column when it changed.
+    auto entries = journal("issues", task);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].fields.contains("completedAt"), want != "kept");
+  }
+}
+
 TEST_F(ColumnsTest, DeletingAnEmptyColumnIgnoresTheTarget) {
-  ASSERT_TRUE(store().delete_column(kBacklog, std::string_view("s-other")));
-  ASSERT_TRUE(store().delete_column(kCanceled, std::nullopt));
+  ASSERT_TRUE(delete_column(store(), kBacklog, std::string_view("s-other")));
+  ASSERT_TRUE(delete_column(store(), kCanceled, std::nullopt));
   EXPECT_EQ(board(), (std::vector<std::string>{"Todo", "Doing", "Done"}));
   EXPECT_EQ(all_entries(), (std::vector<std::string>{"delete workflow_states s-backlog",
                                                      "delete workflow_states s-canceled"}));
+  // Each still names a column of its own board for tasks sent into it elsewhere.
+  EXPECT_EQ(texts("SELECT entity_id || ' ' || heir_id FROM sync_tombstones ORDER BY entity_id"),
+            (std::vector<std::string>{"s-backlog s-todo", "s-canceled s-todo"}));
 }
 
 }  // namespace

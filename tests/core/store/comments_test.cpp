@@ -2,7 +2,8 @@
 
 #include "core/json/value_tree.hpp"
 #include "core/model/issue.hpp"
-#include "core/store/activities.hpp"
+#include "core/records/activities.hpp"
+#include "core/records/comments.hpp"
 #include "core/store/board_fixture.hpp"
 
 namespace wenlo {
@@ -14,15 +15,15 @@ class CommentsTest : public test::BoardFixture {
     BoardFixture::SetUp();
     insert_task("i1", 1);
     // Ana filed the task and Ben owns it; both follow it.
-    ASSERT_TRUE(store().follow_issue("i1", kAna));
-    ASSERT_TRUE(store().follow_issue("i1", kBen));
+    ASSERT_TRUE(follow_issue(store(), "i1", kAna));
+    ASSERT_TRUE(follow_issue(store(), "i1", kBen));
   }
   std::vector<std::string> told() { return texts("SELECT user_id FROM notifications ORDER BY user_id"); }
 };
 
 TEST_F(CommentsTest, EmptyBodiesAreRefusedBeforeAnythingIsWritten) {
   for (std::string_view body : {"", "   ", " \t\r\n ", "\u3000"}) {
-    auto c = store().add_comment("i1", kBen, body, std::nullopt);
+    auto c = add_comment(store(), "i1", kBen, body, std::nullopt);
     ASSERT_FALSE(c);
     EXPECT_EQ(c.error().kind(), ErrorKind::Invalid);
     EXPECT_EQ(c.error().message(), "Write something first.");
@@ -32,7 +33,8 @@ TEST_F(CommentsTest, EmptyBodiesAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(CommentsTest, AddingTellsTheFollowersButNotTheAuthorAndJournalsTheInsert) {
-  auto c = store().with_via("assistant").add_comment("i1", kCai, "  First <b>look</b>:\n fine  ", std::nullopt).value();
+  auto c =
+      add_comment(store().with_via("assistant"), "i1", kCai, "  First <b>look</b>:\n fine  ", std::nullopt).value();
   EXPECT_EQ(c.body, "  First <b>look</b>:\n fine  ");
   EXPECT_EQ(c.via, "assistant");
   EXPECT_EQ(c.created_at, c.updated_at);
@@ -42,7 +44,7 @@ TEST_F(CommentsTest, AddingTellsTheFollowersButNotTheAuthorAndJournalsTheInsert)
   EXPECT_EQ(texts("SELECT payload FROM notifications LIMIT 1"),
             std::vector<std::string>({"{\"kind\":\"commented\",\"excerpt\":\"First look: fine\"}"}));
   EXPECT_EQ(query_integer("SELECT count(DISTINCT created_at) FROM notifications"), 1);
-  EXPECT_EQ(store().load_followers("i1").value(), std::vector<std::string>({kAna, kBen, kCai}));
+  EXPECT_EQ(load_followers(store(), "i1").value(), std::vector<std::string>({kAna, kBen, kCai}));
 
   auto entries = journal("comments", c.id);
   ASSERT_EQ(entries.size(), 1u);
@@ -58,7 +60,7 @@ TEST_F(CommentsTest, AddingTellsTheFollowersButNotTheAuthorAndJournalsTheInsert)
 
   // A second comment by Cai tells the others; the author again hears nothing.
   exec("DELETE FROM notifications");
-  auto reply = store().add_comment("i1", kCai, "and a reply", c.id).value();
+  auto reply = add_comment(store(), "i1", kCai, "and a reply", c.id).value();
   EXPECT_EQ(reply.parent_id, std::optional<std::string>(c.id));
   EXPECT_EQ(told(), std::vector<std::string>({kAna, kBen}));
 }
@@ -68,30 +70,31 @@ TEST_F(CommentsTest, RowsThatDoNotExistAbandonTheWholeComment) {
     const char* issue;
     const char* author;
     std::optional<std::string_view> parent;
+    ErrorKind kind;
   };
   const Case cases[] = {
-      {"no-such-task", kBen, std::nullopt},
-      {"i1", "no-such-user", std::nullopt},
-      {"i1", kCai, "no-such-comment"},
+      {"no-such-task", kBen, std::nullopt, ErrorKind::Db},
+      {"i1", "no-such-user", std::nullopt, ErrorKind::Db},
+      {"i1", kCai, "no-such-comment", ErrorKind::NotFound},
   };
   for (const Case& c : cases) {
-    auto added = store().add_comment(c.issue, c.author, "hello", c.parent);
+    auto added = add_comment(store(), c.issue, c.author, "hello", c.parent);
     ASSERT_FALSE(added) << c.issue << " " << c.author;
-    EXPECT_EQ(added.error().kind(), ErrorKind::Db);
+    EXPECT_EQ(added.error().kind(), c.kind);
   }
   EXPECT_EQ(query_integer("SELECT count(*) FROM comments"), 0);
   EXPECT_EQ(query_integer("SELECT count(*) FROM notifications"), 0);
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
-  EXPECT_EQ(store().load_followers("i1").value().size(), 2u);
+  EXPECT_EQ(load_followers(store(), "i1").value().size(), 2u);
 }
 
 TEST_F(CommentsTest, DeletingLeavesATombstoneInPlaceOnce) {
-  auto first = store().add_comment("i1", kBen, "one", std::nullopt).value();
-  ASSERT_TRUE(store().add_comment("i1", kBen, "two", first.id));
-  auto third = store().add_comment("i1", kAna, "three", std::nullopt).value();
-  ASSERT_TRUE(store().delete_comment(first.id));
+  auto first = add_comment(store(), "i1", kBen, "one", std::nullopt).value();
+  ASSERT_TRUE(add_comment(store(), "i1", kBen, "two", first.id));
+  auto third = add_comment(store(), "i1", kAna, "three", std::nullopt).value();
+  ASSERT_TRUE(delete_comment(store(), first.id));
 
-  auto list = store().load_issue_comments("i1").value();
+  auto list = load_issue_comments(store(), "i1").value();
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].id, first.id);
   EXPECT_EQ(list[0].body, "");
@@ -109,7 +112,7 @@ TEST_F(CommentsTest, DeletingLeavesATombstoneInPlaceOnce) {
   EXPECT_EQ(entries[1].fields, expected);
 
   for (const std::string& id : {first.id, std::string("no-such-comment")}) {
-    auto again = store().delete_comment(id);
+    auto again = delete_comment(store(), id);
     ASSERT_FALSE(again);
     EXPECT_EQ(again.error().kind(), ErrorKind::NotFound);
     EXPECT_STREQ(again.error().entity(), "comment");

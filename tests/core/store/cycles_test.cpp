@@ -1,9 +1,10 @@
 #include "core/json/value_tree.hpp"
-#include "core/store/cycles.hpp"
+#include "core/records/cycles.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/model/planning.hpp"
+#include "core/records/issue_reads.hpp"
 #include "core/store/plan_fixture.hpp"
 
 namespace wenlo {
@@ -13,7 +14,7 @@ class CyclesTest : public test::PlanFixture {
  protected:
   Result<Cycle> create(const std::string& starts, const std::string& ends, std::optional<std::string> name = {},
                        const std::string& team = kTeam) {
-    return store().create_cycle(CreateCycleArgs{team, std::move(name), at(starts), at(ends)});
+    return create_cycle(store(), CreateCycleArgs{team, std::move(name), at(starts), at(ends)});
   }
   Cycle add(const std::string& starts, const std::string& ends, std::optional<std::string> name = {},
             const std::string& team = kTeam) {
@@ -26,7 +27,7 @@ class CyclesTest : public test::PlanFixture {
     exec("UPDATE issues SET cycle_id = '" + c.id + "' WHERE id = '" + task + "'");
   }
   std::string cycle_of(const std::string& task) {
-    auto id = store().load_issue(task).value().cycle_id;
+    auto id = load_issue(store(), task).value().cycle_id;
     return id.value_or("none");
   }
 };
@@ -40,7 +41,7 @@ TEST_F(CyclesTest, OpenCyclesMayTouchButNotOverlap) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "insert");
   EXPECT_EQ(entries[0].fields, json::to_value(first));
-  EXPECT_EQ(json::to_value(store().load_cycle(first.id).value()), json::to_value(first));
+  EXPECT_EQ(json::to_value(load_cycle(store(), first.id).value()), json::to_value(first));
 
   const std::string overlap = "Those dates overlap cycle 1. Cycles run one after another.";
   struct Case {
@@ -88,10 +89,10 @@ TEST_F(CyclesTest, NumbersRisePerTeamAndListsRunLatestStartFirst) {
   EXPECT_EQ(c.number, 3);
   finish(a);
   std::vector<std::int64_t> numbers;
-  const std::vector<Cycle> cycles = store().load_cycles(kTeam).value();
+  const std::vector<Cycle> cycles = load_cycles(store(), kTeam).value();
   for (const Cycle& cycle : cycles) numbers.push_back(cycle.number);
   EXPECT_EQ(numbers, (std::vector<std::int64_t>{2, 3, 1}));
-  expect_error(store().load_cycle("c9").error(), ErrorKind::NotFound, "cycle c9");
+  expect_error(load_cycle(store(), "c9").error(), ErrorKind::NotFound, "cycle c9");
 }
 
 TEST_F(CyclesTest, TheActiveCycleRunsFromItsStartUpToItsEnd) {
@@ -111,19 +112,19 @@ TEST_F(CyclesTest, TheActiveCycleRunsFromItsStartUpToItsEnd) {
       {"2024-02-05T00:00:00Z", feb.id},       {"2024-02-12T00:00:00Z", std::string("late")},
   };
   for (const Case& c : cases) {
-    auto got = store().load_active_cycle(kTeam, at(c.moment));
+    auto got = load_active_cycle(store(), kTeam, at(c.moment));
     ASSERT_TRUE(got) << c.moment;
     EXPECT_EQ(*got ? std::optional<std::string>((*got)->id) : std::nullopt, c.active) << c.moment;
   }
   finish(jan);
-  EXPECT_EQ(store().load_active_cycle(kTeam, at("2024-01-05T00:00:00Z")).value(), std::nullopt);
+  EXPECT_EQ(load_active_cycle(store(), kTeam, at("2024-01-05T00:00:00Z")).value(), std::nullopt);
   add_second_team();
-  EXPECT_EQ(store().load_active_cycle("t2", at("2024-01-05T00:00:00Z")).value(), std::nullopt);
+  EXPECT_EQ(load_active_cycle(store(), "t2", at("2024-01-05T00:00:00Z")).value(), std::nullopt);
 }
 
 TEST_F(CyclesTest, TheSummaryCountsOpenTasksAndThoseAddedAfterTheStart) {
   Cycle cycle = add("2024-01-01T00:00:00Z", "2024-01-15T00:00:00Z");
-  CycleCounts empty = store().cycle_summary(cycle.id).value();
+  CycleCounts empty = cycle_summary(store(), cycle.id).value();
   EXPECT_EQ(empty.total + empty.done + empty.in_progress + empty.added_after_start, 0u);
   struct Task {
     const char* id;
@@ -142,12 +143,12 @@ TEST_F(CyclesTest, TheSummaryCountsOpenTasksAndThoseAddedAfterTheStart) {
     put(t.id, cycle);
   }
   exec("UPDATE issues SET archived_at = '2024-01-04 00:00:00+00:00' WHERE id = 'archived'");
-  CycleCounts counts = store().cycle_summary(cycle.id).value();
+  CycleCounts counts = cycle_summary(store(), cycle.id).value();
   EXPECT_EQ(counts.total, 5u);
   EXPECT_EQ(counts.done, 2u);
   EXPECT_EQ(counts.in_progress, 1u);
   EXPECT_EQ(counts.added_after_start, 2u);  // "later" and "done"; "at-start" is not after it
-  expect_error(store().cycle_summary("c9").error(), ErrorKind::NotFound, "cycle c9");
+  expect_error(cycle_summary(store(), "c9").error(), ErrorKind::NotFound, "cycle c9");
 }
 
 TEST_F(CyclesTest, PuttingATaskInACycleRecordsTheLabelsOnlyWhenItChanges) {
@@ -176,7 +177,7 @@ TEST_F(CyclesTest, PuttingATaskInACycleRecordsTheLabelsOnlyWhenItChanges) {
     json::Value fields = json::Value::object();
     fields["cycleId"] = c.to ? json::Value(*c.to) : json::Value();
     Issue task = expect_placed(
-        c.what, [&] { return store().set_issue_cycle("i1", kBen, target); }, c.activity, fields);
+        c.what, [&] { return set_issue_cycle(store(), "i1", kBen, target); }, c.activity, fields);
     EXPECT_EQ(task.cycle_id, c.to) << c.what;
   }
   // The history's stored form names a missing side as null.
@@ -195,7 +196,7 @@ TEST_F(CyclesTest, PuttingATaskInACycleRecordsTheLabelsOnlyWhenItChanges) {
       {"i9", third.id, ErrorKind::NotFound, "task i9"},
   };
   for (const Refused& r : refused) {
-    expect_refused(store().set_issue_cycle(r.task, kAna, r.cycle), r.kind, r.text);
+    expect_refused(set_issue_cycle(store(), r.task, kAna, r.cycle), r.kind, r.text);
   }
   EXPECT_EQ(journal_size(), before);
   EXPECT_EQ(cycle_of("i1"), "none");
@@ -233,11 +234,11 @@ class FinishingCycleTest : public CyclesTest {
 };
 
 TEST_F(FinishingCycleTest, WithNoLaterCycleItMakesOneAsLongRightAfterIt) {
-  CycleCompletion done = store().complete_cycle(cycle_.id, kBen).value();
+  CycleCompletion done = complete_cycle(store(), cycle_.id, kBen).value();
   EXPECT_EQ(done.completed, 2u);
   EXPECT_EQ(done.rolled_over, 3u);
   ASSERT_TRUE(done.next_cycle);
-  Cycle next = store().load_cycle(*done.next_cycle).value();
+  Cycle next = load_cycle(store(), *done.next_cycle).value();
   EXPECT_EQ(next.number, 2);
   EXPECT_EQ(next.name, std::nullopt);
   EXPECT_EQ(next.starts_at, at("2024-01-15T00:00:00Z"));
@@ -246,7 +247,7 @@ TEST_F(FinishingCycleTest, WithNoLaterCycleItMakesOneAsLongRightAfterIt) {
   expect_rolled_over_to(next.id);
   EXPECT_EQ(history("todo"), std::vector<std::string>{text_of(activity::CycleChanged{"Sprint", "Cycle 2"})});
 
-  Cycle finished = store().load_cycle(cycle_.id).value();
+  Cycle finished = load_cycle(store(), cycle_.id).value();
   ASSERT_TRUE(finished.completed_at);
   auto entries = journal("cycles", cycle_.id);
   ASSERT_EQ(entries.size(), 2u);
@@ -254,10 +255,10 @@ TEST_F(FinishingCycleTest, WithNoLaterCycleItMakesOneAsLongRightAfterIt) {
 
   // Once finished, it stays so and nothing more is written.
   const std::int64_t before = journal_size();
-  expect_refused(store().complete_cycle(cycle_.id, kBen), ErrorKind::Conflict, "That cycle is already finished.");
+  expect_refused(complete_cycle(store(), cycle_.id, kBen), ErrorKind::Conflict, "That cycle is already finished.");
   EXPECT_EQ(journal_size(), before);
   EXPECT_EQ(query_integer("SELECT count(*) FROM cycles"), 2);
-  expect_error(store().complete_cycle("c9", kBen).error(), ErrorKind::NotFound, "cycle c9");
+  expect_error(complete_cycle(store(), "c9", kBen).error(), ErrorKind::NotFound, "cycle c9");
 }
 
 TEST_F(FinishingCycleTest, ItHandsTheWorkToTheNextOpenCycleEvenAfterAGap) {
@@ -265,7 +266,7 @@ TEST_F(FinishingCycleTest, ItHandsTheWorkToTheNextOpenCycleEvenAfterAGap) {
   finish(old);
   Cycle far = add("2024-03-01T00:00:00Z", "2024-03-15T00:00:00Z");
   Cycle gap = add("2024-01-18T00:00:00Z", "2024-02-01T00:00:00Z");
-  CycleCompletion done = store().complete_cycle(cycle_.id, kBen).value();
+  CycleCompletion done = complete_cycle(store(), cycle_.id, kBen).value();
   EXPECT_EQ(done.next_cycle, gap.id);
   EXPECT_EQ(done.rolled_over, 3u);
   expect_rolled_over_to(gap.id);
@@ -279,10 +280,10 @@ TEST_F(FinishingCycleTest, AMadeCycleThatWouldOverlapStopsItBeforeAnythingMoves)
   exec(
       "INSERT INTO cycles (id, team_id, number, starts_at, ends_at) VALUES "
       "('odd', 't1', 7, '2024-01-10 00:00:00+00:00', '2024-01-16 00:00:00+00:00')");
-  expect_refused(store().complete_cycle(cycle_.id, kBen), ErrorKind::Invalid,
+  expect_refused(complete_cycle(store(), cycle_.id, kBen), ErrorKind::Invalid,
                  "Those dates overlap cycle 7. Cycles run one after another.");
   for (const char* id : {"todo", "doing", "backlog"}) EXPECT_EQ(cycle_of(id), cycle_.id);
-  EXPECT_EQ(store().load_cycle(cycle_.id).value().completed_at, std::nullopt);
+  EXPECT_EQ(load_cycle(store(), cycle_.id).value().completed_at, std::nullopt);
 }
 
 TEST(FollowingSpan, IsAsLongAsTheSpanAndCheckedAtTheEndOfTime) {

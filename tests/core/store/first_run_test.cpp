@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/store/board_fixture.hpp"
-#include "core/store/first_run.hpp"
+#include "core/records/first_run.hpp"
 #include "core/store/read_refusal.hpp"
 #include "core/store/settings.hpp"
 

@@ -1,11 +1,12 @@
 #include "core/json/value_tree.hpp"
-#include "core/store/goals.hpp"
+#include "core/records/goals.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/model/planning.hpp"
+#include "core/records/issue_reads.hpp"
 #include "core/store/plan_fixture.hpp"
-#include "core/store/projects.hpp"
+#include "core/records/projects.hpp"
 
 namespace wenlo {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 class GoalsTest : public test::PlanFixture {
  protected:
   Project project(const std::string& name, const std::string& workspace = kWorkspace) {
-    return store().create_project(NewProject{workspace, name, "", std::nullopt, std::nullopt}).value();
+    return create_project(store(), NewProject{workspace, name, "", std::nullopt, std::nullopt}).value();
   }
   std::vector<std::string> linked(const std::string& goal) {
     return texts("SELECT project_id FROM initiative_projects WHERE initiative_id = '" + goal + "' ORDER BY rowid");
@@ -26,7 +27,7 @@ class GoalsTest : public test::PlanFixture {
 };
 
 TEST_F(GoalsTest, ANewGoalIsTrimmedPlacedLastAndJournalled) {
-  Initiative first = store().create_initiative(kWorkspace, "  Grow ").value();
+  Initiative first = create_initiative(store(), kWorkspace, "  Grow ").value();
   EXPECT_EQ(first.name, "Grow");
   EXPECT_EQ(first.description, "");
   EXPECT_EQ(first.target_date, std::nullopt);
@@ -40,39 +41,39 @@ TEST_F(GoalsTest, ANewGoalIsTrimmedPlacedLastAndJournalled) {
 
   // An archived goal keeps its place and leaves the list.
   exec("UPDATE initiatives SET archived_at = '2024-02-01 00:00:00+00:00'");
-  Initiative second = store().create_initiative(kWorkspace, "Ship").value();
+  Initiative second = create_initiative(store(), kWorkspace, "Ship").value();
   EXPECT_GT(second.position, first.position);
-  auto listed = store().load_initiatives(kWorkspace).value();
+  auto listed = load_initiatives(store(), kWorkspace).value();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(json::to_value(listed[0]), json::to_value(second));
 
   const std::int64_t before = journal_size();
   for (const char* blank : {"", " \t"}) {
-    expect_error(store().create_initiative(kWorkspace, blank).error(), ErrorKind::Invalid, "A goal needs a name.");
-    expect_error(store().rename_initiative(second.id, blank).error(), ErrorKind::Invalid, "A goal needs a name.");
+    expect_error(create_initiative(store(), kWorkspace, blank).error(), ErrorKind::Invalid, "A goal needs a name.");
+    expect_error(rename_initiative(store(), second.id, blank).error(), ErrorKind::Invalid, "A goal needs a name.");
   }
-  EXPECT_EQ(store().create_initiative("w9", "Lost").error().kind(), ErrorKind::Db);
+  EXPECT_EQ(create_initiative(store(), "w9", "Lost").error().kind(), ErrorKind::Db);
   EXPECT_EQ(journal_size(), before);
 }
 
 TEST_F(GoalsTest, RenamingJournalsTheNameOnlyWhenItChanges) {
-  Initiative goal = store().create_initiative(kWorkspace, "Grow").value();
-  Initiative renamed = store().rename_initiative(goal.id, " Expand ").value();
+  Initiative goal = create_initiative(store(), kWorkspace, "Grow").value();
+  Initiative renamed = rename_initiative(store(), goal.id, " Expand ").value();
   EXPECT_EQ(renamed.name, "Expand");
   EXPECT_EQ(last_fields("initiatives", goal.id), json::Value::object({{"name", "Expand"}}));
-  Initiative same = store().rename_initiative(goal.id, "Expand").value();
+  Initiative same = rename_initiative(store(), goal.id, "Expand").value();
   EXPECT_GT(same.updated_at, renamed.updated_at);
   EXPECT_EQ(journal("initiatives", goal.id).size(), 2u);
 
   const std::int64_t before = journal_size();
-  expect_error(store().rename_initiative("g9", "X").error(), ErrorKind::NotFound, "goal g9");
-  expect_error(store().delete_initiative("g9").error(), ErrorKind::NotFound, "goal g9");
-  expect_error(store().set_initiative_projects("g9", {}).error(), ErrorKind::NotFound, "goal g9");
+  expect_error(rename_initiative(store(), "g9", "X").error(), ErrorKind::NotFound, "goal g9");
+  expect_error(delete_initiative(store(), "g9").error(), ErrorKind::NotFound, "goal g9");
+  expect_error(set_initiative_projects(store(), "g9", {}).error(), ErrorKind::NotFound, "goal g9");
   EXPECT_EQ(journal_size(), before);
 }
 
 TEST_F(GoalsTest, AGoalsProjectsBecomeExactlyTheListAndAreJournalledAsPassed) {
-  Initiative goal = store().create_initiative(kWorkspace, "Grow").value();
+  Initiative goal = create_initiative(store(), kWorkspace, "Grow").value();
   Project a = project("A");
   Project b = project("B");
   Project c = project("C");
@@ -87,51 +88,58 @@ TEST_F(GoalsTest, AGoalsProjectsBecomeExactlyTheListAndAreJournalledAsPassed) {
       {{}, {}, {}},
   };
   for (const Case& k : cases) {
-    ASSERT_TRUE(store().set_initiative_projects(goal.id, k.set));
+    ASSERT_TRUE(set_initiative_projects(store(), goal.id, k.set));
     EXPECT_EQ(linked(goal.id), k.stored);
     EXPECT_EQ(last_fields("initiatives", goal.id), json::Value::object({{"projects", array_of(k.set)}}));
     std::vector<std::string> names;
-    const std::vector<Project> projects = store().load_initiative_projects(goal.id).value();
+    const std::vector<Project> projects = load_initiative_projects(store(), goal.id).value();
     for (const Project& p : projects) names.push_back(p.name);
     EXPECT_EQ(names, k.listed);
   }
   // Archived projects stay linked but are not listed.
-  ASSERT_TRUE(store().set_initiative_projects(goal.id, {a.id, b.id}));
-  ASSERT_TRUE(store().archive_project(a.id, true));
-  ASSERT_EQ(store().load_initiative_projects(goal.id).value().size(), 1u);
+  ASSERT_TRUE(set_initiative_projects(store(), goal.id, {a.id, b.id}));
+  ASSERT_TRUE(archive_project(store(), a.id, true));
+  ASSERT_EQ(load_initiative_projects(store(), goal.id).value().size(), 1u);
   EXPECT_EQ(linked(goal.id).size(), 2u);
+  // The picker shows live projects only: saving what it shows keeps the
+  // put-away one linked, and the journal carries the whole set.
+  ASSERT_TRUE(set_initiative_projects(store(), goal.id, {}));
+  EXPECT_EQ(linked(goal.id), std::vector<std::string>{a.id});
+  EXPECT_EQ(last_fields("initiatives", goal.id), json::Value::object({{"projects", array_of({a.id})}}));
+  ASSERT_TRUE(set_initiative_projects(store(), goal.id, {c.id}));
+  EXPECT_EQ(linked(goal.id), (std::vector<std::string>{c.id, a.id}));
 }
 
 TEST_F(GoalsTest, AProjectOfAnotherWorkspaceOrNoneAtAllChangesNothing) {
   add_other_workspace();
-  Initiative goal = store().create_initiative(kWorkspace, "Grow").value();
+  Initiative goal = create_initiative(store(), kWorkspace, "Grow").value();
   Project here = project("Here");
   Project there = project("There", "w2");
-  ASSERT_TRUE(store().set_initiative_projects(goal.id, {here.id}));
+  ASSERT_TRUE(set_initiative_projects(store(), goal.id, {here.id}));
   const std::int64_t before = journal_size();
-  expect_refused(store().set_initiative_projects(goal.id, {here.id, there.id}), ErrorKind::Invalid,
+  expect_refused(set_initiative_projects(store(), goal.id, {here.id, there.id}), ErrorKind::Invalid,
                  "That project is in a different workspace.");
-  EXPECT_EQ(store().set_initiative_projects(goal.id, {"p9"}).error().kind(), ErrorKind::Db);
+  EXPECT_EQ(set_initiative_projects(store(), goal.id, {"p9"}).error().kind(), ErrorKind::Db);
   EXPECT_EQ(linked(goal.id), std::vector<std::string>{here.id});
   EXPECT_EQ(journal_size(), before);
 }
 
 TEST_F(GoalsTest, DeletingAGoalKeepsItsProjectsAndTheirTasks) {
-  Initiative goal = store().create_initiative(kWorkspace, "Grow").value();
+  Initiative goal = create_initiative(store(), kWorkspace, "Grow").value();
   Project p = project("A");
   insert_task("i1", 1);
   exec("UPDATE issues SET project_id = '" + p.id + "'");
-  ASSERT_TRUE(store().set_initiative_projects(goal.id, {p.id}));
-  ASSERT_TRUE(store().delete_initiative(goal.id));
+  ASSERT_TRUE(set_initiative_projects(store(), goal.id, {p.id}));
+  ASSERT_TRUE(delete_initiative(store(), goal.id));
   EXPECT_EQ(journal("initiatives", goal.id).back().op, "delete");
-  EXPECT_TRUE(store().load_initiatives(kWorkspace).value().empty());
+  EXPECT_TRUE(load_initiatives(store(), kWorkspace).value().empty());
   EXPECT_EQ(query_integer("SELECT count(*) FROM initiative_projects"), 0);
-  EXPECT_EQ(store().load_projects(kWorkspace).value().size(), 1u);
-  EXPECT_EQ(store().load_issue("i1").value().project_id, p.id);
+  EXPECT_EQ(load_projects(store(), kWorkspace).value().size(), 1u);
+  EXPECT_EQ(load_issue(store(), "i1").value().project_id, p.id);
 }
 
 TEST_F(GoalsTest, ProgressCountsTheOpenTasksOfEveryLinkedProject) {
-  Initiative goal = store().create_initiative(kWorkspace, "Grow").value();
+  Initiative goal = create_initiative(store(), kWorkspace, "Grow").value();
   Project live = project("Live");
   Project shelved = project("Shelved");
   const char* tasks[][3] = {{"s", kDoing, "live"},
@@ -146,16 +154,16 @@ TEST_F(GoalsTest, ProgressCountsTheOpenTasksOfEveryLinkedProject) {
          "' WHERE id = '" + id + "'");
   }
   exec("UPDATE issues SET archived_at = '2024-02-01 00:00:00+00:00' WHERE id = 'a'");
-  ASSERT_TRUE(store().set_initiative_projects(goal.id, {live.id}));
-  TaskCounts counts = store().initiative_progress(goal.id).value();
+  ASSERT_TRUE(set_initiative_projects(store(), goal.id, {live.id}));
+  TaskCounts counts = initiative_progress(store(), goal.id).value();
   EXPECT_EQ(counts.total, 3u);
   EXPECT_EQ(counts.done, 2u);
   EXPECT_EQ(counts.in_progress, 1u);
   // A linked archived project still counts.
-  ASSERT_TRUE(store().set_initiative_projects(goal.id, {live.id, shelved.id}));
-  ASSERT_TRUE(store().archive_project(shelved.id, true));
-  EXPECT_EQ(store().initiative_progress(goal.id).value().total, 4u);
-  EXPECT_EQ(store().initiative_progress("g9").value().total, 0u);
+  ASSERT_TRUE(set_initiative_projects(store(), goal.id, {live.id, shelved.id}));
+  ASSERT_TRUE(archive_project(store(), shelved.id, true));
+  EXPECT_EQ(initiative_progress(store(), goal.id).value().total, 4u);
+  EXPECT_EQ(initiative_progress(store(), "g9").value().total, 0u);
 }
 
 }  // namespace

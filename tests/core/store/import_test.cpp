@@ -9,8 +9,10 @@
 #include "core/json/value_tree.hpp"
 #include "core/messages/args.hpp"
 #include "core/messages/results_tools.hpp"
-#include "core/store/import.hpp"
-#include "core/store/rules.hpp"
+#include "core/records/import.hpp"
+#include "core/records/issue_create.hpp"
+#include "core/records/labels_links.hpp"
+#include "core/records/rules.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/stored_time.hpp"
 #include "core/store/task_fixture.hpp"
@@ -31,7 +33,7 @@ ImportRow row(const std::string& title, std::vector<std::string> labels = {},
 class ImportTest : public test::TaskFixture {
  protected:
   Result<std::uint64_t> apply(const ImportPreview& preview, const std::map<std::string, std::string>& statuses = {}) {
-    return store().apply_import(kWorkspace, kTeam, kAna, preview, statuses);
+    return apply_import(store(), kWorkspace, kTeam, kAna, preview, statuses);
   }
   // "<number> <title> <column>" of every task, in board order within each column.
   std::vector<std::string> tasks() {
@@ -51,7 +53,7 @@ TEST_F(ImportTest, NoRowsFilesNothingAndMakesNoTag) {
 }
 
 TEST_F(ImportTest, TagsDifferingOnlyInCaseAreOneTagAndAStoredOneIsReused) {
-  ASSERT_TRUE(store().create_label(kWorkspace, "Bug", "#f00"));
+  ASSERT_TRUE(create_label(store(), kWorkspace, "Bug", "#f00"));
   ImportPreview preview;
   preview.labels = {"bug", "FEATURE", "BUG", "Feature", "feature"};
   preview.tasks = {row("One", {"BUG", "feature", "unknown"}), row("Two", {"Feature"}), row("Three")};
@@ -104,9 +106,9 @@ TEST_F(ImportTest, FailuresKeepWhatWasMadeBeforeThem) {
 }
 
 TEST_F(ImportTest, ARowsTagsReplaceThoseARulePutOnAndNoTagsKeepThem) {
-  auto urgent = store().create_label(kWorkspace, "Triage", "#111").value();
-  ASSERT_TRUE(store().create_automation(
-      NewAutomation{kTeam, "tag new work", trigger::Created{}, {}, {action::AddLabel{urgent.id}}}));
+  auto urgent = create_label(store(), kWorkspace, "Triage", "#111").value();
+  ASSERT_TRUE(create_automation(
+      store(), NewAutomation{kTeam, "tag new work", trigger::Created{}, {}, {action::AddLabel{urgent.id}}}));
   ImportPreview preview;
   preview.labels = {"Bug"};
   preview.tasks = {row("Tagged", {"bug"}), row("Bare")};
@@ -165,7 +167,7 @@ class ImportTraceTest : public ImportTest {
 // row's tags one by one would: row, tags, history, followers and journal.
 TEST_F(ImportTraceTest, AnImportedTaskEqualsTheSameTaskFiledOneByOne) {
   const Store clocked = store().with_clock(fixed_clock(read_stored_timestamp("2025-03-01 10:00:00+00:00").value()));
-  const auto triage = store().create_label(kWorkspace, "Triage", "#111").value();
+  const auto triage = create_label(store(), kWorkspace, "Triage", "#111").value();
   struct Case {
     const char* name;
     bool auto_priority;
@@ -196,13 +198,15 @@ TEST_F(ImportTraceTest, AnImportedTaskEqualsTheSameTaskFiledOneByOne) {
     ASSERT_TRUE(write_setting(store(), setting::kAutoTag, c.auto_tag ? "on" : "off"));
     exec("DELETE FROM automations");
     if (c.rule) {
-      ASSERT_TRUE(store().create_automation(NewAutomation{
-          kTeam, "triage new work", trigger::Created{}, {}, {action::AddLabel{triage.id}, action::MoveTo{kDone}}}));
+      ASSERT_TRUE(create_automation(
+          store(),
+          NewAutomation{
+              kTeam, "triage new work", trigger::Created{}, {}, {action::AddLabel{triage.id}, action::MoveTo{kDone}}}));
     }
     ImportPreview preview;
     preview.labels = c.row.labels;
     preview.tasks = {c.row};
-    ASSERT_EQ(clocked.apply_import(kWorkspace, kTeam, kAna, preview, statuses).value(), 1u);
+    ASSERT_EQ(apply_import(clocked, kWorkspace, kTeam, kAna, preview, statuses).value(), 1u);
     const std::string imported = id_of(c.row.title);
 
     NewIssue n = new_issue(c.row.title);
@@ -211,14 +215,14 @@ TEST_F(ImportTraceTest, AnImportedTaskEqualsTheSameTaskFiledOneByOne) {
     n.priority = c.row.priority;
     n.estimate = c.row.estimate;
     if (c.row.due_date) n.due_date = read_import_due_date(*c.row.due_date);
-    const Issue filed = clocked.create_issue(n).value();
+    const Issue filed = create_issue(clocked, n).value();
     std::vector<std::string> tag_ids;
     for (const std::string& name : c.row.labels) {
       // Of two tags differing only in case, the import takes the later.
       const std::string same_name = "lower(name) = lower('" + name + "')";
       tag_ids.push_back(texts("SELECT id FROM labels WHERE " + same_name + " ORDER BY name, id").back());
     }
-    if (!tag_ids.empty()) ASSERT_TRUE(clocked.set_issue_labels(filed.id, tag_ids));
+    if (!tag_ids.empty()) ASSERT_TRUE(set_issue_labels(clocked, filed.id, tag_ids));
 
     const auto want = trace(filed.id);
     EXPECT_GE(want.size(), 4u);  // a row, its history, a follower and its journal entry at least

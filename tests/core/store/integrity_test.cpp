@@ -16,15 +16,29 @@
 #include "core/model/sticky.hpp"
 #include "core/model/view.hpp"
 #include "core/model/workspace.hpp"
-#include "core/store/columns.hpp"
-#include "core/store/issue_changes.hpp"
-#include "core/store/labels_links.hpp"
-#include "core/store/milestones.hpp"
-#include "core/store/projects.hpp"
-#include "core/store/recurrences.hpp"
-#include "core/store/rules.hpp"
+#include "core/records/activities.hpp"
+#include "core/records/attachments.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/comments.hpp"
+#include "core/records/cycles.hpp"
+#include "core/records/goals.hpp"
+#include "core/records/import.hpp"
+#include "core/model/issue_changes.hpp"
+#include "core/records/issue_create.hpp"
+#include "core/records/issue_edit.hpp"
+#include "core/records/labels_links.hpp"
+#include "core/records/milestones.hpp"
+#include "core/records/note_attachments.hpp"
+#include "core/records/projects.hpp"
+#include "core/records/recurrences.hpp"
+#include "core/records/rules.hpp"
+#include "core/records/teams.hpp"
+#include "core/records/templates.hpp"
+#include "core/records/time_entries.hpp"
+#include "core/records/users.hpp"
+#include "core/records/views.hpp"
 #include "core/store/store.hpp"
-#include "core/store/stickies.hpp"
+#include "core/records/stickies.hpp"
 #include "core/store/store_fixture.hpp"
 #include "core/util/random.hpp"
 
@@ -67,13 +81,13 @@ TEST_F(IntegrityTest, EveryKindOfRecordLeavesAConsistentFile) {
   const Store& s = store();
   User ana{new_uuid_v4(), "ana@example.com", "Ana", std::nullopt, current_time()};
   User ben{new_uuid_v4(), "ben@example.com", "Ben", std::nullopt, current_time()};
-  ok(s.upsert_user(ana), "user");
-  ok(s.upsert_user(ben), "second user");
-  Workspace ws = ok(s.create_workspace("Acme", "acme"), "workspace");
-  Team team = ok(s.create_team(ws.id, "Engineering", "ENG"), "team");
-  ok(s.add_team_member(team.id, ana.id), "member");
-  WorkflowState review = ok(s.create_column(NewBoardColumn{team.id, "Review", StateKind::Started, "#f80", "", {}}),
-                            "column");
+  ok(upsert_user(s, ana), "user");
+  ok(upsert_user(s, ben), "second user");
+  Workspace ws = ok(create_workspace(s, "Acme", "acme"), "workspace");
+  Team team = ok(create_team(s, ws.id, "Engineering", "ENG"), "team");
+  ok(add_team_member(s, team.id, ana.id), "member");
+  WorkflowState review =
+      ok(create_column(s, NewBoardColumn{team.id, "Review", StateKind::Started, "#f80", "", {}}), "column");
 
   // A seeded board: many tasks, some owned, some with a parent.
   std::vector<Issue> tasks;
@@ -87,48 +101,48 @@ TEST_F(IntegrityTest, EveryKindOfRecordLeavesAConsistentFile) {
     n.priority = static_cast<Priority>(i % 5);
     if (i % 3 == 0) n.assignee_id = ben.id;
     if (i > 0 && i % 7 == 0) n.parent_id = tasks.front().id;
-    tasks.push_back(ok(s.create_issue(n), "task"));
+    tasks.push_back(ok(create_issue(s, n), "task"));
   }
   const Issue& first = tasks[0];
   const Issue& second = tasks[1];
 
-  Label bug = ok(s.create_label(ws.id, "bug", "#e00"), "tag");
-  ok(s.set_issue_labels(second.id, {bug.id}), "tags of a task");
-  ok(s.relate_issues(first.id, second.id, RelationKind::Blocks), "link");
-  ok(s.move_issue(second.id, ana.id, review.id, std::nullopt, std::nullopt), "move");
-  ok(s.follow_issue(second.id, ana.id), "follow");
-  ok(s.add_comment(second.id, ben.id, "Seen it too.", std::nullopt), "comment");
-  ok(s.create_automation(NewAutomation{team.id, "Own it", trigger::MovedTo{review.id}, {}, {action::Assign{ana.id}}}),
+  Label bug = ok(create_label(s, ws.id, "bug", "#e00"), "tag");
+  ok(set_issue_labels(s, second.id, {bug.id}), "tags of a task");
+  ok(relate_issues(s, first.id, second.id, RelationKind::Blocks), "link");
+  ok(move_issue(s, second.id, ana.id, review.id, std::nullopt, std::nullopt), "move");
+  ok(follow_issue(s, second.id, ana.id), "follow");
+  ok(add_comment(s, second.id, ben.id, "Seen it too.", std::nullopt), "comment");
+  ok(create_automation(s, NewAutomation{team.id, "Own it", trigger::MovedTo{review.id}, {}, {action::Assign{ana.id}}}),
      "rule");
 
-  Project project = ok(s.create_project(NewProject{ws.id, "Launch", "The first release.", ana.id, std::nullopt}),
-                       "project");
-  Milestone beta = ok(s.create_milestone(NewMilestone{project.id, "Beta", std::nullopt}), "milestone");
-  ok(s.set_issue_project(first.id, ana.id, project.id), "task in project");
-  ok(s.set_issue_milestone(first.id, ana.id, beta.id), "task in milestone");
-  Initiative goal = ok(s.create_initiative(ws.id, "Grow"), "goal");
-  ok(s.set_initiative_projects(goal.id, {project.id}), "goal's projects");
+  Project project =
+      ok(create_project(s, NewProject{ws.id, "Launch", "The first release.", ana.id, std::nullopt}), "project");
+  Milestone beta = ok(create_milestone(s, NewMilestone{project.id, "Beta", std::nullopt}), "milestone");
+  ok(set_issue_project(s, first.id, ana.id, project.id), "task in project");
+  ok(set_issue_milestone(s, first.id, ana.id, beta.id), "task in milestone");
+  Initiative goal = ok(create_initiative(s, ws.id, "Grow"), "goal");
+  ok(set_initiative_projects(s, goal.id, {project.id}), "goal's projects");
 
   const Timestamp now = current_time();
-  Cycle cycle = ok(s.create_cycle(CreateCycleArgs{team.id, "Sprint", Timestamp::from_parts(now.seconds() - 86'400, 0),
-                                                  Timestamp::from_parts(now.seconds() + 86'400, 0)}),
+  Cycle cycle = ok(create_cycle(s, CreateCycleArgs{team.id, "Sprint", Timestamp::from_parts(now.seconds() - 86'400, 0),
+                                                   Timestamp::from_parts(now.seconds() + 86'400, 0)}),
                    "cycle");
-  ok(s.set_issue_cycle(first.id, ana.id, cycle.id), "task in cycle");
-  ok(s.create_view(ws.id, ana.id, "Mine", ViewSpec{}, team.id, false), "view");
+  ok(set_issue_cycle(s, first.id, ana.id, cycle.id), "task in cycle");
+  ok(create_view(s, ws.id, ana.id, "Mine", ViewSpec{}, team.id, false), "view");
 
   IssueTemplate payload;
   payload.title = "Weekly report";
   payload.label_ids = {bug.id};
-  Template tmpl = ok(s.create_template(ws.id, team.id, "Report", payload), "template");
-  ok(s.create_issue_from_template(tmpl.id, team.id, ana.id), "task from template");
-  ok(s.create_recurrence(ws.id, team.id, tmpl.id, Cadence::Weekly, 1, Timestamp::from_parts(now.seconds() - 60, 0)),
+  Template tmpl = ok(create_template(s, ws.id, team.id, "Report", payload), "template");
+  ok(create_issue_from_template(s, tmpl.id, team.id, ana.id), "task from template");
+  ok(create_recurrence(s, ws.id, team.id, tmpl.id, Cadence::Weekly, 1, Timestamp::from_parts(now.seconds() - 60, 0)),
      "repeating work");
-  ok(s.run_due_recurrences(now, ana), "repeating work run");
+  ok(run_due_recurrences(s, now, ana), "repeating work run");
 
-  ok(s.log_time(first.id, ana.id, 45, "review"), "time entry");
-  ok(s.start_timer(second.id, ana.id), "timer");
-  ok(s.add_attachment("task", first.id, "log.txt", "text/plain", "aGVsbG8="), "attachment");
-  ok(s.add_attachment("project", project.id, "plan.txt", "text/plain", "cGxhbg=="), "project attachment");
+  ok(log_time(s, first.id, ana.id, 45, "review"), "time entry");
+  ok(start_timer(s, second.id, ana.id), "timer");
+  ok(add_attachment(s, "task", first.id, "log.txt", "text/plain", "aGVsbG8="), "attachment");
+  ok(add_attachment(s, "project", project.id, "plan.txt", "text/plain", "cGxhbg=="), "project attachment");
 
   Sticky note;
   note.id = new_uuid_v4();
@@ -141,18 +155,18 @@ TEST_F(IntegrityTest, EveryKindOfRecordLeavesAConsistentFile) {
   note.issue_id = first.id;
   note.created_at = now;
   note.updated_at = now;
-  ok(s.save_sticky(note), "sticky");
-  ok(s.add_note_image(note.id, "shot.png", "image/png", sqlite::Bytes(64, 7)), "picture");
-  ok(s.attach_note(first.id, "/home/ana/notes/printer.plm", "Printer"), "note file");
+  ok(save_sticky(s, note), "sticky");
+  ok(add_note_image(s, note.id, "shot.png", "image/png", sqlite::Bytes(64, 7)), "picture");
+  ok(attach_note(s, first.id, "/home/ana/notes/printer.plm", "Printer"), "note file");
 
   ImportPreview preview;
   preview.labels = {"Imported"};
   preview.tasks.push_back(ImportRow{"From the old tracker", "", std::nullopt, Priority::High, std::nullopt,
                                     {"Imported"}, "2024-06-01", 3, 2});
-  ok(s.apply_import(ws.id, team.id, ana.id, preview, {}), "import");
+  ok(apply_import(s, ws.id, team.id, ana.id, preview, {}), "import");
 
-  ok(s.complete_cycle(cycle.id, ana.id), "finished cycle");
-  ok(s.delete_issue(tasks.back().id), "deleted task");
+  ok(complete_cycle(s, cycle.id, ana.id), "finished cycle");
+  ok(delete_issue(s, tasks.back().id), "deleted task");
 
   EXPECT_GT(query_integer("SELECT count(*) FROM sync_ops"), 0);
   EXPECT_GT(query_integer("SELECT count(*) FROM notifications"), 0);

@@ -1,5 +1,6 @@
 #include "core/json/value_tree.hpp"
-#include "core/store/issue_create.hpp"
+#include "core/records/activities.hpp"
+#include "core/records/issue_create.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <thread>
 
 #include "core/classify/prediction.hpp"
-#include "core/store/rules.hpp"
+#include "core/records/issue_edit.hpp"
+#include "core/records/labels_links.hpp"
+#include "core/records/rules.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/task_fixture.hpp"
 #include "core/text/text_document.hpp"
@@ -27,7 +30,7 @@ class IssueCreateTest : public test::TaskFixture {
 };
 
 TEST_F(IssueCreateTest, ABlankTitleIsRefusedBeforeAnythingIsWritten) {
-  auto r = store().create_issue(new_issue(" \t "));
+  auto r = create_issue(store(), new_issue(" \t "));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), ErrorKind::Invalid);
   EXPECT_EQ(r.error().message(), "A task needs a title.");
@@ -53,7 +56,7 @@ TEST_F(IssueCreateTest, NumbersFollowTheCounterAndTheHighestTask) {
   exec("DELETE FROM issues; UPDATE teams SET next_issue_number = 1");
   file("one");
   Issue two = file("two");
-  ASSERT_TRUE(store().delete_issue(two.id));
+  ASSERT_TRUE(delete_issue(store(), two.id));
   EXPECT_EQ(file("three").number, 3);
 }
 
@@ -76,7 +79,7 @@ TEST_F(IssueCreateTest, NumbersRunOutWithAnErrorInsteadOfOverflowing) {
   for (const Case& c : cases) {
     exec("DELETE FROM issues; UPDATE teams SET next_issue_number = " + std::to_string(c.counter));
     if (c.highest > 0) insert_task("old", c.highest);
-    auto r = store().create_issue(new_issue("numbered"));
+    auto r = create_issue(store(), new_issue("numbered"));
     if (c.number > 0) {
       ASSERT_TRUE(r) << c.counter << " " << c.highest << ": " << r.error().display();
       EXPECT_EQ(r->number, c.number);
@@ -128,7 +131,7 @@ TEST_F(IssueCreateTest, ColumnsOffTheBoardOrMissingAreRefused) {
     auto n = new_issue("misplaced");
     n.team_id = c.team;
     n.state_id = c.column;
-    auto r = store().create_issue(n);
+    auto r = create_issue(store(), n);
     ASSERT_FALSE(r) << c.text;
     EXPECT_EQ(r.error().kind(), c.kind);
     if (c.kind == ErrorKind::NotFound) {
@@ -156,11 +159,11 @@ TEST_F(IssueCreateTest, HistoryFollowersAndTheOwnersUpdate) {
   for (const Case& c : cases) {
     auto n = new_issue("owned");
     n.assignee_id = c.owner;
-    Issue issue = assistant.create_issue(n).value();
+    Issue issue = create_issue(assistant, n).value();
     EXPECT_EQ(issue.via, "assistant");
-    EXPECT_EQ(store().load_followers(issue.id).value(), c.followers);
+    EXPECT_EQ(load_followers(store(), issue.id).value(), c.followers);
     EXPECT_EQ(updates(issue.id), c.updates);
-    auto activities = store().load_issue_activities(issue.id).value();
+    auto activities = load_issue_activities(store(), issue.id).value();
     ASSERT_EQ(activities.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<activity::Created>(activities[0].kind));
     EXPECT_EQ(activities[0].actor_id, kAna);
@@ -171,7 +174,7 @@ TEST_F(IssueCreateTest, HistoryFollowersAndTheOwnersUpdate) {
 TEST_F(IssueCreateTest, AFailedInsertLeavesNothingBehind) {
   auto n = new_issue("owned by nobody");
   n.assignee_id = "nobody";
-  auto r = store().create_issue(n);
+  auto r = create_issue(store(), n);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), ErrorKind::Db);
   EXPECT_EQ(counter(), 1);
@@ -254,7 +257,7 @@ TEST_F(IssueCreateTest, ASuggestedTagReusesTheWorkspacesTagOfThatName) {
   std::string lower = "  " + names[static_cast<int>(suggest_priority_and_tag(title, "").tag)] + " ";
   exec("INSERT INTO labels (id, workspace_id, name, color) VALUES ('l1', 'w1', '" + lower + "', '#000')");
   Issue issue = file(title);
-  EXPECT_EQ(store().load_issue_label_ids(issue.id).value(), std::vector<std::string>({"l1"}));
+  EXPECT_EQ(load_issue_label_ids(store(), issue.id).value(), std::vector<std::string>({"l1"}));
   EXPECT_EQ(query_integer("SELECT count(*) FROM labels"), 1);
   auto labels = journal("issues", issue.id).back();
   EXPECT_EQ(labels.fields, json::parse(R"({"labelIds":["l1"]})").value());
@@ -262,9 +265,9 @@ TEST_F(IssueCreateTest, ASuggestedTagReusesTheWorkspacesTagOfThatName) {
   // A task that carries a tag already gets no other.
   Issue tagged = file("second");
   EXPECT_TRUE(apply_suggested_tag(store(), tagged, SuggestedTag::Optimization));
-  EXPECT_EQ(store().load_issue_label_ids(tagged.id).value().size(), 1u);
+  EXPECT_EQ(load_issue_label_ids(store(), tagged.id).value().size(), 1u);
   EXPECT_TRUE(apply_suggested_tag(store(), tagged, SuggestedTag::Bug));
-  EXPECT_EQ(store().load_issue_label_ids(tagged.id).value().size(), 1u);
+  EXPECT_EQ(load_issue_label_ids(store(), tagged.id).value().size(), 1u);
 }
 
 TEST_F(IssueCreateTest, ATagClassWithoutARowIsRefused) {
@@ -273,7 +276,7 @@ TEST_F(IssueCreateTest, ATagClassWithoutARowIsRefused) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().kind(), ErrorKind::Invalid);
   EXPECT_EQ(s.error().message(), "There is no tag for that kind of task.");
-  EXPECT_TRUE(store().load_issue_label_ids(issue.id).value().empty());
+  EXPECT_TRUE(load_issue_label_ids(store(), issue.id).value().empty());
   EXPECT_EQ(query_integer("SELECT count(*) FROM labels"), 0);
 }
 
@@ -303,11 +306,11 @@ TEST_F(IssueCreateTest, EachHandleStampsItsOwnOriginUnderConcurrentWrites) {
   for (const std::string& origin : origins) {
     writers.emplace_back([this, handle = store().with_via(origin), origin] {
       for (int n = 0; n < kTasksEach; ++n) {
-        auto issue = handle.create_issue(new_issue(origin));
+        auto issue = create_issue(handle, new_issue(origin));
         ASSERT_TRUE(issue);
         IssuePatch patch;
         patch.title = origin + " " + std::to_string(n);
-        ASSERT_TRUE(handle.update_issue(issue->id, kAna, patch));
+        ASSERT_TRUE(update_issue(handle, issue->id, kAna, patch));
       }
     });
   }
@@ -327,7 +330,7 @@ TEST_F(IssueCreateTest, EachHandleStampsItsOwnOriginUnderConcurrentWrites) {
 
 TEST_F(IssueCreateTest, TheAnswerShowsWhatTheRulesDid) {
   NewAutomation rule{kTeam, "Start new work", trigger::Created{}, {}, {action::MoveTo{kDoing}}};
-  ASSERT_TRUE(store().create_automation(rule));
+  ASSERT_TRUE(create_automation(store(), rule));
   Issue issue = file("ruled");
   EXPECT_EQ(issue.state_id, kDoing);
   EXPECT_EQ(history(issue.id).back(), R"({"kind":"stateChanged","from":"Todo","to":"Doing","from_id":"s-todo"})");

@@ -1,4 +1,6 @@
-#include "core/store/issue_edit.hpp"
+#include "core/records/activities.hpp"
+#include "core/records/comments.hpp"
+#include "core/records/issue_edit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +99,10 @@ class IssueEditTest : public test::TaskFixture {
     task = file("Write the report");
   }
   IssuePatch patch() { return IssuePatch{}; }
-  Result<Issue> edit(const IssuePatch& p, const char* actor = kAna) { return store().update_issue(task.id, actor, p); }
+  Result<Issue> edit(const IssuePatch& p, const char* actor = kAna) { return update_issue(store(), task.id, actor, p); }
   Result<Issue> move(const std::string& state, std::optional<std::string_view> before = std::nullopt,
                      std::optional<std::string_view> after = std::nullopt, const char* actor = kAna) {
-    return store().move_issue(task.id, actor, state, before, after);
+    return move_issue(store(), task.id, actor, state, before, after);
   }
   std::size_t journal_size() { return journal("issues", task.id).size(); }
 
@@ -110,7 +112,7 @@ class IssueEditTest : public test::TaskFixture {
 TEST_F(IssueEditTest, AnEmptyPatchWritesNothing) {
   auto same = edit(patch()).value();
   EXPECT_EQ(same.updated_at, task.updated_at);
-  auto missing = store().update_issue("no-such-task", kAna, patch());
+  auto missing = update_issue(store(), "no-such-task", kAna, patch());
   ASSERT_FALSE(missing);
   EXPECT_STREQ(missing.error().entity(), "task");
 }
@@ -127,7 +129,7 @@ TEST_F(IssueEditTest, TheSameTitleIsWrittenButRecordsAndJournalsNothing) {
 
 TEST_F(IssueEditTest, RefusedEditsChangeNothing) {
   Issue child = file(new_issue("child"));
-  ASSERT_TRUE(store().update_issue(child.id, kAna, [&] {
+  ASSERT_TRUE(update_issue(store(), child.id, kAna, [&] {
     IssuePatch p;
     p.parent_id = json::Patch<std::string>::set(task.id);
     return p;
@@ -135,7 +137,7 @@ TEST_F(IssueEditTest, RefusedEditsChangeNothing) {
   Issue grandchild = file("grandchild");
   IssuePatch under_child;
   under_child.parent_id = json::Patch<std::string>::set(child.id);
-  ASSERT_TRUE(store().update_issue(grandchild.id, kAna, under_child));
+  ASSERT_TRUE(update_issue(store(), grandchild.id, kAna, under_child));
 
   struct Case {
     const char* what;
@@ -185,7 +187,7 @@ TEST_F(IssueEditTest, RefusedEditsChangeNothing) {
   // A parent elsewhere in the tree is fine.
   IssuePatch sibling;
   sibling.parent_id = json::Patch<std::string>::set(task.id);
-  EXPECT_TRUE(store().update_issue(grandchild.id, kAna, sibling));
+  EXPECT_TRUE(update_issue(store(), grandchild.id, kAna, sibling));
 }
 
 TEST_F(IssueEditTest, OwnerChangesTellTheOwnersAndFollowTheTask) {
@@ -209,7 +211,7 @@ TEST_F(IssueEditTest, OwnerChangesTellTheOwnersAndFollowTheTask) {
     seen = all.size();
   }
   // Losing ownership keeps the subscription.
-  EXPECT_EQ(store().load_followers(task.id).value(), std::vector<std::string>({kAna, kBen, kCai}));
+  EXPECT_EQ(load_followers(store(), task.id).value(), std::vector<std::string>({kAna, kBen, kCai}));
   EXPECT_EQ(texts("SELECT payload FROM activities WHERE payload LIKE '%assigneeChanged%' ORDER BY created_at"),
             std::vector<std::string>({R"({"kind":"assigneeChanged","from":null,"to":"u-ana"})",
                                       R"({"kind":"assigneeChanged","from":"u-ana","to":"u-ben"})",
@@ -251,7 +253,7 @@ TEST_F(IssueEditTest, DescriptionsGoThroughTheTextDocument) {
 }
 
 TEST_F(IssueEditTest, TheColumnThroughAnEditKeepsCompletionButTellsNobody) {
-  ASSERT_TRUE(store().follow_issue(task.id, kBen));
+  ASSERT_TRUE(follow_issue(store(), task.id, kBen));
   struct Step {
     const char* column;
     bool completed;
@@ -291,7 +293,7 @@ TEST_F(IssueEditTest, ArchivingAgainRenewsTheTimeQuietly) {
 }
 
 TEST_F(IssueEditTest, MovingBetweenColumnsStampsCompletionAndTellsFollowers) {
-  ASSERT_TRUE(store().follow_issue(task.id, kBen));
+  ASSERT_TRUE(follow_issue(store(), task.id, kBen));
   struct Step {
     const char* column;
     const char* actor;
@@ -319,7 +321,7 @@ TEST_F(IssueEditTest, MovingWithinAColumnPlacesBetweenTheNeighbours) {
   Issue third = file("third");
   ASSERT_EQ(second.position, "a1");
   ASSERT_EQ(third.position, "a2");
-  ASSERT_TRUE(store().follow_issue(task.id, kBen));
+  ASSERT_TRUE(follow_issue(store(), task.id, kBen));
 
   auto moved = move(kTodo, second.id, third.id).value();
   EXPECT_GT(moved.position, second.position);
@@ -332,7 +334,7 @@ TEST_F(IssueEditTest, MovingWithinAColumnPlacesBetweenTheNeighbours) {
   // A neighbour must be a task of the target column: a missing one or one of
   // another column refuses the move and leaves the task where it was.
   Issue elsewhere = file("elsewhere");
-  ASSERT_TRUE(store().move_issue(elsewhere.id, kAna, kDoing, std::nullopt, std::nullopt));
+  ASSERT_TRUE(move_issue(store(), elsewhere.id, kAna, kDoing, std::nullopt, std::nullopt));
   struct Refused {
     std::optional<std::string_view> before, after;
     ErrorKind kind;
@@ -367,7 +369,7 @@ TEST_F(IssueEditTest, MovingToAColumnOffTheBoardIsRefused) {
     EXPECT_STREQ(r.error().entity(), "status");
     EXPECT_EQ(load(task.id).state_id, kTodo);
   }
-  auto missing = store().move_issue("no-such-task", kAna, kDone, std::nullopt, std::nullopt);
+  auto missing = move_issue(store(), "no-such-task", kAna, kDone, std::nullopt, std::nullopt);
   ASSERT_FALSE(missing);
   EXPECT_STREQ(missing.error().entity(), "task");
 }
@@ -376,10 +378,10 @@ TEST_F(IssueEditTest, DeletingLeavesSubtasksWithoutAParent) {
   Issue child = file("child");
   IssuePatch p;
   p.parent_id = json::Patch<std::string>::set(task.id);
-  ASSERT_TRUE(store().update_issue(child.id, kAna, p));
-  ASSERT_TRUE(store().add_comment(task.id, kBen, "hi", std::nullopt));
+  ASSERT_TRUE(update_issue(store(), child.id, kAna, p));
+  ASSERT_TRUE(add_comment(store(), task.id, kBen, "hi", std::nullopt));
 
-  ASSERT_TRUE(store().delete_issue(task.id));
+  ASSERT_TRUE(delete_issue(store(), task.id));
   EXPECT_EQ(load(child.id).parent_id, std::nullopt);
   auto entries = journal("issues", task.id);
   EXPECT_EQ(entries.back().op, "delete");
@@ -387,7 +389,7 @@ TEST_F(IssueEditTest, DeletingLeavesSubtasksWithoutAParent) {
   EXPECT_EQ(query_integer("SELECT count(*) FROM comments"), 0);
   EXPECT_EQ(query_integer("SELECT count(*) FROM activities WHERE issue_id = '" + task.id + "'"), 0);
 
-  auto again = store().delete_issue(task.id);
+  auto again = delete_issue(store(), task.id);
   ASSERT_FALSE(again);
   EXPECT_STREQ(again.error().entity(), "task");
 }

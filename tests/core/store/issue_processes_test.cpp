@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/records/issue_create.hpp"
 #include "core/store/child_processes.hpp"
 #include "core/store/task_fixture.hpp"
 
@@ -20,7 +21,7 @@ TEST_F(IssueProcessesTest, TwoWritersFilingAtOnceNumberEveryTaskOnce) {
     for (int i = 0; i < kEach; ++i) {
       NewIssue n = new_issue("process " + std::to_string(child) + " task " + std::to_string(i));
       n.description = "filed at the same time as the other process";
-      auto issue = store->create_issue(n);
+      auto issue = create_issue(*store, n);
       if (!issue) {
         std::fprintf(stderr, "task %d failed: %s\n", i, issue.error().display().c_str());
         return 2;

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/model/issue.hpp"
+#include "core/records/issue_reads.hpp"
 #include "core/store/board_fixture.hpp"
-#include "core/store/issue_queries.hpp"
+#include "core/records/issue_queries.hpp"
 
 namespace wenlo {
 namespace {
@@ -39,11 +40,11 @@ TEST_F(IssueReadsTest, ListsAreOpenTasksInBoardOrderWithTheIdBreakingTies) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"team", store().load_team_issues(kTeam), {"i-z", "i-b", "i-c", "i-a"}},
-      {"project", store().load_project_issues("p1"), {"i-c", "i-a"}},
-      {"subtasks", store().load_subtasks("i-z"), {"i-b", "i-a"}},
-      {"no subtasks", store().load_subtasks("i-c"), {}},
-      {"unknown team", store().load_team_issues("nope"), {}},
+      {"team", load_team_issues(store(), kTeam), {"i-z", "i-b", "i-c", "i-a"}},
+      {"project", load_project_issues(store(), "p1"), {"i-c", "i-a"}},
+      {"subtasks", load_subtasks(store(), "i-z"), {"i-b", "i-a"}},
+      {"no subtasks", load_subtasks(store(), "i-c"), {}},
+      {"unknown team", load_team_issues(store(), "nope"), {}},
   };
   for (const Case& c : cases) EXPECT_EQ(ids(c.got), c.want) << c.what;
 }
@@ -51,12 +52,12 @@ TEST_F(IssueReadsTest, ListsAreOpenTasksInBoardOrderWithTheIdBreakingTies) {
 TEST_F(IssueReadsTest, OneTaskByIdArchivedOrNot) {
   insert_task("i1", 7, kDone, "a5");
   archive("i1");
-  auto issue = store().load_issue("i1").value();
+  auto issue = load_issue(store(), "i1").value();
   EXPECT_EQ(issue.number, 7);
   EXPECT_EQ(issue.state_id, kDone);
   EXPECT_TRUE(issue.archived_at.has_value());
 
-  auto missing = store().load_issue("nope");
+  auto missing = load_issue(store(), "nope");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), ErrorKind::NotFound);
   EXPECT_STREQ(missing.error().entity(), "task");

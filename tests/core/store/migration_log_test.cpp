@@ -2,7 +2,7 @@
 
 #include "core/log/line.hpp"
 #include "core/log/log_capture.hpp"
-#include "core/store/migrations.hpp"
+#include "core/schema/migrations.hpp"
 #include "core/store/store.hpp"
 #include "core/store/temp_dir.hpp"
 

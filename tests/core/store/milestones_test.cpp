@@ -1,11 +1,12 @@
 #include "core/json/value_tree.hpp"
-#include "core/store/milestones.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/milestones.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/model/planning.hpp"
 #include "core/store/plan_fixture.hpp"
-#include "core/store/projects.hpp"
+#include "core/records/projects.hpp"
 
 namespace wenlo {
 namespace {
@@ -14,11 +15,11 @@ class MilestonesTest : public test::PlanFixture {
  protected:
   void SetUp() override {
     PlanFixture::SetUp();
-    launch_ = store().create_project(NewProject{kWorkspace, "Launch", "", std::nullopt, std::nullopt}).value();
-    other_ = store().create_project(NewProject{kWorkspace, "Other", "", std::nullopt, std::nullopt}).value();
+    launch_ = create_project(store(), NewProject{kWorkspace, "Launch", "", std::nullopt, std::nullopt}).value();
+    other_ = create_project(store(), NewProject{kWorkspace, "Other", "", std::nullopt, std::nullopt}).value();
   }
   Milestone add(const std::string& name, const std::string& project) {
-    auto m = store().create_milestone(NewMilestone{project, name, std::nullopt});
+    auto m = create_milestone(store(), NewMilestone{project, name, std::nullopt});
     EXPECT_TRUE(m) << m.error().display();
     return m.value_or(Milestone{});
   }
@@ -39,15 +40,15 @@ TEST_F(MilestonesTest, ANewMilestoneIsOpenLastInItsProjectAndJournalled) {
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops WHERE entity = 'milestones' AND workspace_id = 'w1'"), 1);
 
   Timestamp target = at("2024-06-30T00:00:00Z");
-  Milestone ga = store().create_milestone(NewMilestone{launch_.id, "GA", target}).value();
+  Milestone ga = create_milestone(store(), NewMilestone{launch_.id, "GA", target}).value();
   EXPECT_GT(ga.position, beta.position);
   EXPECT_EQ(ga.target_date, target);
   EXPECT_EQ(add("First", other_.id).position, "a0");
   std::vector<std::string> names;
-  const std::vector<Milestone> milestones = store().load_milestones(launch_.id).value();
+  const std::vector<Milestone> milestones = load_milestones(store(), launch_.id).value();
   for (const Milestone& m : milestones) names.push_back(m.name);
   EXPECT_EQ(names, (std::vector<std::string>{"Beta", "GA"}));
-  EXPECT_EQ(json::to_value(store().load_milestones(launch_.id).value().at(1)), json::to_value(ga));
+  EXPECT_EQ(json::to_value(load_milestones(store(), launch_.id).value().at(1)), json::to_value(ga));
 
   const std::int64_t before = journal_size();
   struct Case {
@@ -61,7 +62,7 @@ TEST_F(MilestonesTest, ANewMilestoneIsOpenLastInItsProjectAndJournalled) {
       {"p9", "Beta", ErrorKind::NotFound, "project p9"},
   };
   for (const Case& c : cases) {
-    expect_refused(store().create_milestone(NewMilestone{c.project, c.name, std::nullopt}), c.kind, c.text);
+    expect_refused(create_milestone(store(), NewMilestone{c.project, c.name, std::nullopt}), c.kind, c.text);
   }
   EXPECT_EQ(journal_size(), before);
   EXPECT_EQ(query_integer("SELECT count(*) FROM milestones"), 3);
@@ -72,14 +73,14 @@ TEST_F(MilestonesTest, DeletingAMilestoneLeavesItsTasksInTheProject) {
   insert_task("i1", 1);
   exec("UPDATE issues SET project_id = '" + launch_.id + "', milestone_id = '" + beta.id + "'");
   const std::int64_t before = journal_size();
-  ASSERT_TRUE(store().delete_milestone(beta.id));
+  ASSERT_TRUE(delete_milestone(store(), beta.id));
   EXPECT_EQ(journal_size(), before + 1);
   EXPECT_EQ(journal("milestones", beta.id).back().op, "delete");
-  Issue task = store().load_issue("i1").value();
+  Issue task = load_issue(store(), "i1").value();
   EXPECT_EQ(task.project_id, launch_.id);
   EXPECT_EQ(task.milestone_id, std::nullopt);
   EXPECT_EQ(query_integer("SELECT count(*) FROM activities"), 0);
-  expect_error(store().delete_milestone(beta.id).error(), ErrorKind::NotFound, "milestone " + beta.id);
+  expect_error(delete_milestone(store(), beta.id).error(), ErrorKind::NotFound, "milestone " + beta.id);
   EXPECT_EQ(journal_size(), before + 1);
 }
 
@@ -108,7 +109,7 @@ TEST_F(MilestonesTest, ATaskTakesOnlyAMilestoneOfItsOwnProject) {
     json::Value fields = json::Value::object();
     fields["milestoneId"] = c.to ? json::Value(*c.to) : json::Value();
     Issue task = expect_placed(
-        c.what, [&] { return store().set_issue_milestone("i1", kBen, target); }, c.activity, fields);
+        c.what, [&] { return set_issue_milestone(store(), "i1", kBen, target); }, c.activity, fields);
     EXPECT_EQ(task.milestone_id, c.to) << c.what;
     EXPECT_EQ(task.project_id, launch_.id) << c.what;
   }
@@ -128,10 +129,10 @@ TEST_F(MilestonesTest, ATaskTakesOnlyAMilestoneOfItsOwnProject) {
       {"i9", beta.id, ErrorKind::NotFound, "task i9"},
   };
   for (const Refused& r : refused) {
-    expect_refused(store().set_issue_milestone(r.task, kAna, r.milestone), r.kind, r.text);
+    expect_refused(set_issue_milestone(store(), r.task, kAna, r.milestone), r.kind, r.text);
   }
   EXPECT_EQ(journal_size(), before);
-  EXPECT_EQ(store().load_issue("i1").value().milestone_id, std::nullopt);
+  EXPECT_EQ(load_issue(store(), "i1").value().milestone_id, std::nullopt);
   EXPECT_EQ(query_integer("SELECT count(*) FROM notifications"), 0);
 }
 
@@ -143,11 +144,11 @@ TEST_F(MilestonesTest, ProgressCountsTheMilestonesOpenTasks) {
   exec("UPDATE issues SET project_id = '" + launch_.id + "', milestone_id = '" + beta.id +
        "' WHERE id <> 'x'; "
        "UPDATE issues SET archived_at = '2024-02-01 00:00:00+00:00' WHERE id = 'a'");
-  TaskCounts counts = store().milestone_progress(beta.id).value();
+  TaskCounts counts = milestone_progress(store(), beta.id).value();
   EXPECT_EQ(counts.total, 4u);
   EXPECT_EQ(counts.done, 2u);
   EXPECT_EQ(counts.in_progress, 1u);
-  EXPECT_EQ(store().milestone_progress("m9").value().total, 0u);
+  EXPECT_EQ(milestone_progress(store(), "m9").value().total, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/messages/results_tools.hpp"
+#include "core/records/note_attachments.hpp"
 #include "core/store/board_fixture.hpp"
 
 namespace wenlo {
@@ -17,7 +18,7 @@ class NoteAttachmentsTest : public test::BoardFixture {
     insert_task("i2", 2);
   }
   NoteAttachment attach(const std::string& issue, const std::string& path, const std::string& title) {
-    auto n = store().attach_note(issue, path, title);
+    auto n = attach_note(store(), issue, path, title);
     EXPECT_TRUE(n) << path << ": " << n.error().display();
     return n.value_or(NoteAttachment{});
   }
@@ -40,7 +41,7 @@ TEST_F(NoteAttachmentsTest, PathsAreCheckedAndTitlesFallBackToTheFileName) {
       {" \t ", "Title", "Which note?", true},
   };
   for (const Case& c : cases) {
-    auto n = store().attach_note("i1", c.path, c.title);
+    auto n = attach_note(store(), "i1", c.path, c.title);
     if (c.refused) {
       ASSERT_FALSE(n) << c.path;
       EXPECT_EQ(n.error().kind(), ErrorKind::Invalid);
@@ -51,8 +52,8 @@ TEST_F(NoteAttachmentsTest, PathsAreCheckedAndTitlesFallBackToTheFileName) {
       EXPECT_EQ(n->path, c.path);
     }
   }
-  EXPECT_EQ(store().load_note_attachments("i1").value().size(), 4u);
-  EXPECT_EQ(store().attach_note("i-missing", "a.plm", "").error().kind(), ErrorKind::Db);
+  EXPECT_EQ(load_note_attachments(store(), "i1").value().size(), 4u);
+  EXPECT_EQ(attach_note(store(), "i-missing", "a.plm", "").error().kind(), ErrorKind::Db);
 }
 
 TEST_F(NoteAttachmentsTest, AttachingAgainKeepsTheRowAndTakesTheNewTitle) {
@@ -66,16 +67,16 @@ TEST_F(NoteAttachmentsTest, AttachingAgainKeepsTheRowAndTakesTheNewTitle) {
   EXPECT_NE(elsewhere.id, first.id);
 
   std::vector<std::string> listed;
-  auto attached = store().load_note_attachments("i1");
+  auto attached = load_note_attachments(store(), "i1");
   ASSERT_TRUE(attached);
   for (const NoteAttachment& n : *attached) listed.push_back(n.id + " " + n.title);
   EXPECT_EQ(listed, (std::vector<std::string>{first.id + " Roadmap", other.id + " Other"}));
 
-  EXPECT_TRUE(store().detach_note(first.id));
-  EXPECT_TRUE(store().detach_note(first.id));
-  EXPECT_EQ(store().load_note_attachments("i1").value().size(), 1u);
-  EXPECT_EQ(store().load_note_attachments("i2").value().size(), 1u);
-  EXPECT_TRUE(store().load_note_attachments("i-missing").value().empty());
+  EXPECT_TRUE(detach_note(store(), first.id));
+  EXPECT_TRUE(detach_note(store(), first.id));
+  EXPECT_EQ(load_note_attachments(store(), "i1").value().size(), 1u);
+  EXPECT_EQ(load_note_attachments(store(), "i2").value().size(), 1u);
+  EXPECT_TRUE(load_note_attachments(store(), "i-missing").value().empty());
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
 }
 

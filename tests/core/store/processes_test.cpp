@@ -8,10 +8,11 @@
 
 #include "core/sqlite/transaction.hpp"
 #include "core/store/child_processes.hpp"
-#include "core/store/migrations.hpp"
+#include "core/schema/migrations.hpp"
 #include "core/store/store.hpp"
 #include "core/store/temp_dir.hpp"
-#include "core/sync/journal.hpp"
+#include "core/store/test_store.hpp"
+#include "core/replica/journal.hpp"
 
 namespace wenlo {
 namespace {
@@ -66,10 +67,15 @@ Status journalled_change(const Store& store, const std::string& key, int i) {
 TEST(Processes, TwoWritersJournallingAtOnceNeverFailAndKeepClocksRising) {
   test::TempDir dir;
   std::string path = dir.file("wenlo.db");
+  // Migrated beforehand: opening a new file at once is the test above.
+  ASSERT_TRUE(test::open_test_store(path));
   constexpr int kChanges = 500;
   auto codes = test::run_together(2, [&](int child) {
     auto store = open_store_file(path);
-    if (!store) return 1;
+    if (!store) {
+      std::fprintf(stderr, "opening failed: %s\n", store.error().display().c_str());
+      return 1;
+    }
     for (int i = 0; i < kChanges; ++i) {
       auto s = journalled_change(*store, std::to_string(child) + ":" + std::to_string(i), i);
       if (!s) {

@@ -1,12 +1,14 @@
 #include "core/json/value_tree.hpp"
-#include "core/store/projects.hpp"
+#include "core/records/goals.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/projects.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "core/model/planning.hpp"
-#include "core/store/milestones.hpp"
+#include "core/records/milestones.hpp"
 #include "core/store/plan_fixture.hpp"
 #include "core/store/settings.hpp"
 
@@ -16,7 +18,7 @@ namespace {
 class ProjectsTest : public test::PlanFixture {
  protected:
   Project add(const std::string& name, const std::string& workspace = kWorkspace) {
-    auto p = store().create_project(NewProject{workspace, name, "", std::nullopt, std::nullopt});
+    auto p = create_project(store(), NewProject{workspace, name, "", std::nullopt, std::nullopt});
     EXPECT_TRUE(p) << p.error().display();
     return p.value_or(Project{});
   }
@@ -49,19 +51,19 @@ TEST_F(ProjectsTest, ANewProjectIsPlannedLastInItsWorkspaceAndJournalledWhole) {
   EXPECT_EQ(entries[0].op, "insert");
   EXPECT_EQ(entries[0].fields, without_updated_at(json::to_value(first)));
   // The row holds what was answered.
-  EXPECT_EQ(json::to_value(store().load_projects(kWorkspace).value().at(0)), json::to_value(first));
+  EXPECT_EQ(json::to_value(load_projects(store(), kWorkspace).value().at(0)), json::to_value(first));
 
   // Archived, the first still holds its place: the next sorts after it.
-  ASSERT_TRUE(store().archive_project(first.id, true));
+  ASSERT_TRUE(archive_project(store(), first.id, true));
   Project second = add("Second");
   EXPECT_GT(second.position, first.position);
 
   const std::int64_t entries_before = journal_size();
   for (const char* blank : {"", " \t\n"}) {
-    expect_refused(store().create_project(NewProject{kWorkspace, blank, "", std::nullopt, std::nullopt}),
+    expect_refused(create_project(store(), NewProject{kWorkspace, blank, "", std::nullopt, std::nullopt}),
                    ErrorKind::Invalid, "A project needs a name.");
   }
-  EXPECT_EQ(store().create_project(NewProject{"w9", "Lost", "", std::nullopt, std::nullopt}).error().kind(),
+  EXPECT_EQ(create_project(store(), NewProject{"w9", "Lost", "", std::nullopt, std::nullopt}).error().kind(),
             ErrorKind::Db);
   EXPECT_EQ(journal_size(), entries_before);
   EXPECT_EQ(query_integer("SELECT count(*) FROM projects"), 2);
@@ -75,14 +77,14 @@ TEST_F(ProjectsTest, EachFieldChangeJournalsOnlyWhatChanged) {
     std::vector<std::string> fields;
   };
   const Case cases[] = {
-      {"rename", [&] { return store().rename_project(p.id, " Liftoff "); }, {"name"}},
-      {"same name", [&] { return store().rename_project(p.id, "Liftoff"); }, {}},
-      {"description", [&] { return store().set_project_description(p.id, " as given "); }, {"description"}},
-      {"status", [&] { return store().set_project_status(p.id, ProjectStatus::Paused); }, {"status"}},
-      {"same status", [&] { return store().set_project_status(p.id, ProjectStatus::Paused); }, {}},
-      {"archive", [&] { return store().archive_project(p.id, true); }, {"archivedAt"}},
-      {"archive again", [&] { return store().archive_project(p.id, true); }, {"archivedAt"}},
-      {"restore", [&] { return store().archive_project(p.id, false); }, {"archivedAt"}},
+      {"rename", [&] { return rename_project(store(), p.id, " Liftoff "); }, {"name"}},
+      {"same name", [&] { return rename_project(store(), p.id, "Liftoff"); }, {}},
+      {"description", [&] { return set_project_description(store(), p.id, " as given "); }, {"description"}},
+      {"status", [&] { return set_project_status(store(), p.id, ProjectStatus::Paused); }, {"status"}},
+      {"same status", [&] { return set_project_status(store(), p.id, ProjectStatus::Paused); }, {}},
+      {"archive", [&] { return archive_project(store(), p.id, true); }, {"archivedAt"}},
+      {"archive again", [&] { return archive_project(store(), p.id, true); }, {"archivedAt"}},
+      {"restore", [&] { return archive_project(store(), p.id, false); }, {"archivedAt"}},
   };
   Project was = p;
   for (const Case& c : cases) {
@@ -104,7 +106,7 @@ TEST_F(ProjectsTest, EachFieldChangeJournalsOnlyWhatChanged) {
     for (const auto& [key, value] : entries.back().fields.items()) keys.push_back(key);
     EXPECT_EQ(keys, c.fields) << c.what;
   }
-  Project now = store().load_projects(kWorkspace).value().at(0);
+  Project now = load_projects(store(), kWorkspace).value().at(0);
   EXPECT_EQ(now.name, "Liftoff");
   EXPECT_EQ(now.description, " as given ");
   EXPECT_EQ(now.status, ProjectStatus::Paused);
@@ -116,14 +118,14 @@ TEST_F(ProjectsTest, EachFieldChangeJournalsOnlyWhatChanged) {
     Result<Project> got;
   };
   const Missing missing[] = {
-      {"rename", store().rename_project("p9", "X")},
-      {"description", store().set_project_description("p9", "")},
-      {"status", store().set_project_status("p9", ProjectStatus::Completed)},
-      {"archive", store().archive_project("p9", true)},
+      {"rename", rename_project(store(), "p9", "X")},
+      {"description", set_project_description(store(), "p9", "")},
+      {"status", set_project_status(store(), "p9", ProjectStatus::Completed)},
+      {"archive", archive_project(store(), "p9", true)},
   };
   for (const Missing& m : missing) expect_refused(m.got, ErrorKind::NotFound, "project p9");
-  expect_refused(store().rename_project(p.id, "  "), ErrorKind::Invalid, "A project needs a name.");
-  expect_error(store().delete_project("p9").error(), ErrorKind::NotFound, "project p9");
+  expect_refused(rename_project(store(), p.id, "  "), ErrorKind::Invalid, "A project needs a name.");
+  expect_error(delete_project(store(), "p9").error(), ErrorKind::NotFound, "project p9");
   EXPECT_EQ(journal_size(), entries);
 }
 
@@ -131,27 +133,27 @@ TEST_F(ProjectsTest, ArchivingMovesAProjectBetweenTheTwoListsAndRestoringKeepsIt
   Project a = add("A");
   Project b = add("B");
   Project c = add("C");
-  ASSERT_TRUE(store().archive_project(a.id, true));
-  ASSERT_TRUE(store().archive_project(c.id, true));
-  EXPECT_EQ(names(store().load_projects(kWorkspace)), std::vector<std::string>{"B"});
-  EXPECT_EQ(names(store().load_archived_projects(kWorkspace)), (std::vector<std::string>{"C", "A"}));
-  ASSERT_TRUE(store().archive_project(a.id, false));
-  EXPECT_EQ(names(store().load_projects(kWorkspace)), (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(names(store().load_archived_projects(kWorkspace)), std::vector<std::string>{"C"});
+  ASSERT_TRUE(archive_project(store(), a.id, true));
+  ASSERT_TRUE(archive_project(store(), c.id, true));
+  EXPECT_EQ(names(load_projects(store(), kWorkspace)), std::vector<std::string>{"B"});
+  EXPECT_EQ(names(load_archived_projects(store(), kWorkspace)), (std::vector<std::string>{"C", "A"}));
+  ASSERT_TRUE(archive_project(store(), a.id, false));
+  EXPECT_EQ(names(load_projects(store(), kWorkspace)), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(names(load_archived_projects(store(), kWorkspace)), std::vector<std::string>{"C"});
   (void)b;
 }
 
 TEST_F(ProjectsTest, DeletingAProjectLeavesItsTasksWithoutProjectOrMilestone) {
   Project p = add("Launch");
-  Milestone m = store().create_milestone(NewMilestone{p.id, "Beta", std::nullopt}).value();
+  Milestone m = create_milestone(store(), NewMilestone{p.id, "Beta", std::nullopt}).value();
   insert_task("i1", 1);
   insert_task("i2", 2);
   put("i1", p.id, m.id);
   put("i2", p.id);
-  ASSERT_TRUE(store().set_initiative_projects(store().create_initiative(kWorkspace, "Goal").value().id, {p.id}));
+  ASSERT_TRUE(set_initiative_projects(store(), create_initiative(store(), kWorkspace, "Goal").value().id, {p.id}));
   const std::int64_t entries = journal_size();
 
-  ASSERT_TRUE(store().delete_project(p.id));
+  ASSERT_TRUE(delete_project(store(), p.id));
   EXPECT_EQ(query_integer("SELECT count(*) FROM issues WHERE project_id IS NULL AND milestone_id IS NULL"), 2);
   EXPECT_EQ(query_integer("SELECT count(*) FROM milestones"), 0);
   EXPECT_EQ(query_integer("SELECT count(*) FROM initiative_projects"), 0);
@@ -171,18 +173,18 @@ TEST_F(ProjectsTest, ProgressCountsOpenTasksByColumnKind) {
     put(id, p.id);
   }
   exec("UPDATE issues SET archived_at = '2024-02-01 00:00:00+00:00' WHERE id = 'a'");
-  TaskCounts counts = store().project_progress(p.id).value();
+  TaskCounts counts = project_progress(store(), p.id).value();
   EXPECT_EQ(counts.total, 5u);
   EXPECT_EQ(counts.done, 2u);
   EXPECT_EQ(counts.in_progress, 1u);
-  TaskCounts none = store().project_progress("p9").value();
+  TaskCounts none = project_progress(store(), "p9").value();
   EXPECT_EQ(none.total + none.done + none.in_progress, 0u);
 }
 
 TEST_F(ProjectsTest, PuttingATaskIntoAProjectAlwaysTakesItOutOfItsMilestone) {
   Project launch = add("Launch");
   Project other = add("Other");
-  Milestone beta = store().create_milestone(NewMilestone{launch.id, "Beta", std::nullopt}).value();
+  Milestone beta = create_milestone(store(), NewMilestone{launch.id, "Beta", std::nullopt}).value();
   insert_task("i1", 1);
   put("i1", launch.id, beta.id);
   using activity::ProjectChanged;
@@ -208,7 +210,7 @@ TEST_F(ProjectsTest, PuttingATaskIntoAProjectAlwaysTakesItOutOfItsMilestone) {
     std::optional<std::string_view> target;
     if (c.to) target = *c.to;
     Issue task = expect_placed(
-        c.what, [&] { return store().set_issue_project("i1", kBen, target); }, c.activity, c.fields);
+        c.what, [&] { return set_issue_project(store(), "i1", kBen, target); }, c.activity, c.fields);
     EXPECT_EQ(task.project_id, c.to) << c.what;
     EXPECT_EQ(task.milestone_id, std::nullopt) << c.what;
   }
@@ -222,9 +224,9 @@ TEST_F(ProjectsTest, ATaskTakesOnlyAProjectOfItsOwnWorkspace) {
   Project there = add("There", "w2");
   insert_task("i1", 1);
   // An archived project takes tasks.
-  ASSERT_TRUE(store().archive_project(here.id, true));
+  ASSERT_TRUE(archive_project(store(), here.id, true));
   // The history carries the origin of the handle that placed the task.
-  ASSERT_TRUE(store().with_via("assistant").set_issue_project("i1", kAna, here.id));
+  ASSERT_TRUE(set_issue_project(store().with_via("assistant"), "i1", kAna, here.id));
   EXPECT_EQ(texts("SELECT via FROM activities WHERE issue_id = 'i1'"), std::vector<std::string>{"assistant"});
   const std::int64_t entries = journal_size();
   struct Case {
@@ -240,18 +242,25 @@ TEST_F(ProjectsTest, ATaskTakesOnlyAProjectOfItsOwnWorkspace) {
       {"i9", here.id, ErrorKind::NotFound, "task i9"},
   };
   for (const Case& c : cases) {
-    expect_refused(store().set_issue_project(c.task, kAna, c.project), c.kind, c.text);
+    expect_refused(set_issue_project(store(), c.task, kAna, c.project), c.kind, c.text);
   }
-  EXPECT_EQ(store().load_issue("i1").value().project_id, here.id);
-  EXPECT_EQ(store().load_issue("far").value().project_id, std::nullopt);
+  EXPECT_EQ(load_issue(store(), "i1").value().project_id, here.id);
+  EXPECT_EQ(load_issue(store(), "far").value().project_id, std::nullopt);
   EXPECT_EQ(journal_size(), entries);
 }
 
 TEST_F(ProjectsTest, TheLinkedFolderIsTheProjectsSetting) {
   Project p = add("Launch");
-  EXPECT_EQ(store().load_project_folder(p.id).value(), std::nullopt);
+  EXPECT_EQ(load_project_folder(store(), p.id).value(), std::nullopt);
   ASSERT_TRUE(write_project_folder(store(), p.id, " /home/ana/launch "));
-  EXPECT_EQ(store().load_project_folder(p.id).value(), "/home/ana/launch");
+  EXPECT_EQ(load_project_folder(store(), p.id).value(), "/home/ana/launch");
+  // It goes with its project, and only with its own.
+  Project other = add("Other");
+  ASSERT_TRUE(write_project_folder(store(), other.id, "/home/ana/other"));
+  ASSERT_TRUE(delete_project(store(), p.id));
+  EXPECT_EQ(load_project_folder(store(), p.id).value(), std::nullopt);
+  EXPECT_EQ(query_integer("SELECT count(*) FROM settings WHERE key LIKE 'project.folder.%'"), 1);
+  EXPECT_EQ(load_project_folder(store(), other.id).value(), "/home/ana/other");
 }
 
 }  // namespace

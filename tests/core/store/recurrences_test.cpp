@@ -1,5 +1,6 @@
 #include "core/json/value_tree.hpp"
-#include "core/store/recurrences.hpp"
+#include "core/records/issue_reads.hpp"
+#include "core/records/recurrences.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 
 #include "core/model/planning.hpp"
 #include "core/model/workspace.hpp"
+#include "core/records/templates.hpp"
 #include "core/store/error_text.hpp"
 #include "core/store/stored_time.hpp"
 #include "core/store/task_fixture.hpp"
@@ -28,24 +30,24 @@ class RecurrencesTest : public test::TaskFixture {
     IssueTemplate p;
     p.title = title;
     p.label_ids = std::move(labels);
-    return store().create_template(kWorkspace, std::nullopt, title, p).value();
+    return create_template(store(), kWorkspace, std::nullopt, title, p).value();
   }
   Recurrence make(Cadence cadence, std::int64_t interval, const std::string& first, const std::string& team = kTeam,
                   std::optional<std::string> template_id = std::nullopt) {
     auto r =
-        store().create_recurrence(kWorkspace, team, template_id.value_or(template_.id), cadence, interval, at(first));
+        create_recurrence(store(), kWorkspace, team, template_id.value_or(template_.id), cadence, interval, at(first));
     EXPECT_TRUE(r) << r.error().display();
     return r.value_or(Recurrence{});
   }
   std::vector<RecurrenceRun> sweep(const std::string& now) {
     User ana;
     ana.id = kAna;
-    auto runs = store().run_due_recurrences(at(now), ana);
+    auto runs = run_due_recurrences(store(), at(now), ana);
     EXPECT_TRUE(runs) << runs.error().display();
     return runs.value_or(std::vector<RecurrenceRun>{});
   }
   Recurrence stored(const std::string& id) {
-    auto all = store().load_recurrences(kWorkspace).value();
+    auto all = load_recurrences(store(), kWorkspace).value();
     for (const Recurrence& r : all)
       if (r.id == id) return r;
     ADD_FAILURE() << "no recurrence " << id;
@@ -89,8 +91,8 @@ TEST_F(RecurrencesTest, AnIntervalOutOfRangeOrAnUnknownOwnerIsRefused) {
       {Cadence::Daily, 1, kTeam, "tpl-none", "NotFound: template tpl-none"},
   };
   for (const Case& c : cases) {
-    auto r = store().create_recurrence(kWorkspace, c.team, c.template_id ? c.template_id : template_.id, c.cadence,
-                                       c.interval, at("2024-05-06T09:00:00Z"));
+    auto r = create_recurrence(store(), kWorkspace, c.team, c.template_id ? c.template_id : template_.id, c.cadence,
+                               c.interval, at("2024-05-06T09:00:00Z"));
     EXPECT_EQ(test::outcome(r), c.want) << c.interval;
   }
   EXPECT_EQ(query_integer("SELECT count(*) FROM recurrences"), 0);
@@ -105,7 +107,7 @@ TEST_F(RecurrencesTest, SwitchingJournalsOnlyAChange) {
   };
   const Case cases[] = {{true, 1}, {false, 2}, {false, 2}, {true, 3}};
   for (const Case& c : cases) {
-    Recurrence after = store().set_recurrence_enabled(r.id, c.enabled).value();
+    Recurrence after = set_recurrence_enabled(store(), r.id, c.enabled).value();
     EXPECT_EQ(after.enabled, c.enabled);
     auto entries = journal("recurrences", r.id);
     ASSERT_EQ(entries.size(), c.entries) << c.enabled;
@@ -113,23 +115,23 @@ TEST_F(RecurrencesTest, SwitchingJournalsOnlyAChange) {
       EXPECT_EQ(entries.back().fields, json::Value::object({{"enabled", c.enabled}}));
     }
   }
-  EXPECT_EQ(test::outcome(store().set_recurrence_enabled("r-none", true)), "NotFound: recurrence r-none");
+  EXPECT_EQ(test::outcome(set_recurrence_enabled(store(), "r-none", true)), "NotFound: recurrence r-none");
 }
 
 TEST_F(RecurrencesTest, DeletingJournalsTheDeleteAndListsKeepTheirOrder) {
   Recurrence late = make(Cadence::Daily, 1, "2024-06-01T09:00:00Z");
   Recurrence early = make(Cadence::Daily, 1, "2024-05-01T09:00:00Z");
-  auto list = store().load_recurrences(kWorkspace).value();
+  auto list = load_recurrences(store(), kWorkspace).value();
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0].id, early.id);
   EXPECT_EQ(list[1].id, late.id);
 
-  ASSERT_TRUE(store().delete_recurrence(early.id));
+  ASSERT_TRUE(delete_recurrence(store(), early.id));
   auto entries = journal("recurrences", early.id);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].op, "delete");
-  EXPECT_EQ(store().load_recurrences(kWorkspace).value().size(), 1u);
-  EXPECT_EQ(test::outcome(store().delete_recurrence(early.id)), "NotFound: recurrence " + early.id);
+  EXPECT_EQ(load_recurrences(store(), kWorkspace).value().size(), 1u);
+  EXPECT_EQ(test::outcome(delete_recurrence(store(), early.id)), "NotFound: recurrence " + early.id);
 }
 
 TEST_F(RecurrencesTest, ASweepFilesOneTaskAndMovesTheScheduleOnPastNow) {
@@ -166,7 +168,7 @@ TEST_F(RecurrencesTest, ASweepFilesOneTaskAndMovesTheScheduleOnPastNow) {
     ASSERT_EQ(runs.size(), 1u) << c.what;
     EXPECT_EQ(runs[0].recurrence_id, r.id);
     EXPECT_EQ(runs[0].next_run_at, at(c.want)) << c.what;
-    EXPECT_EQ(store().load_issue(runs[0].issue_id).value().title, "Standup");
+    EXPECT_EQ(load_issue(store(), runs[0].issue_id).value().title, "Standup");
     EXPECT_EQ(task_count(), ++filed) << c.what;
 
     Recurrence after = stored(r.id);
@@ -182,14 +184,14 @@ TEST_F(RecurrencesTest, ASweepFilesOneTaskAndMovesTheScheduleOnPastNow) {
         << c.what;
 
     EXPECT_TRUE(sweep(c.now).empty()) << c.what;  // not due again at the same moment
-    ASSERT_TRUE(store().delete_recurrence(r.id));
+    ASSERT_TRUE(delete_recurrence(store(), r.id));
   }
 }
 
 TEST_F(RecurrencesTest, OnlyEnabledRecurrencesDueByNowRun) {
   make(Cadence::Daily, 1, "2024-05-07T09:00:00Z");
   Recurrence off = make(Cadence::Daily, 1, "2024-05-01T09:00:00Z");
-  ASSERT_TRUE(store().set_recurrence_enabled(off.id, false));
+  ASSERT_TRUE(set_recurrence_enabled(store(), off.id, false));
   EXPECT_TRUE(sweep("2024-05-07T08:59:59Z").empty());
   EXPECT_EQ(task_count(), 0);
   EXPECT_EQ(sweep("2024-05-07T09:00:00Z").size(), 1u);
@@ -248,8 +250,8 @@ TEST_F(RecurrencesTest, AFailingRunSwitchesItsRecurrenceOffAndTheSweepGoesOn) {
     EXPECT_EQ(off.last_run_at, std::nullopt) << c.what;
     EXPECT_EQ(journal("recurrences", failing.id).back().fields, json::Value::object({{"enabled", false}})) << c.what;
 
-    ASSERT_TRUE(store().delete_recurrence(failing.id));
-    ASSERT_TRUE(store().delete_recurrence(fine.id));
+    ASSERT_TRUE(delete_recurrence(store(), failing.id));
+    ASSERT_TRUE(delete_recurrence(store(), fine.id));
   }
 }
 
@@ -265,7 +267,7 @@ TEST_F(RecurrencesTest, AScheduleThatCannotMoveOnFilesNothingAndIsFiledOnceLater
   EXPECT_EQ(stored(r.id).next_run_at, r.next_run_at);
 
   exec("DROP TRIGGER lost_advance");
-  ASSERT_TRUE(store().set_recurrence_enabled(r.id, true));
+  ASSERT_TRUE(set_recurrence_enabled(store(), r.id, true));
   EXPECT_EQ(sweep("2024-05-09T15:00:00Z").size(), 1u);
   EXPECT_TRUE(sweep("2024-05-09T15:00:00Z").empty());
   EXPECT_EQ(task_count(), 1);

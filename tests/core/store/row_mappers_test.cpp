@@ -7,8 +7,8 @@
 
 #include "core/store/settings.hpp"
 #include "core/store/store_fixture.hpp"
-#include "core/sync/hlc.hpp"
-#include "core/sync/journal.hpp"
+#include "core/replica/hlc.hpp"
+#include "core/replica/journal.hpp"
 
 namespace wenlo {
 namespace {

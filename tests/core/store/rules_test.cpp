@@ -1,4 +1,7 @@
-#include "core/store/rules.hpp"
+#include "core/records/activities.hpp"
+#include "core/records/issue_edit.hpp"
+#include "core/records/labels_links.hpp"
+#include "core/records/rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -114,15 +117,15 @@ class RulesTest : public test::TaskFixture {
  protected:
   Automation rule(const std::string& name, Trigger when, std::vector<Action> then,
                   std::vector<Condition> conditions = {}) {
-    auto r = store().create_automation(NewAutomation{kTeam, name, std::move(when), std::move(conditions),
-                                                         std::move(then)});
+    auto r =
+        create_automation(store(), NewAutomation{kTeam, name, std::move(when), std::move(conditions), std::move(then)});
     EXPECT_TRUE(r) << r.error().display();
     return r.value_or(Automation{});
   }
   // Moves the task as a person would, with what the process logged meanwhile.
   std::string move_logged(const std::string& id, const char* column) {
     test::LogCapture captured;
-    auto moved = store().move_issue(id, kAna, column, std::nullopt, std::nullopt);
+    auto moved = move_issue(store(), id, kAna, column, std::nullopt, std::nullopt);
     std::string log = captured.text();
     EXPECT_TRUE(moved) << moved.error().display();
     return log;
@@ -146,11 +149,12 @@ TEST_F(RulesTest, RulesNeedANameAndSomethingToDo) {
       {"Tidy", {}, "A rule needs something to do."},
   };
   for (const Case& c : cases) {
-    auto r = store().create_automation(NewAutomation{kTeam, c.name, trigger::Created{}, {}, c.then});
+    auto r = create_automation(store(), NewAutomation{kTeam, c.name, trigger::Created{}, {}, c.then});
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message(), c.message);
   }
-  auto other_team = store().create_automation(NewAutomation{"no-team", "x", trigger::Created{}, {}, {action::Unassign{}}});
+  auto other_team =
+      create_automation(store(), NewAutomation{"no-team", "x", trigger::Created{}, {}, {action::Unassign{}}});
   ASSERT_FALSE(other_team);
   EXPECT_EQ(other_team.error().kind(), ErrorKind::Db);
 }
@@ -165,40 +169,40 @@ TEST_F(RulesTest, RulesAreKeptInOrderAndSwitched) {
   EXPECT_EQ(texts("SELECT conditions FROM automations WHERE id = '" + first.id + "'"),
             std::vector<std::string>({R"([{"kind":"unowned"}])"}));
 
-  ASSERT_TRUE(store().set_automation_enabled(first.id, false));
-  auto rules = store().load_automations(kTeam).value();
+  ASSERT_TRUE(set_automation_enabled(store(), first.id, false));
+  auto rules = load_automations(store(), kTeam).value();
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_EQ(rules[0].id, first.id);
   EXPECT_FALSE(rules[0].enabled);
   EXPECT_EQ(json::to_text(rules[1]), json::to_text(second));
 
-  auto missing = store().set_automation_enabled("no-rule", true);
+  auto missing = set_automation_enabled(store(), "no-rule", true);
   ASSERT_FALSE(missing);
   EXPECT_STREQ(missing.error().entity(), "rule");
-  ASSERT_TRUE(store().delete_automation(second.id));
-  ASSERT_TRUE(store().delete_automation(second.id));
-  EXPECT_EQ(store().load_automations(kTeam).value().size(), 1u);
+  ASSERT_TRUE(delete_automation(store(), second.id));
+  ASSERT_TRUE(delete_automation(store(), second.id));
+  EXPECT_EQ(load_automations(store(), kTeam).value().size(), 1u);
 }
 
 TEST_F(RulesTest, AnswersWhatItAppliedAndSkipsWhatChangesNothing) {
   Issue task = file("no rules yet");
-  EXPECT_TRUE(store().run_rules(task.id, trigger::MovedTo{kDone}, kAna).value().empty());
+  EXPECT_TRUE(run_rules(store(), task.id, trigger::MovedTo{kDone}, kAna).value().empty());
 
   Automation calm = rule("Calm down when done", trigger::MovedTo{kDone}, {action::SetPriority{Priority::None}});
   IssuePatch high;
   high.priority = Priority::High;
-  ASSERT_TRUE(store().update_issue(task.id, kAna, high));
-  auto applied = store().run_rules(task.id, trigger::MovedTo{kDone}, kAna).value();
+  ASSERT_TRUE(update_issue(store(), task.id, kAna, high));
+  auto applied = run_rules(store(), task.id, trigger::MovedTo{kDone}, kAna).value();
   ASSERT_EQ(applied.size(), 1u);
   EXPECT_EQ(load(task.id).priority, Priority::None);
-  EXPECT_TRUE(store().run_rules(task.id, trigger::MovedTo{kDone}, kAna).value().empty());
+  EXPECT_TRUE(run_rules(store(), task.id, trigger::MovedTo{kDone}, kAna).value().empty());
   // A later run fires the rule again.
-  ASSERT_TRUE(store().update_issue(task.id, kAna, high));
-  EXPECT_EQ(store().run_rules(task.id, trigger::MovedTo{kDone}, kAna).value().size(), 1u);
+  ASSERT_TRUE(update_issue(store(), task.id, kAna, high));
+  EXPECT_EQ(run_rules(store(), task.id, trigger::MovedTo{kDone}, kAna).value().size(), 1u);
 
-  ASSERT_TRUE(store().set_automation_enabled(calm.id, false));
-  ASSERT_TRUE(store().update_issue(task.id, kAna, high));
-  EXPECT_TRUE(store().run_rules(task.id, trigger::MovedTo{kDone}, kAna).value().empty());
+  ASSERT_TRUE(set_automation_enabled(store(), calm.id, false));
+  ASSERT_TRUE(update_issue(store(), task.id, kAna, high));
+  EXPECT_TRUE(run_rules(store(), task.id, trigger::MovedTo{kDone}, kAna).value().empty());
 }
 
 TEST_F(RulesTest, ChangesMadeByRulesRecordTheirHistoryUnderTheActingUser) {
@@ -212,8 +216,8 @@ TEST_F(RulesTest, ChangesMadeByRulesRecordTheirHistoryUnderTheActingUser) {
   Issue task = file(urgent);
   EXPECT_EQ(task.assignee_id, std::optional<std::string>(kBen));
   EXPECT_EQ(task.state_id, kDoing);
-  EXPECT_EQ(store().load_issue_label_ids(task.id).value(), std::vector<std::string>({"l1"}));
-  auto activities = store().load_issue_activities(task.id).value();
+  EXPECT_EQ(load_issue_label_ids(store(), task.id).value(), std::vector<std::string>({"l1"}));
+  auto activities = load_issue_activities(store(), task.id).value();
   for (const auto& a : activities) EXPECT_EQ(a.actor_id, kAna);
   // Ben follows once the task is his, so he also hears of the rule's move.
   EXPECT_EQ(updates(task.id), std::vector<std::string>({"u-ben {\"kind\":\"assigned\"}",
@@ -272,7 +276,7 @@ TEST_F(RulesTest, AReachedRuleFiresOnMovesOnly) {
   into_done.state_id = kDone;
   EXPECT_EQ(file(into_done).priority, Priority::None);
   Issue task = file("moved to done");
-  EXPECT_EQ(store().move_issue(task.id, kAna, kDone, std::nullopt, std::nullopt).value().priority, Priority::Low);
+  EXPECT_EQ(move_issue(store(), task.id, kAna, kDone, std::nullopt, std::nullopt).value().priority, Priority::Low);
 }
 
 TEST_F(RulesTest, AFailingActionEndsTheRunButNotTheChange) {
@@ -280,19 +284,19 @@ TEST_F(RulesTest, AFailingActionEndsTheRunButNotTheChange) {
                                           action::Assign{kBen}});
   Issue task = file("fails halfway");
   test::LogCapture captured;
-  auto moved = store().move_issue(task.id, kAna, kDoing, std::nullopt, std::nullopt);
+  auto moved = move_issue(store(), task.id, kAna, kDoing, std::nullopt, std::nullopt);
   std::string log = captured.text();
   ASSERT_TRUE(moved) << moved.error().display();
   EXPECT_EQ(moved->state_id, kDoing);
   EXPECT_EQ(moved->priority, Priority::High);
   EXPECT_EQ(moved->assignee_id, std::nullopt);
   EXPECT_NE(log.find("ERROR wenlo_core::store::sqlite: rules.cpp:"), std::string::npos) << log;
-  EXPECT_NE(log.find(": a rule could not run error=\"database error: "), std::string::npos) << log;
+  EXPECT_NE(log.find(": a rule could not run error=\"tag not found"), std::string::npos) << log;
   EXPECT_NE(log.find(" issue=" + task.id), std::string::npos) << log;
 
-  auto direct = store().run_rules(task.id, trigger::MovedTo{kDoing}, kAna);
+  auto direct = run_rules(store(), task.id, trigger::MovedTo{kDoing}, kAna);
   ASSERT_FALSE(direct);
-  EXPECT_EQ(direct.error().kind(), ErrorKind::Db);
+  EXPECT_EQ(direct.error().kind(), ErrorKind::NotFound);
 }
 
 // The guard against a run starting itself again belongs to that run: changes
@@ -307,7 +311,7 @@ TEST_F(RulesTest, EveryThreadsChangesRunTheirRules) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&, t] {
-      for (const auto& id : ids[t]) EXPECT_TRUE(store().move_issue(id, kAna, kDoing, std::nullopt, std::nullopt));
+      for (const auto& id : ids[t]) EXPECT_TRUE(move_issue(store(), id, kAna, kDoing, std::nullopt, std::nullopt));
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(query_integer("SELECT count(*) FROM issues WHERE state_id = 's-doing' AND priority = 'urgent' "

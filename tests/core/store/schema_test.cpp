@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/store/migrations.hpp"
+#include "core/schema/migrations.hpp"
 #include "core/store/store.hpp"
 #include "core/store/store_fixture.hpp"
 
@@ -23,7 +23,7 @@ struct TableSpec {
 };
 
 const TableSpec kTables[] = {
-    {"users", "id TEXT pk, email TEXT nn, display_name TEXT nn, avatar_url TEXT, created_at TEXT nn", "unique(email)", ""},
+    {"users", "id TEXT pk, email TEXT nn, display_name TEXT nn, avatar_url TEXT, created_at TEXT nn", "", ""},
     {"workspaces",
      "id TEXT pk, name TEXT nn, slug TEXT nn, icon TEXT, e2ee_enabled INTEGER nn =0, created_at TEXT nn, "
      "updated_at TEXT nn",
@@ -135,9 +135,11 @@ const TableSpec kTables[] = {
     {"sync_field_clocks",
      "entity TEXT nn, entity_id TEXT nn, field TEXT nn, hlc_wall INTEGER nn, hlc_counter INTEGER nn, device_id TEXT nn",
      "pk(entity,entity_id,field)", ""},
-    {"sync_tombstones", "entity TEXT nn, entity_id TEXT nn, hlc_wall INTEGER nn, hlc_counter INTEGER nn, device_id TEXT nn",
+    {"sync_tombstones",
+     "entity TEXT nn, entity_id TEXT nn, hlc_wall INTEGER nn, hlc_counter INTEGER nn, device_id TEXT nn, heir_id TEXT",
      "pk(entity,entity_id)", ""},
     {"sync_remote_clock", "id INTEGER pk, hlc_wall INTEGER nn, hlc_counter INTEGER nn", "", ""},
+    {"sync_sealed_kept", "workspace_id TEXT nn, op_id TEXT nn, seq INTEGER nn, op TEXT nn", "pk(workspace_id,op_id)", ""},
 };
 
 // "name: table(columns) [unique] [where ...]"
@@ -181,6 +183,9 @@ const char* const kIndexes[] = {
     // Added after the first fourteen migrations, for the journal's own reads.
     "idx_sync_ops_device_clock: sync_ops(device_id, hlc_wall, hlc_counter)",
     "idx_sync_ops_entity: sync_ops(entity, entity_id)",
+    "idx_sync_ops_entity_clock: sync_ops(entity, entity_id, hlc_wall, hlc_counter)",
+    // An address is one person's; an empty one, a local user's, anyone's.
+    "idx_users_email: users(email) unique where email <> ''",
     // For the last place in a column, where a new or moved task goes.
     "idx_issues_state_position: issues(state_id, position, id) where archived_at IS NULL",
 };
@@ -293,7 +298,7 @@ TEST_F(SchemaTest, TablesColumnsKeysAndReferencesAreThoseOfTheFileFormat) {
   for (auto& r : rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"))
     tables.insert(r[0]);
   EXPECT_EQ(tables, expected_tables);
-  EXPECT_EQ(tables.size(), 36u);
+  EXPECT_EQ(tables.size(), 37u);
 }
 
 TEST_F(SchemaTest, IndexesAreThoseOfTheFileFormat) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/store/board_fixture.hpp"
-#include "core/store/search_corpus.hpp"
+#include "core/records/search_corpus.hpp"
 
 namespace wenlo {
 namespace {
@@ -14,7 +14,7 @@ class SearchCorpusTest : public test::BoardFixture {
  protected:
   // "<kind> <id> | <title> | <body> | <parent or -> | <time>" per document, in the corpus's order.
   std::vector<std::string> corpus(const std::string& workspace = kWorkspace) {
-    auto docs = store().load_search_corpus(workspace);
+    auto docs = load_search_corpus(store(), workspace);
     EXPECT_TRUE(docs) << docs.error().display();
     std::vector<std::string> out;
     for (const SearchDocument& d : docs.value_or(std::vector<SearchDocument>{}))

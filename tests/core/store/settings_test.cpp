@@ -5,7 +5,7 @@
 
 #include "core/sqlite/transaction.hpp"
 #include "core/store/store_fixture.hpp"
-#include "core/sync/hlc.hpp"
+#include "core/replica/hlc.hpp"
 
 namespace wenlo {
 namespace {

@@ -6,7 +6,7 @@
 #include "core/json/text.hpp"
 #include "core/model/sticky.hpp"
 #include "core/store/board_fixture.hpp"
-#include "core/store/stickies.hpp"
+#include "core/records/stickies.hpp"
 #include "core/util/base64.hpp"
 
 namespace wenlo {
@@ -37,18 +37,18 @@ Sticky note(const std::string& id, std::int64_t updated_seconds) {
 class StickiesTest : public test::BoardFixture {
  protected:
   void save(const Sticky& s) {
-    auto r = store().save_sticky(s);
+    auto r = save_sticky(store(), s);
     ASSERT_TRUE(r) << r.error().display();
   }
   std::vector<std::string> listed(const std::string& owner = "u-ana") {
     std::vector<std::string> ids;
-    auto notes = store().load_stickies(owner);
+    auto notes = load_stickies(store(), owner);
     EXPECT_TRUE(notes) << notes.error().display();
     for (const Sticky& s : notes.value_or(std::vector<Sticky>{})) ids.push_back(s.id);
     return ids;
   }
   NoteImage add(const std::string& sticky, std::size_t size, const std::string& mime = "image/png") {
-    auto image = store().add_note_image(sticky, " shot.png ", mime, sqlite::Bytes(size, 7));
+    auto image = add_note_image(store(), sticky, " shot.png ", mime, sqlite::Bytes(size, 7));
     EXPECT_TRUE(image) << image.error().display();
     return image.value_or(NoteImage{});
   }
@@ -60,7 +60,7 @@ TEST_F(StickiesTest, SavingAgainKeepsWorkspaceOwnerAndCreationAndTakesTheRest) {
   s.geometry = StickyGeometry{-40, 12, 300, 200};
   s.pinned = true;
   save(s);
-  EXPECT_EQ(json::to_text(store().load_sticky("n1").value()), json::to_text(s));
+  EXPECT_EQ(json::to_text(load_sticky(store(), "n1").value()), json::to_text(s));
 
   exec("INSERT INTO workspaces (id, name, slug, created_at, updated_at) VALUES "
        "('w2', 'Other', 'other', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00')");
@@ -75,7 +75,7 @@ TEST_F(StickiesTest, SavingAgainKeepsWorkspaceOwnerAndCreationAndTakesTheRest) {
   again.dismissed = true;
   save(again);
 
-  Sticky stored = store().load_sticky("n1").value();
+  Sticky stored = load_sticky(store(), "n1").value();
   EXPECT_EQ(stored.workspace_id, "w1");
   EXPECT_EQ(stored.owner_id, "u-ana");
   EXPECT_EQ(stored.created_at, s.created_at);
@@ -103,15 +103,15 @@ TEST_F(StickiesTest, MissingNotesAndUnknownReferences) {
   Sticky unlinked = note("n3", 1'700'000'000);
   unlinked.issue_id = "i-missing";
   const Case cases[] = {
-      {"load", outcome(store().load_sticky("nope")), ErrorKind::NotFound, "sticky"},
-      {"delete", store().delete_sticky("nope"), ErrorKind::NotFound, "sticky"},
-      {"picture of no note", outcome(store().add_note_image("nope", "", "image/png", {1})),
-       ErrorKind::NotFound, "note"},
-      {"picture read", outcome(store().load_note_image("nope")), ErrorKind::NotFound, "image"},
-      {"picture delete", store().delete_note_image("nope"), ErrorKind::NotFound, "image"},
-      {"workspace", store().save_sticky(orphan), ErrorKind::Db, nullptr},
-      {"owner", store().save_sticky(unowned), ErrorKind::Db, nullptr},
-      {"task", store().save_sticky(unlinked), ErrorKind::Db, nullptr},
+      {"load", outcome(load_sticky(store(), "nope")), ErrorKind::NotFound, "sticky"},
+      {"delete", delete_sticky(store(), "nope"), ErrorKind::NotFound, "sticky"},
+      {"picture of no note", outcome(add_note_image(store(), "nope", "", "image/png", {1})), ErrorKind::NotFound,
+       "note"},
+      {"picture read", outcome(load_note_image(store(), "nope")), ErrorKind::NotFound, "image"},
+      {"picture delete", delete_note_image(store(), "nope"), ErrorKind::NotFound, "image"},
+      {"workspace", save_sticky(store(), orphan), ErrorKind::Db, nullptr},
+      {"owner", save_sticky(store(), unowned), ErrorKind::Db, nullptr},
+      {"task", save_sticky(store(), unlinked), ErrorKind::Db, nullptr},
   };
   for (const Case& c : cases) {
     ASSERT_FALSE(c.result) << c.what;
@@ -121,7 +121,7 @@ TEST_F(StickiesTest, MissingNotesAndUnknownReferences) {
       EXPECT_EQ(c.result.error().id(), "nope") << c.what;
     }
   }
-  EXPECT_TRUE(store().load_note_images("nope").value().empty());
+  EXPECT_TRUE(load_note_images(store(), "nope").value().empty());
   EXPECT_EQ(query_integer("SELECT count(*) FROM stickies"), 0);
 }
 
@@ -158,16 +158,16 @@ TEST_F(StickiesTest, PicturesArePositionedAfterTheLastAndTouchTheNote) {
             (std::vector<std::int64_t>{0, 1, 2}));
 
   save(note("n2", 1'800'000'000));
-  ASSERT_TRUE(store().delete_note_image(second.id));
+  ASSERT_TRUE(delete_note_image(store(), second.id));
   EXPECT_EQ(listed(), (std::vector<std::string>{"n2", "n1"}));  // deleting does not touch the note
   EXPECT_EQ(add("n1", 2).position, 3);
 
   std::vector<std::pair<std::int64_t, std::uint64_t>> seen;
-  auto images = store().load_note_images("n1");
+  auto images = load_note_images(store(), "n1");
   ASSERT_TRUE(images);
   for (const NoteImage& i : *images) seen.emplace_back(i.position, i.bytes);
   EXPECT_EQ(seen, (std::vector<std::pair<std::int64_t, std::uint64_t>>{{0, 3}, {2, 1}, {3, 2}}));
-  NoteImageData data = store().load_note_image(first.id).value();
+  NoteImageData data = load_note_image(store(), first.id).value();
   EXPECT_EQ(data.mime, "image/png");
   EXPECT_EQ(data.bytes, sqlite::Bytes(3, 7));
 
@@ -177,8 +177,8 @@ TEST_F(StickiesTest, PicturesArePositionedAfterTheLastAndTouchTheNote) {
   linked.issue_id = "i1";
   save(linked);
   exec("DELETE FROM issues WHERE id = 'i1'");
-  EXPECT_FALSE(store().load_sticky("n3").value().issue_id);
-  ASSERT_TRUE(store().delete_sticky("n1"));
+  EXPECT_FALSE(load_sticky(store(), "n3").value().issue_id);
+  ASSERT_TRUE(delete_sticky(store(), "n1"));
   EXPECT_EQ(query_integer("SELECT count(*) FROM note_images"), 0);
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
 }
@@ -210,11 +210,11 @@ TEST_F(StickiesTest, APictureIsCheckedForTypeThenEmptinessThenSize) {
       {"image/png", 5'000'000, too_large("4.8"), nullptr},
   };
   for (const Case& c : cases) {
-    auto image = store().add_note_image("n1", "", c.mime, sqlite::Bytes(c.size, 1));
+    auto image = add_note_image(store(), "n1", "", c.mime, sqlite::Bytes(c.size, 1));
     if (c.refusal.empty()) {
       ASSERT_TRUE(image) << c.mime << ": " << image.error().display();
       EXPECT_EQ(image->mime, c.stored_mime);
-      EXPECT_EQ(store().load_note_image(image->id).value().bytes.size(), c.size);
+      EXPECT_EQ(load_note_image(store(), image->id).value().bytes.size(), c.size);
     } else {
       ASSERT_FALSE(image) << c.mime << " " << c.size;
       EXPECT_EQ(image.error().kind(), ErrorKind::Invalid);

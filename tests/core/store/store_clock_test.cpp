@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/records/comments.hpp"
+#include "core/records/issue_create.hpp"
+#include "core/records/issue_edit.hpp"
+#include "core/records/time_entries.hpp"
 #include "core/store/stored_time.hpp"
 #include "core/store/task_fixture.hpp"
 
@@ -15,12 +19,12 @@ TEST_F(StoreClockTest, AHandleWithAClockWritesItsTimeEverywhere) {
   Store fixed = store().with_clock(fixed_clock(at));
   NewIssue n = new_issue("at a fixed time");
   n.assignee_id = kBen;
-  auto issue = fixed.create_issue(n);
+  auto issue = create_issue(fixed, n);
   ASSERT_TRUE(issue) << issue.error().display();
-  auto moved = fixed.move_issue(issue->id, kAna, kDoing, std::nullopt, std::nullopt);
+  auto moved = move_issue(fixed, issue->id, kAna, kDoing, std::nullopt, std::nullopt);
   ASSERT_TRUE(moved) << moved.error().display();
-  ASSERT_TRUE(fixed.add_comment(issue->id, kCai, "noted", std::nullopt));
-  auto logged = fixed.log_time(issue->id, kAna, 30, "");
+  ASSERT_TRUE(add_comment(fixed, issue->id, kCai, "noted", std::nullopt));
+  auto logged = log_time(fixed, issue->id, kAna, 30, "");
   ASSERT_TRUE(logged) << logged.error().display();
   EXPECT_EQ(logged->ended_at, at);
 

@@ -8,13 +8,14 @@
 
 #include "core/store/store.hpp"
 #include "core/store/temp_dir.hpp"
+#include "core/store/test_store.hpp"
 
 namespace wenlo::test {
 
 class StoreFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto s = open_store_file(path());
+    auto s = open_test_store(path());
     ASSERT_TRUE(s) << s.error().display();
     store_.emplace(std::move(*s));
   }

@@ -1,3 +1,4 @@
+#include "core/records/labels_links.hpp"
 #include "core/store/store.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@
 
 #include "core/model/issue.hpp"
 #include "core/sqlite/transaction.hpp"
-#include "core/store/migrations.hpp"
+#include "core/schema/migrations.hpp"
 #include "core/store/temp_dir.hpp"
 
 namespace wenlo {
@@ -143,7 +144,7 @@ TEST_F(StoreTest, DataVersionMovesOnlyForOtherConnectionsCommits) {
 TEST_F(StoreTest, AnOperationEndingAbnormallyPoisonsTheStoreAndFreesTheFile) {
   Store store = open();
   // A write that fails as a value poisons nothing.
-  ASSERT_EQ(store.create_label("no-workspace", "Bug", "#000").error().kind(), ErrorKind::Db);
+  ASSERT_EQ(create_label(store, "no-workspace", "Bug", "#000").error().kind(), ErrorKind::Db);
   ASSERT_TRUE(store.lock());
   try {
     auto lock = store.lock();

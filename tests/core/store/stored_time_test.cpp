@@ -80,6 +80,15 @@ TEST(StoredTime, ReadingAcceptsBothFormsAndTheirOffsets) {
       {"2024-05-01 09:3a:00+00:00", std::nullopt},
       {"2024-05-01 09:30:00.5a+00:00", std::nullopt},
       {"+2024-05-01 09:30:00+00:00", std::nullopt},
+      // Years outside 0000-9999 as earlier builds wrote them; a sign on a
+      // year that needs none is not one of them.
+      {"+10000-01-01 04:00:00+00:00", Timestamp::from_parts(253402315200, 0)},
+      {"+10000-01-01T04:00:00Z", Timestamp::from_parts(253402315200, 0)},
+      {"-0001-06-01 00:00:00+00:00", Timestamp::from_civil(-1, 6, 1, 0, 0)},
+      {"-9999-01-01T00:00:00+00:00", Timestamp::from_civil(-9999, 1, 1, 0, 0)},
+      {"-0000-01-01 00:00:00+00:00", std::nullopt},
+      {"+9999-01-01 00:00:00+00:00", std::nullopt},
+      {"+100-01-01 00:00:00+00:00", std::nullopt},
   };
   for (const Case& c : cases) {
     auto t = read_stored_timestamp(c.text);

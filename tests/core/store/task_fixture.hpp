@@ -9,8 +9,10 @@
 
 #include "core/model/activity.hpp"
 #include "core/model/issue.hpp"
+#include "core/records/issue_create.hpp"
+#include "core/records/issue_reads.hpp"
 #include "core/store/board_fixture.hpp"
-#include "core/store/issue_changes.hpp"
+#include "core/model/issue_changes.hpp"
 
 namespace wenlo::test {
 
@@ -26,14 +28,14 @@ class TaskFixture : public BoardFixture {
     return n;
   }
   Issue file(const NewIssue& n) {
-    auto issue = store().create_issue(n);
+    auto issue = create_issue(store(), n);
     EXPECT_TRUE(issue) << issue.error().display();
     return issue.value_or(Issue{});
   }
   Issue file(const std::string& title) { return file(new_issue(title)); }
 
   Issue load(const std::string& id) {
-    auto issue = store().load_issue(id);
+    auto issue = load_issue(store(), id);
     EXPECT_TRUE(issue) << issue.error().display();
     return issue.value_or(Issue{});
   }

@@ -7,8 +7,9 @@
 #include "core/model/activity.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/planning.hpp"
+#include "core/records/team_history.hpp"
 #include "core/store/board_fixture.hpp"
-#include "core/store/search_corpus.hpp"
+#include "core/records/search_corpus.hpp"
 
 namespace wenlo {
 namespace {
@@ -16,7 +17,7 @@ namespace {
 class TeamHistoryTest : public test::BoardFixture {
  protected:
   TeamHistory history(const std::string& team = kTeam) {
-    auto h = store().load_team_history(team);
+    auto h = load_team_history(store(), team);
     EXPECT_TRUE(h) << h.error().display();
     return h.value_or(TeamHistory{});
   }
@@ -85,7 +86,7 @@ TEST_F(TeamHistoryTest, AnUnreadableActivityEndsTheRead) {
   insert_task("i1", 1);
   exec("INSERT INTO activities (id, issue_id, actor_id, payload, created_at) "
        "VALUES ('a1', 'i1', 'u-ana', 'not json', '2024-01-02 00:00:00+00:00')");
-  auto h = store().load_team_history(kTeam);
+  auto h = load_team_history(store(), kTeam);
   ASSERT_FALSE(h);
   EXPECT_NE(h.error().display().find("unreadable activity: "), std::string::npos) << h.error().display();
 }

@@ -3,6 +3,8 @@
 #include "core/json/text.hpp"
 #include "core/json/value_tree.hpp"
 #include "core/model/workspace.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/teams.hpp"
 #include "core/store/board_fixture.hpp"
 #include "core/store/journal_entries.hpp"
 
@@ -22,15 +24,15 @@ class TeamsTest : public test::BoardFixture {
 };
 
 TEST_F(TeamsTest, ANewTeamHasItsNormalisedKeyAndFiveColumnsAllJournalled) {
-  Team team = store().create_team(kWorkspace, "", "  ops ").value();  // an empty name is accepted
+  Team team = create_team(store(), kWorkspace, " Operations  ", "  ops ").value();
   EXPECT_EQ(team.key, "OPS");
-  EXPECT_EQ(team.name, "");
+  EXPECT_EQ(team.name, "Operations");
   EXPECT_EQ(team.next_issue_number, 1);
   EXPECT_EQ(team.icon, std::nullopt);
   EXPECT_EQ(team.color, std::nullopt);
   EXPECT_EQ(team.created_at, team.updated_at);
 
-  Team stored = store().load_team(team.id).value();
+  Team stored = load_team(store(), team.id).value();
   EXPECT_EQ(json::to_value(stored), json::to_value(team));
 
   EXPECT_EQ(texts("SELECT s.op || ' ' || s.entity || ' ' || coalesce(w.name, t.key) FROM sync_ops s "
@@ -44,7 +46,7 @@ TEST_F(TeamsTest, ANewTeamHasItsNormalisedKeyAndFiveColumnsAllJournalled) {
   json::Value expected = json::to_value(team);
   expected.erase("updatedAt");
   EXPECT_EQ(entries[0].fields, expected);
-  auto columns = store().load_columns(team.id).value();
+  auto columns = load_columns(store(), team.id).value();
   ASSERT_EQ(columns.size(), 5u);
   EXPECT_EQ(test::journal_entries(store(), "workflow_states", columns[1].id)[0].fields,
             json::to_value(columns[1]));
@@ -54,20 +56,25 @@ TEST_F(TeamsTest, RefusedKeysWriteNothing) {
   struct Case {
     const char* key;
     const char* message;
+    const char* name = "Ops";
   };
   const Case cases[] = {
       {"e", "A team key needs to be 2 to 6 characters."},
       {" engineer ", "A team key needs to be 2 to 6 characters."},
       {"en-g", "A team key can only use letters and numbers."},
       {"1eng", "A team key has to start with a letter."},
+      // A blank name is refused as a rename refuses it, before the key is looked at.
+      {"ops", "A team needs a name.", ""},
+      {"ops", "A team needs a name.", " \t "},
+      {"1eng", "A team needs a name.", " "},
   };
   for (const Case& c : cases) {
-    auto r = store().create_team(kWorkspace, "Ops", c.key);
+    auto r = create_team(store(), kWorkspace, c.name, c.key);
     ASSERT_FALSE(r) << c.key;
     expect_error(r.error(), ErrorKind::Invalid, c.message);
   }
   // A key already used in the workspace is the engine's refusal, and nothing of the team stays.
-  auto taken = store().create_team(kWorkspace, "Again", "eng");
+  auto taken = create_team(store(), kWorkspace, "Again", "eng");
   ASSERT_FALSE(taken);
   EXPECT_EQ(taken.error().kind(), ErrorKind::Db);
   EXPECT_EQ(query_integer("SELECT count(*) FROM teams"), 1);
@@ -76,15 +83,15 @@ TEST_F(TeamsTest, RefusedKeysWriteNothing) {
 }
 
 TEST_F(TeamsTest, RenamingTrimsAndJournalsOnlyANewName) {
-  Team before = store().load_team(kTeam).value();
-  Team same = store().rename_team(kTeam, " Engineering ").value();
+  Team before = load_team(store(), kTeam).value();
+  Team same = rename_team(store(), kTeam, " Engineering ").value();
   EXPECT_EQ(same.name, "Engineering");
   EXPECT_GT(same.updated_at, before.updated_at);
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
 
-  Team renamed = store().rename_team(kTeam, "\tPlatform ").value();
+  Team renamed = rename_team(store(), kTeam, "\tPlatform ").value();
   EXPECT_EQ(renamed.name, "Platform");
-  EXPECT_EQ(store().load_team(kTeam).value().name, "Platform");
+  EXPECT_EQ(load_team(store(), kTeam).value().name, "Platform");
   auto entries = test::journal_entries(store(), "teams", kTeam);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].op, "update");
@@ -101,19 +108,19 @@ TEST_F(TeamsTest, RenamingTrimsAndJournalsOnlyANewName) {
       {"t9", "Ops", ErrorKind::NotFound, "team t9"},
   };
   for (const Case& c : cases) {
-    auto r = store().rename_team(c.id, c.name);
+    auto r = rename_team(store(), c.id, c.name);
     ASSERT_FALSE(r) << c.text;
     expect_error(r.error(), c.kind, c.text);
   }
-  expect_error(store().load_team("t9").error(), ErrorKind::NotFound, "team t9");
+  expect_error(load_team(store(), "t9").error(), ErrorKind::NotFound, "team t9");
 }
 
 TEST_F(TeamsTest, DeletingATeamTakesEverythingOnItWithOneJournalEntry) {
-  ASSERT_TRUE(store().delete_team("t9"));  // not stored: nothing happens
+  ASSERT_TRUE(delete_team(store(), "t9"));  // not stored: nothing happens
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
 
-  Team other = store().create_team(kWorkspace, "Design", "DES").value();
-  auto other_todo = store().load_columns(other.id).value()[1].id;
+  Team other = create_team(store(), kWorkspace, "Design", "DES").value();
+  auto other_todo = load_columns(store(), other.id).value()[1].id;
   insert_task("i1", 1, kTodo);
   insert_task("i2", 2, kDoing);
   exec(R"sql(
@@ -134,7 +141,7 @@ TEST_F(TeamsTest, DeletingATeamTakesEverythingOnItWithOneJournalEntry) {
        other_todo + "', 'none', 'u-ana', 'i1', 'cy1', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00')");
   std::int64_t entries_before = query_integer("SELECT count(*) FROM sync_ops");
 
-  ASSERT_TRUE(store().delete_team(kTeam));
+  ASSERT_TRUE(delete_team(store(), kTeam));
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), entries_before + 1);
   EXPECT_EQ(texts("SELECT op || ' ' || payload FROM sync_ops WHERE entity_id = 't1'"),
             std::vector<std::string>{"delete []"});
@@ -149,35 +156,35 @@ TEST_F(TeamsTest, DeletingATeamTakesEverythingOnItWithOneJournalEntry) {
                            "SELECT count(*) FROM issues WHERE parent_id IS NOT NULL OR cycle_id IS NOT NULL"};
   for (const char* sql : emptied) EXPECT_EQ(query_integer(sql), 0) << sql;
   EXPECT_EQ(query_integer("SELECT count(*) FROM issues"), 1);
-  EXPECT_EQ(store().load_teams(kWorkspace).value().size(), 1u);
+  EXPECT_EQ(load_teams(store(), kWorkspace).value().size(), 1u);
 }
 
 TEST_F(TeamsTest, TeamsOfAWorkspaceComeByKeyThenId) {
-  store().create_team(kWorkspace, "Zed", "ABC").value();
-  store().create_team(kWorkspace, "Alpha", "ZZ").value();
+  create_team(store(), kWorkspace, "Zed", "ABC").value();
+  create_team(store(), kWorkspace, "Alpha", "ZZ").value();
   exec(R"sql(INSERT INTO workspaces (id, name, slug, created_at, updated_at)
              VALUES ('w2', 'Else', 'else', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00'))sql");
-  store().create_team("w2", "Other", "AAA").value();
+  create_team(store(), "w2", "Other", "AAA").value();
   std::vector<std::string> keys;
-  auto teams = store().load_teams(kWorkspace).value();
+  auto teams = load_teams(store(), kWorkspace).value();
   for (const Team& t : teams) keys.push_back(t.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"ABC", "ENG", "ZZ"}));
-  EXPECT_TRUE(store().load_teams("w9").value().empty());
+  EXPECT_TRUE(load_teams(store(), "w9").value().empty());
 }
 
 TEST_F(TeamsTest, WorkspacesAreMadeOrFound) {
-  Workspace made = store().create_workspace("Home", "home").value();
+  Workspace made = create_workspace(store(), "Home", "home").value();
   EXPECT_EQ(made.slug, "home");
   EXPECT_FALSE(made.e2ee_enabled);
   EXPECT_EQ(made.icon, std::nullopt);
   EXPECT_EQ(made.created_at, made.updated_at);
-  EXPECT_EQ(json::to_text(store().load_workspace(made.id).value()), json::to_text(made));
-  auto same_slug = store().create_workspace("Home again", "home");
+  EXPECT_EQ(json::to_text(load_workspace(store(), made.id).value()), json::to_text(made));
+  auto same_slug = create_workspace(store(), "Home again", "home");
   ASSERT_FALSE(same_slug);
   EXPECT_EQ(same_slug.error().kind(), ErrorKind::Db);
 
   // A stored workspace is answered as it is, whatever name is passed.
-  EXPECT_EQ(store().ensure_workspace(made.id, "Renamed").value().name, "Home");
+  EXPECT_EQ(ensure_workspace(store(), made.id, "Renamed").value().name, "Home");
   struct Case {
     const char* id;
     const char* slug;
@@ -188,33 +195,33 @@ TEST_F(TeamsTest, WorkspacesAreMadeOrFound) {
       {"1234-5678-9", "joined-12345678"},
   };
   for (const Case& c : cases) {
-    Workspace joined = store().ensure_workspace(c.id, "Shared").value();
+    Workspace joined = ensure_workspace(store(), c.id, "Shared").value();
     EXPECT_EQ(joined.id, c.id);
     EXPECT_EQ(joined.name, "Shared");
     EXPECT_EQ(joined.slug, c.slug);
-    EXPECT_EQ(store().load_workspace(c.id).value().slug, c.slug);
+    EXPECT_EQ(load_workspace(store(), c.id).value().slug, c.slug);
   }
-  expect_error(store().load_workspace("w9").error(), ErrorKind::NotFound, "workspace w9");
+  expect_error(load_workspace(store(), "w9").error(), ErrorKind::NotFound, "workspace w9");
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
 }
 
 TEST_F(TeamsTest, MembersJoinOnceAndLeaveQuietly) {
-  ASSERT_TRUE(store().add_team_member(kTeam, kBen));
-  ASSERT_TRUE(store().add_team_member(kTeam, kAna));
-  auto first = store().load_team_members(kTeam).value();
-  ASSERT_TRUE(store().add_team_member(kTeam, kBen));  // keeps the first joined time
-  auto again = store().load_team_members(kTeam).value();
+  ASSERT_TRUE(add_team_member(store(), kTeam, kBen));
+  ASSERT_TRUE(add_team_member(store(), kTeam, kAna));
+  auto first = load_team_members(store(), kTeam).value();
+  ASSERT_TRUE(add_team_member(store(), kTeam, kBen));  // keeps the first joined time
+  auto again = load_team_members(store(), kTeam).value();
   ASSERT_EQ(again.size(), 2u);
   EXPECT_EQ(again[0].user_id, kBen);
   EXPECT_EQ(again[1].user_id, kAna);
   EXPECT_EQ(again[0].joined_at, first[0].joined_at);
   EXPECT_EQ(again[0].team_id, kTeam);
 
-  ASSERT_TRUE(store().remove_team_member(kTeam, kCai));  // not a member
-  ASSERT_TRUE(store().remove_team_member(kTeam, kBen));
-  ASSERT_EQ(store().load_team_members(kTeam).value().size(), 1u);
-  EXPECT_EQ(store().add_team_member("t9", kBen).error().kind(), ErrorKind::Db);
-  EXPECT_EQ(store().add_team_member(kTeam, "u-nobody").error().kind(), ErrorKind::Db);
+  ASSERT_TRUE(remove_team_member(store(), kTeam, kCai));  // not a member
+  ASSERT_TRUE(remove_team_member(store(), kTeam, kBen));
+  ASSERT_EQ(load_team_members(store(), kTeam).value().size(), 1u);
+  EXPECT_EQ(add_team_member(store(), "t9", kBen).error().kind(), ErrorKind::Db);
+  EXPECT_EQ(add_team_member(store(), kTeam, "u-nobody").error().kind(), ErrorKind::Db);
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
 }
 

@@ -7,8 +7,10 @@
 #include "core/json/text.hpp"
 #include "core/json/value_tree.hpp"
 #include "core/model/planning.hpp"
+#include "core/records/labels_links.hpp"
+#include "core/records/templates.hpp"
 #include "core/store/error_text.hpp"
-#include "core/store/recurrences.hpp"
+#include "core/records/recurrences.hpp"
 #include "core/store/task_fixture.hpp"
 
 namespace wenlo {
@@ -25,13 +27,13 @@ class TemplatesTest : public test::TaskFixture {
   }
   Template make(const std::string& name, std::optional<std::string_view> team = std::nullopt,
                 const IssueTemplate& p = payload("Fill me in")) {
-    auto t = store().create_template(kWorkspace, team, name, p);
+    auto t = create_template(store(), kWorkspace, team, name, p);
     EXPECT_TRUE(t) << t.error().display();
     return t.value_or(Template{});
   }
   std::vector<std::string> template_names() {
     std::vector<std::string> out;
-    auto all = store().load_templates(kWorkspace).value();
+    auto all = load_templates(store(), kWorkspace).value();
     for (const Template& t : all) out.push_back(t.name);
     return out;
   }
@@ -52,7 +54,7 @@ TEST_F(TemplatesTest, ATemplateIsStoredTrimmedAfterTheWorkspacesLastAndJournalle
   EXPECT_LT(standup.position, bug.position);
   EXPECT_LT(bug.position, review.position);
   EXPECT_EQ(template_names(), (std::vector<std::string>{"Standup", "Bug report", "Review"}));
-  EXPECT_EQ(json::to_value(store().load_templates(kWorkspace).value()[1]), json::to_value(bug));
+  EXPECT_EQ(json::to_value(load_templates(store(), kWorkspace).value()[1]), json::to_value(bug));
 
   // The payload travels as the column's text.
   auto entries = journal("templates", standup.id);
@@ -87,7 +89,7 @@ TEST_F(TemplatesTest, ABlankNameOrTitleOrATakenNameIsRefused) {
       {"w2", "Standup", "Again", "ok"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(test::outcome(store().create_template(c.workspace, std::nullopt, c.name, payload(c.title))), c.want)
+    EXPECT_EQ(test::outcome(create_template(store(), c.workspace, std::nullopt, c.name, payload(c.title))), c.want)
         << c.name;
   EXPECT_EQ(query_integer("SELECT count(*) FROM templates"), 2);
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), entries + 1);
@@ -95,24 +97,23 @@ TEST_F(TemplatesTest, ABlankNameOrTitleOrATakenNameIsRefused) {
 
 TEST_F(TemplatesTest, DeletingATemplateTakesItsRepeatingWorkWithOneEntry) {
   Template t = make("Standup");
-  Recurrence r = store()
-                     .create_recurrence(kWorkspace, kTeam, t.id, Cadence::Daily, 1,
-                                        parse_timestamp("2024-05-06T09:00:00Z").value())
+  Recurrence r = create_recurrence(store(), kWorkspace, kTeam, t.id, Cadence::Daily, 1,
+                                   parse_timestamp("2024-05-06T09:00:00Z").value())
                      .value();
-  ASSERT_TRUE(store().delete_template(t.id));
-  EXPECT_TRUE(store().load_templates(kWorkspace).value().empty());
-  EXPECT_TRUE(store().load_recurrences(kWorkspace).value().empty());
+  ASSERT_TRUE(delete_template(store(), t.id));
+  EXPECT_TRUE(load_templates(store(), kWorkspace).value().empty());
+  EXPECT_TRUE(load_recurrences(store(), kWorkspace).value().empty());
   auto entries = journal("templates", t.id);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].op, "delete");
   EXPECT_EQ(entries[1].fields, json::Value::object());
   EXPECT_EQ(journal("recurrences", r.id).size(), 1u);  // its insert only
 
-  EXPECT_EQ(test::outcome(store().delete_template(t.id)), "NotFound: template " + t.id);
+  EXPECT_EQ(test::outcome(delete_template(store(), t.id)), "NotFound: template " + t.id);
 }
 
 TEST_F(TemplatesTest, FilingFromATemplateFillsTheTaskWithItsTags) {
-  Label tag = store().create_label(kWorkspace, "Ops", "").value();
+  Label tag = create_label(store(), kWorkspace, "Ops", "").value();
   IssueTemplate p = payload(" Weekly report ");
   p.description = "Numbers for the week";
   p.priority = Priority::High;
@@ -124,7 +125,7 @@ TEST_F(TemplatesTest, FilingFromATemplateFillsTheTaskWithItsTags) {
   Template t = make("Report", "t2", p);
 
   const Timestamp before = current_time();
-  Issue issue = store().create_issue_from_template(t.id, kTeam, kBen).value();
+  Issue issue = create_issue_from_template(store(), t.id, kTeam, kBen).value();
   const Timestamp after = current_time();
   EXPECT_EQ(issue.title, "Weekly report");
   EXPECT_EQ(issue.description, "Numbers for the week");
@@ -137,18 +138,18 @@ TEST_F(TemplatesTest, FilingFromATemplateFillsTheTaskWithItsTags) {
   ASSERT_TRUE(issue.due_date);
   EXPECT_GE(*issue.due_date, *before.plus_seconds(3 * kDay));
   EXPECT_LE(*issue.due_date, *after.plus_seconds(3 * kDay));
-  EXPECT_EQ(store().load_issue_label_ids(issue.id).value(), std::vector<std::string>{tag.id});
+  EXPECT_EQ(load_issue_label_ids(store(), issue.id).value(), std::vector<std::string>{tag.id});
 
-  Issue plain = store().create_issue_from_template(make("Plain").id, kTeam, kAna).value();
+  Issue plain = create_issue_from_template(store(), make("Plain").id, kTeam, kAna).value();
   EXPECT_EQ(plain.due_date, std::nullopt);
-  EXPECT_TRUE(store().load_issue_label_ids(plain.id).value().empty());
+  EXPECT_TRUE(load_issue_label_ids(store(), plain.id).value().empty());
 
-  EXPECT_EQ(test::outcome(store().create_issue_from_template("tpl-none", kTeam, kAna)), "NotFound: template tpl-none");
+  EXPECT_EQ(test::outcome(create_issue_from_template(store(), "tpl-none", kTeam, kAna)), "NotFound: template tpl-none");
 }
 
 TEST_F(TemplatesTest, AFilingThatCannotFinishFilesNoTask) {
-  Label gone = store().create_label(kWorkspace, "Gone", "").value();
-  ASSERT_TRUE(store().delete_label(gone.id));
+  Label gone = create_label(store(), kWorkspace, "Gone", "").value();
+  ASSERT_TRUE(delete_label(store(), gone.id));
   add_second_team("started");
   struct Case {
     const char* what;
@@ -170,7 +171,7 @@ TEST_F(TemplatesTest, AFilingThatCannotFinishFilesNoTask) {
     p.label_ids = c.labels;
     p.due_in_days = c.due_in_days;
     Template t = make("T" + std::to_string(++n), std::nullopt, p);
-    EXPECT_EQ(test::outcome(store().create_issue_from_template(t.id, c.team, kAna)), c.want) << c.what;
+    EXPECT_EQ(test::outcome(create_issue_from_template(store(), t.id, c.team, kAna)), c.want) << c.what;
   }
   EXPECT_EQ(query_integer("SELECT count(*) FROM issues"), 0);
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops WHERE entity = 'issues'"), 0);

@@ -7,6 +7,7 @@
 #include "core/json/value_tree.hpp"
 #include "core/log/log_capture.hpp"
 #include "core/model/issue.hpp"
+#include "core/records/time_entries.hpp"
 #include "core/store/error_text.hpp"
 #include "core/store/stored_time.hpp"
 #include "core/store/task_fixture.hpp"
@@ -44,8 +45,8 @@ class TimeEntriesTest : public test::TaskFixture {
 };
 
 TEST_F(TimeEntriesTest, StoppingWithNoTimerRunningWritesNothing) {
-  EXPECT_EQ(store().stop_timer(kAna).value(), std::nullopt);
-  EXPECT_EQ(store().load_running_timer(kAna).value(), std::nullopt);
+  EXPECT_EQ(stop_timer(store(), kAna).value(), std::nullopt);
+  EXPECT_EQ(load_running_timer(store(), kAna).value(), std::nullopt);
   EXPECT_EQ(journal_size(), 0);
 }
 
@@ -63,13 +64,13 @@ TEST_F(TimeEntriesTest, ATimerLeftRunningTooLongEndsSixteenHoursAfterItsStart) {
   };
   for (const Case& c : cases) {
     const std::string id = insert_running(c.ran);
-    const TimeEntry running = store().load_running_timer(kAna).value().value();
+    const TimeEntry running = load_running_timer(store(), kAna).value().value();
     const Timestamp before = current_time();
     std::string log;
     TimeEntry stopped;
     {
       test::LogCapture captured;
-      stopped = store().stop_timer(kAna).value().value();
+      stopped = stop_timer(store(), kAna).value().value();
       log = captured.text();
     }
     const Timestamp after = current_time();
@@ -85,7 +86,7 @@ TEST_F(TimeEntriesTest, ATimerLeftRunningTooLongEndsSixteenHoursAfterItsStart) {
       EXPECT_LE(*stopped.ended_at, after) << c.what;
       EXPECT_EQ(log, "") << c.what;
     }
-    EXPECT_EQ(store().load_running_timer(kAna).value(), std::nullopt);
+    EXPECT_EQ(load_running_timer(store(), kAna).value(), std::nullopt);
     auto entries = journal("time_entries", id);
     ASSERT_EQ(entries.size(), 1u) << c.what;
     EXPECT_EQ(entries[0].op, "update");
@@ -94,7 +95,7 @@ TEST_F(TimeEntriesTest, ATimerLeftRunningTooLongEndsSixteenHoursAfterItsStart) {
 }
 
 TEST_F(TimeEntriesTest, StartingATimerEndsTheOneRunningFirst) {
-  TimeEntry a = store().start_timer("i1", kAna).value();
+  TimeEntry a = start_timer(store(), "i1", kAna).value();
   EXPECT_EQ(a.ended_at, std::nullopt);
   EXPECT_EQ(a.note, "");
   auto inserted = journal("time_entries", a.id);
@@ -103,7 +104,7 @@ TEST_F(TimeEntriesTest, StartingATimerEndsTheOneRunningFirst) {
   EXPECT_EQ(inserted[0].fields, json::to_value(a));
   EXPECT_TRUE(inserted[0].fields["endedAt"].is_null());
 
-  TimeEntry b = store().start_timer("i2", kAna).value();
+  TimeEntry b = start_timer(store(), "i2", kAna).value();
   auto a_entries = journal("time_entries", a.id);
   ASSERT_EQ(a_entries.size(), 2u);
   EXPECT_EQ(a_entries[1].op, "update");
@@ -112,15 +113,15 @@ TEST_F(TimeEntriesTest, StartingATimerEndsTheOneRunningFirst) {
   auto b_entries = journal("time_entries", b.id);
   ASSERT_EQ(b_entries.size(), 1u);
   EXPECT_GT(b_entries[0].fields.size(), 1u);
-  EXPECT_EQ(store().load_running_timer(kAna).value()->id, b.id);
+  EXPECT_EQ(load_running_timer(store(), kAna).value()->id, b.id);
   // Another person's timer is their own.
-  EXPECT_TRUE(store().start_timer("i1", kBen));
-  EXPECT_EQ(store().load_running_timer(kAna).value()->id, b.id);
+  EXPECT_TRUE(start_timer(store(), "i1", kBen));
+  EXPECT_EQ(load_running_timer(store(), kAna).value()->id, b.id);
 
   // A start that fails leaves the running timer running.
-  EXPECT_EQ(store().start_timer("i9", kAna).error().kind(), ErrorKind::Db);
-  EXPECT_EQ(store().load_running_timer(kAna).value()->id, b.id);
-  EXPECT_EQ(store().load_issue_time_entries("i2").value().size(), 1u);
+  EXPECT_EQ(start_timer(store(), "i9", kAna).error().kind(), ErrorKind::Db);
+  EXPECT_EQ(load_running_timer(store(), kAna).value()->id, b.id);
+  EXPECT_EQ(load_issue_time_entries(store(), "i2").value().size(), 1u);
 }
 
 TEST_F(TimeEntriesTest, LoggedTimeIsOneMinuteToOneDayEndingNow) {
@@ -144,7 +145,7 @@ TEST_F(TimeEntriesTest, LoggedTimeIsOneMinuteToOneDayEndingNow) {
   };
   std::int64_t logged = 0;
   for (const Case& c : cases) {
-    auto e = store().log_time("i1", kAna, c.minutes, c.note);
+    auto e = log_time(store(), "i1", kAna, c.minutes, c.note);
     ASSERT_EQ(test::outcome(e), c.want) << c.minutes;
     if (!e) continue;
     ++logged;
@@ -156,7 +157,7 @@ TEST_F(TimeEntriesTest, LoggedTimeIsOneMinuteToOneDayEndingNow) {
     EXPECT_EQ(entries[0].fields, json::to_value(*e));
   }
   EXPECT_EQ(journal_size(), journalled + logged);
-  EXPECT_EQ(store().load_running_timer(kAna).value(), std::nullopt);
+  EXPECT_EQ(load_running_timer(store(), kAna).value(), std::nullopt);
 }
 
 TEST_F(TimeEntriesTest, ATasksEntriesComeNewestStartFirstThenById) {
@@ -166,21 +167,21 @@ TEST_F(TimeEntriesTest, ATasksEntriesComeNewestStartFirstThenById) {
   insert_entry("e-a", "i1", t, t.plus_seconds(120));
   insert_entry("e-other", "i2", *t.plus_seconds(7200), t.plus_seconds(7260));
   std::vector<std::string> ids;
-  auto entries = store().load_issue_time_entries("i1").value();
+  auto entries = load_issue_time_entries(store(), "i1").value();
   for (const TimeEntry& e : entries) ids.push_back(e.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"e-c", "e-a", "e-b"}));
 }
 
 TEST_F(TimeEntriesTest, DeletingAnEntryJournalsItOnce) {
-  TimeEntry e = store().log_time("i1", kAna, 30, "").value();
+  TimeEntry e = log_time(store(), "i1", kAna, 30, "").value();
   // Named with another task, the entry stays.
-  ASSERT_TRUE(store().delete_time_entry(e.id, "i2"));
-  EXPECT_EQ(store().load_issue_time_entries("i1").value().size(), 1u);
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(store().delete_time_entry(e.id, "i1"));
+  ASSERT_TRUE(delete_time_entry(store(), e.id, "i2"));
+  EXPECT_EQ(load_issue_time_entries(store(), "i1").value().size(), 1u);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(delete_time_entry(store(), e.id, "i1"));
   auto entries = journal("time_entries", e.id);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[1].op, "delete");
-  EXPECT_TRUE(store().load_issue_time_entries("i1").value().empty());
+  EXPECT_TRUE(load_issue_time_entries(store(), "i1").value().empty());
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 #include "core/messages/args.hpp"
 #include "core/model/view.hpp"
 #include "core/model/workspace.hpp"
+#include "core/records/users.hpp"
 #include "core/store/board_fixture.hpp"
 #include "core/store/journal_entries.hpp"
-#include "core/store/rules.hpp"
+#include "core/records/rules.hpp"
 #include "core/store/settings.hpp"
 #include "core/store/stored_time.hpp"
 
@@ -29,28 +30,28 @@ class UsersTest : public test::BoardFixture {
 
 TEST_F(UsersTest, UpsertKeepsTheCreationTimeAndTakesTheRest) {
   User dee = user("u-dee", "dee@example.com", "Dee");
-  ASSERT_TRUE(store().upsert_user(dee));
+  ASSERT_TRUE(upsert_user(store(), dee));
   User changed = user("u-dee", "dee@elsewhere.org", "Dee D.");
   changed.avatar_url = "https://example.com/dee.png";
   changed.created_at = Timestamp::from_parts(1'800'000'000, 0);
-  ASSERT_TRUE(store().upsert_user(changed));
-  User stored = store().load_user("u-dee").value();
+  ASSERT_TRUE(upsert_user(store(), changed));
+  User stored = load_user(store(), "u-dee").value();
   EXPECT_EQ(stored.email, "dee@elsewhere.org");
   EXPECT_EQ(stored.display_name, "Dee D.");
   EXPECT_EQ(stored.avatar_url, changed.avatar_url);
   EXPECT_EQ(stored.created_at, dee.created_at);
 
-  EXPECT_EQ(store().upsert_user(user("u-eve", "ana@example.com", "Eve")).error().kind(), ErrorKind::Db);
-  auto missing = store().load_user("u-nobody");
+  EXPECT_EQ(upsert_user(store(), user("u-eve", "ana@example.com", "Eve")).error().kind(), ErrorKind::Db);
+  auto missing = load_user(store(), "u-nobody");
   ASSERT_FALSE(missing);
   EXPECT_STREQ(missing.error().entity(), "user");
   EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops"), 0);
 }
 
 TEST_F(UsersTest, WorkspacePeopleAreThoseWhoFiledOwnedOrCommented) {
-  ASSERT_TRUE(store().upsert_user(user("u-dee", "dee@example.com", "Ana")));  // same name: id breaks the tie
-  ASSERT_TRUE(store().upsert_user(user("u-eve", "eve@example.com", "Eve")));
-  ASSERT_TRUE(store().upsert_user(user("u-fay", "fay@example.com", "Fay")));
+  ASSERT_TRUE(upsert_user(store(), user("u-dee", "dee@example.com", "Ana")));  // same name: id breaks the tie
+  ASSERT_TRUE(upsert_user(store(), user("u-eve", "eve@example.com", "Eve")));
+  ASSERT_TRUE(upsert_user(store(), user("u-fay", "fay@example.com", "Fay")));
   insert_task("i1", 1);  // filed by Ana
   insert_task("i2", 2);
   exec(R"sql(
@@ -69,13 +70,13 @@ TEST_F(UsersTest, WorkspacePeopleAreThoseWhoFiledOwnedOrCommented) {
     INSERT INTO issues (id, workspace_id, team_id, number, title, state_id, priority, creator_id, position, created_at, updated_at)
       VALUES ('i9', 'w2', 't2', 1, 'Else', 's2', 'none', 'u-fay', 'a0', '2024-01-01 00:00:00+00:00', '2024-01-01 00:00:00+00:00');
   )sql");
-  auto people = store().load_workspace_people(kWorkspace).value();
+  auto people = load_workspace_people(store(), kWorkspace).value();
   ASSERT_EQ(people.size(), 3u);
   EXPECT_EQ(people[0].id, kAna);
   EXPECT_EQ(people[1].id, "u-dee");
   EXPECT_EQ(people[2].id, kCai);
-  EXPECT_EQ(names(store().load_workspace_people("w2").value()), std::vector<std::string>{"Fay"});
-  EXPECT_TRUE(store().load_workspace_people("w9").value().empty());
+  EXPECT_EQ(names(load_workspace_people(store(), "w2").value()), std::vector<std::string>{"Fay"});
+  EXPECT_TRUE(load_workspace_people(store(), "w9").value().empty());
 }
 
 class RekeyTest : public UsersTest {
@@ -140,14 +141,14 @@ TEST_F(RekeyTest, EveryReferenceMovesAndDuplicatesAreDroppedExplicitly) {
   const std::int64_t before = naming(kOld) + naming(kNew);
 
   User account = user(kNew, "you@local", "Signed In");  // may take over the old user's e-mail
-  ASSERT_TRUE(store().rekey_user(kOld, account)) << store().rekey_user(kOld, account).error().display();
+  ASSERT_TRUE(rekey_user(store(), kOld, account)) << rekey_user(store(), kOld, account).error().display();
 
   EXPECT_EQ(naming(kOld), 0);
   // Three duplicate rows (a follow and two memberships) were dropped; nothing else was lost.
   EXPECT_EQ(naming(kNew), before - 3);
-  EXPECT_EQ(store().load_user(kOld).error().kind(), ErrorKind::NotFound);
-  EXPECT_EQ(store().load_user(kNew).value().display_name, "Signed In");
-  EXPECT_EQ(store().load_user(kNew).value().email, "you@local");
+  EXPECT_EQ(load_user(store(), kOld).error().kind(), ErrorKind::NotFound);
+  EXPECT_EQ(load_user(store(), kNew).value().display_name, "Signed In");
+  EXPECT_EQ(load_user(store(), kNew).value().email, "you@local");
   struct Count {
     const char* sql;
     std::int64_t want;
@@ -170,8 +171,8 @@ TEST_F(RekeyTest, EveryReferenceMovesAndDuplicatesAreDroppedExplicitly) {
 }
 
 TEST_F(RekeyTest, TheSameIdOnlyUpdatesTheUser) {
-  ASSERT_TRUE(store().rekey_user(kOld, user(kOld, "old@example.com", "Old")));
-  User stored = store().load_user(kOld).value();
+  ASSERT_TRUE(rekey_user(store(), kOld, user(kOld, "old@example.com", "Old")));
+  User stored = load_user(store(), kOld).value();
   EXPECT_EQ(stored.email, "old@example.com");
   EXPECT_EQ(stored.display_name, "Old");
   EXPECT_EQ(query_integer("SELECT count(*) FROM workspace_members WHERE user_id = 'u-old'"), 1);
@@ -179,19 +180,20 @@ TEST_F(RekeyTest, TheSameIdOnlyUpdatesTheUser) {
 
 TEST_F(RekeyTest, AFailureMovesNothing) {
   // Ben's e-mail belongs to another row: the new user cannot be written.
-  auto r = store().rekey_user(kOld, user("u-third", "ben@example.com", "Third"));
+  auto r = rekey_user(store(), kOld, user("u-third", "ben@example.com", "Third"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), ErrorKind::Db);
-  EXPECT_EQ(store().load_user(kOld).value().display_name, "You");
+  EXPECT_EQ(load_user(store(), kOld).value().display_name, "You");
   EXPECT_EQ(query_integer("SELECT count(*) FROM views WHERE owner_id = 'u-old'"), 1);
   EXPECT_EQ(query_integer("SELECT count(*) FROM issues WHERE creator_id = 'u-old'"), 1);
   // The store is usable afterwards.
-  EXPECT_TRUE(store().rekey_user(kOld, user("u-third", "third@example.com", "Third")));
+  EXPECT_TRUE(rekey_user(store(), kOld, user("u-third", "third@example.com", "Third")));
 }
 
 TEST_F(RekeyTest, UserIdsInsideRulesViewsAndTheLocalUserSettingMoveToo) {
   auto rule = [&](const char* name, std::vector<Condition> when, std::vector<Action> then) {
-    auto r = store().create_automation(NewAutomation{kTeam, name, trigger::Created{}, std::move(when), std::move(then)});
+    auto r =
+        create_automation(store(), NewAutomation{kTeam, name, trigger::Created{}, std::move(when), std::move(then)});
     ASSERT_TRUE(r) << r.error().display();
   };
   rule("for u-old", {condition::OwnedBy{kOld}, condition::Unowned{}}, {action::Assign{kOld}, action::Assign{kBen}});
@@ -207,10 +209,10 @@ TEST_F(RekeyTest, UserIdsInsideRulesViewsAndTheLocalUserSettingMoveToo) {
   ASSERT_TRUE(write_setting(store(), setting::kLocalUserId, kOld));
   ASSERT_TRUE(write_setting(store(), setting::kTheme, kOld));  // only the local user setting names a user
 
-  ASSERT_TRUE(store().rekey_user(kOld, user(kNew, "you@local", "Signed In")));
+  ASSERT_TRUE(rekey_user(store(), kOld, user(kNew, "you@local", "Signed In")));
 
   std::vector<std::string> rules;
-  auto automations = store().load_automations(kTeam);
+  auto automations = load_automations(store(), kTeam);
   ASSERT_TRUE(automations);
   using Conditions = std::vector<Condition>;
   using Actions = std::vector<Action>;
@@ -245,7 +247,7 @@ TEST_P(RekeyTimersTest, OfTwoRunningTimersTheOlderStopsAndIsJournalled) {
   exec("INSERT INTO time_entries (id, issue_id, user_id, started_at, created_at) VALUES ('te-old', 'i1', 'u-old', " +
        text(ago(c.old_started_ago)) + ", " + kT + "), ('te-new', 'i1', 'u-new', " + text(ago(c.new_started_ago)) +
        ", " + kT + ")");
-  ASSERT_TRUE(store().rekey_user(kOld, user(kNew, "new@example.com", "New")));
+  ASSERT_TRUE(rekey_user(store(), kOld, user(kNew, "new@example.com", "New")));
 
   const char* stopped = c.old_stops ? "te-old" : "te-new";
   EXPECT_EQ(texts("SELECT id FROM time_entries WHERE ended_at IS NULL AND user_id = 'u-new'"),

@@ -1,6 +1,6 @@
 #include "core/json/text.hpp"
 #include "core/json/value_tree.hpp"
-#include "core/store/views.hpp"
+#include "core/records/views.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ class ViewsTest : public test::PlanFixture {
  protected:
   View add(const std::string& name, std::optional<std::string_view> team = {}, const std::string& owner = kAna,
            bool shared = false) {
-    auto v = store().create_view(kWorkspace, owner, name, board_, team, shared);
+    auto v = create_view(store(), kWorkspace, owner, name, board_, team, shared);
     EXPECT_TRUE(v) << v.error().display();
     return v.value_or(View{});
   }
@@ -51,9 +51,9 @@ TEST_F(ViewsTest, ANewViewIsTrimmedLastInItsWorkspaceAndJournalledWithItsSpecTex
   EXPECT_LT(team.position, last.position);
 
   const std::int64_t before = journal_size();
-  expect_refused(store().create_view(kWorkspace, kAna, " \t", board_, std::nullopt, false), ErrorKind::Invalid,
+  expect_refused(create_view(store(), kWorkspace, kAna, " \t", board_, std::nullopt, false), ErrorKind::Invalid,
                  "A view needs a name.");
-  EXPECT_EQ(store().create_view(kWorkspace, kAna, "Lost", board_, "t9", false).error().kind(), ErrorKind::NotFound);
+  EXPECT_EQ(create_view(store(), kWorkspace, kAna, "Lost", board_, "t9", false).error().kind(), ErrorKind::NotFound);
   EXPECT_EQ(journal_size(), before);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ViewsTest, UpdatingJournalsTheNameOrTheChangedSpecKeysWithTheSpecText) {
   View was = v;
   for (const Case& c : cases) {
     const std::size_t before = journal("views", v.id).size();
-    auto got = store().update_view(v.id, c.name, c.spec);
+    auto got = update_view(store(), v.id, c.name, c.spec);
     ASSERT_TRUE(got) << c.what << ": " << got.error().display();
     auto entries = journal("views", v.id);
     ASSERT_EQ(entries.size(), before + (c.fields.empty() ? 0 : 1)) << c.what;
@@ -107,7 +107,7 @@ TEST_F(ViewsTest, UpdatingJournalsTheNameOrTheChangedSpecKeysWithTheSpecText) {
       {nullptr, "  ", ErrorKind::Invalid, "A view needs a name."},
   };
   for (const Refused& r : refused) {
-    expect_refused(store().update_view(r.id ? r.id : v.id, r.name, std::nullopt), r.kind, r.text);
+    expect_refused(update_view(store(), r.id ? r.id : v.id, r.name, std::nullopt), r.kind, r.text);
   }
   EXPECT_EQ(journal_size(), before);
 }
@@ -117,19 +117,19 @@ TEST_F(ViewsTest, EveryViewOfTheWorkspaceIsListedAndDeletingOneIsJournalled) {
   View a = add("A", std::nullopt, kAna, true);
   View b = add("B", kTeam, kBen, false);
   View c = add("C", std::nullopt, kCai, false);
-  ASSERT_TRUE(store().create_view("w2", kAna, "Elsewhere", board_, std::nullopt, false));
-  auto listed = store().load_views(kWorkspace).value();
+  ASSERT_TRUE(create_view(store(), "w2", kAna, "Elsewhere", board_, std::nullopt, false));
+  auto listed = load_views(store(), kWorkspace).value();
   ASSERT_EQ(listed.size(), 3u);
   EXPECT_EQ(listed[0].id, a.id);
   EXPECT_EQ(listed[1].id, b.id);
   EXPECT_EQ(listed[2].id, c.id);
   EXPECT_EQ(json::to_value(listed[1]), json::to_value(b));
 
-  ASSERT_TRUE(store().delete_view(b.id));
+  ASSERT_TRUE(delete_view(store(), b.id));
   EXPECT_EQ(journal("views", b.id).back().op, "delete");
-  EXPECT_EQ(store().load_views(kWorkspace).value().size(), 2u);
+  EXPECT_EQ(load_views(store(), kWorkspace).value().size(), 2u);
   const std::int64_t before = journal_size();
-  expect_error(store().delete_view(b.id).error(), ErrorKind::NotFound, "view " + b.id);
+  expect_error(delete_view(store(), b.id).error(), ErrorKind::NotFound, "view " + b.id);
   EXPECT_EQ(journal_size(), before);
 }
 

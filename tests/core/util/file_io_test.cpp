@@ -1,11 +1,14 @@
 #include "core/util/file_io.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +79,77 @@ TEST_F(FileIoTest, AFailedWriteLeavesTheOldFile) {
   }
   EXPECT_FALSE(write_file_atomically(at("missing/kept"), "new"));
   EXPECT_EQ(contents("kept"), "old");
+}
+
+// Only a regular file, or nothing, is replaced; a link is followed to its
+// regular file, which is replaced and the link kept. Anything else is left
+// as it was.
+TEST_F(FileIoTest, AtomicWriteReplacesOnlyRegularFiles) {
+  std::ofstream(at("real")) << "old";
+  fs::create_symlink(at("real"), at("link"));
+  fs::create_symlink("real", at("relative-link"));
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+  fs::create_symlink(at("pipe"), at("link-to-pipe"));
+  fs::create_symlink("/dev/null", at("link-to-device"));
+  fs::create_symlink(at("nothing"), at("dangling"));
+  struct Case {
+    const char* name;
+    std::string error;  // empty: written
+    const char* holds;  // the file that then holds the text
+  };
+  const Case cases[] = {
+      {"link", "", "real"},
+      {"relative-link", "", "real"},
+      {"pipe", "not a regular file", nullptr},
+      {"link-to-pipe", "not a regular file", nullptr},
+      {"link-to-device", "not a regular file", nullptr},
+      {"dangling", "not a regular file", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto written = write_file_atomically(at(c.name), c.name);
+    if (c.error.empty()) {
+      ASSERT_TRUE(written) << written.error();
+      EXPECT_EQ(contents(c.holds), c.name);
+      EXPECT_TRUE(fs::is_symlink(at(c.name)));
+    } else {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error(), c.error);
+    }
+  }
+  EXPECT_EQ(fs::status(at("pipe")).type(), fs::file_type::fifo);
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+  EXPECT_FALSE(fs::exists(at("nothing")));
+  EXPECT_EQ(entries(), 7u) << "no temporary file stays behind";
+}
+
+// The mask comes from the kernel's record, never from setting it: another
+// thread creating a file meanwhile gets the mask it expects.
+TEST_F(FileIoTest, NewFilesFollowTheMaskWhichIsNeverChanged) {
+  const mode_t was = ::umask(027);
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 500; ++i) EXPECT_TRUE(write_file_atomically(at("written"), "x"));
+    done = true;
+  });
+  bool mask_seen_changed = false;
+  while (!done) {
+    const auto name = at("probe");
+    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+    struct stat info {};
+    ::fstat(fd, &info);
+    ::close(fd);
+    ::unlink(name.c_str());
+    mask_seen_changed |= (info.st_mode & 0777) != 0640;
+  }
+  writer.join();
+  fs::remove(at("written"));
+  ASSERT_TRUE(write_file_atomically(at("fresh"), "x"));
+  struct stat fresh {};
+  ::stat(at("fresh").c_str(), &fresh);
+  ::umask(was);
+  EXPECT_FALSE(mask_seen_changed);
+  EXPECT_EQ(fresh.st_mode & 0777, 0640u);
 }
 
 }  // namespace

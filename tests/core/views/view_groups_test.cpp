@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "view_fixtures.hpp"
 
 namespace wenlo {
@@ -76,6 +78,21 @@ TEST(ViewGroups, GroupFieldsAndWording) {
   EXPECT_EQ(groups[2].state_kind, std::nullopt);
   spec.group_by = GroupBy::Label;
   EXPECT_EQ(run_view_groups(spec, board())[0].color, "#l2");
+}
+
+// The answer written from the loaded tasks reads exactly as its groups with
+// their own tasks would: every field, nulls and empty groups included.
+TEST(ViewGroups, AnswerIsWrittenAsItsGroups) {
+  for (const GroupBy by : {GroupBy::None, GroupBy::State, GroupBy::Label, GroupBy::Priority, GroupBy::Project}) {
+    ViewSpec spec;
+    spec.group_by = by;
+    spec.show_empty_groups = true;
+    spec.sort_direction = SortDirection::Descending;
+    const auto answer = evaluate_view(spec, board());
+    EXPECT_EQ(answer.tasks.size(), 4u);
+    EXPECT_EQ(json::to_text(answer), json::to_text(run_view_groups(spec, board())));
+    EXPECT_EQ(json::to_value(answer), json::to_value(run_view_groups(spec, board())));
+  }
 }
 
 TEST(ViewGroups, EmptyGroups) {

@@ -122,6 +122,8 @@ export interface FormField {
   placeholder?: string;
   type?: string;
   hint?: string;
+  // A hint that reads the field's value as it changes.
+  hintOf?: (value: string) => string;
   // Follows the other fields until the user types in this one.
   derive?: (text: string) => string;
 }
@@ -136,12 +138,15 @@ export function askForm(title: string, fields: FormField[], { confirm = "Save", 
     el("input", { class: "field-input", type: f.type ?? "text", name: f.name, value: f.value ?? "", placeholder: f.placeholder ?? "" }),
   );
   const owned = new Set<number>();
+  const hints = fields.map((f) => (f.hint || f.hintOf ? el("span", { class: "field-hint", text: f.hintOf ? f.hintOf(f.value ?? "") : f.hint }) : null));
+  const rehint = () => fields.forEach((f, j) => f.hintOf && hints[j] && (hints[j]!.textContent = f.hintOf(inputs[j]!.value.trim())));
   inputs.forEach((input, i) => {
     input.addEventListener("input", () => {
       owned.add(i);
       fields.forEach((f, j) => {
         if (j !== i && f.derive && !owned.has(j)) inputs[j]!.value = f.derive(input.value);
       });
+      rehint();
     });
   });
   // A half-filled form is a cancel.
@@ -152,7 +157,7 @@ export function askForm(title: string, fields: FormField[], { confirm = "Save", 
   return showDialog({
     title,
     body: fields.map((f, i) =>
-      el("label", { class: "field" }, el("span", { class: "field-label", text: f.label }), inputs[i], f.hint ? el("span", { class: "field-hint", text: f.hint }) : null),
+      el("label", { class: "field" }, el("span", { class: "field-label", text: f.label }), inputs[i], hints[i]),
     ),
     confirm,
     danger,
@@ -179,7 +184,8 @@ export function askConfirm(title: string, { body = "", confirm = "Do it", danger
     danger,
     cancelled: false,
     answer: () => true,
-    onShown: (panel) => requestAnimationFrame(() => panel.querySelector<HTMLElement>(".ask-confirm")?.focus()),
+    // A stray Enter must never destroy anything: a destructive question waits on Cancel.
+    onShown: (panel) => requestAnimationFrame(() => panel.querySelector<HTMLElement>(danger ? ".ask-cancel" : ".ask-confirm")?.focus()),
   });
 }
 

@@ -3,6 +3,7 @@
 // nothing elsewhere (the web view's menu offers Reload, which loses work).
 import type { Actions } from "../actions";
 import { deleteTask } from "../actions/tasks";
+import { disposables } from "../disposables";
 import { $$, el, rememberFocus } from "../dom";
 import { icon } from "../icons";
 import { api, reportError } from "../ipc";
@@ -10,6 +11,7 @@ import { openLayer } from "../layers";
 import { leave } from "../motion";
 import { issueById, reference, upsertIssue } from "../store";
 import type { Issue } from "../types";
+import { refreshView } from "../views/navigation";
 import type { Toast } from "./toast";
 
 const CLOSE_MS = 160;
@@ -18,8 +20,6 @@ const EDGE = 8;
 export interface CardMenuDeps {
   actions: Actions;
   toast: Toast;
-  // Re-runs the view.
-  refreshView(): Promise<void>;
 }
 
 export function isEditableTarget(target: EventTarget | null): boolean {
@@ -52,12 +52,12 @@ interface Entry {
 
 function entries(issue: Issue, deps: CardMenuDeps): Entry[] {
   const list: Entry[] = [
-    { id: "open", label: "Open", icon: "edit", run: () => deps.actions.openTask(issue.id) },
+    { id: "open", label: "Open", icon: "edit", run: () => deps.actions.openIssue(issue.id) },
     { id: "copy", label: "Copy reference", icon: "template", run: () => void copyReference(issue, deps) },
     { id: "archive", label: issue.archivedAt ? "Bring back" : "Archive", icon: "archive", run: () => void archive(issue, deps) },
   ];
   // Offered under the same rule as the detail panel's delete button.
-  if (deps.actions.canDelete(issue)) list.push({ id: "delete", label: "Delete", icon: "trash", danger: true, run: () => void deleteTask(issue.id) });
+  if (deps.actions.canDelete(issue)) list.push({ id: "delete", label: "Delete", icon: "trash", danger: true, run: () => void deleteTask(issue.id, deps.toast) });
   return list;
 }
 
@@ -69,14 +69,12 @@ export function placeWithin(pointer: number, size: number, room: number): number
 export function openCardMenu(issue: Issue, x: number, y: number, deps: CardMenuDeps): void {
   closeOpen?.();
   for (const leftover of $$(".card-menu.is-closing")) leftover.remove();
-  let closed = false;
+  const own = disposables();
   const restoreFocus = rememberFocus();
   const close = () => {
-    if (closed) return;
-    closed = true;
+    if (own.disposed) return;
     if (closeOpen === close) closeOpen = null;
-    release();
-    document.removeEventListener("pointerdown", onOutside, true);
+    own.dispose();
     leave(CLOSE_MS, menu);
     restoreFocus();
   };
@@ -112,9 +110,9 @@ export function openCardMenu(issue: Issue, x: number, y: number, deps: CardMenuD
   menu.style.top = `${placeWithin(y, height, window.innerHeight)}px`;
   menu.style.visibility = "";
   // Escape reaches the menu through the stack of open layers.
-  const release = openLayer(close);
+  own.add(openLayer(close));
   closeOpen = close;
-  document.addEventListener("pointerdown", onOutside, true);
+  own.listen(document, "pointerdown", onOutside, true);
   menu.querySelector<HTMLElement>(".menu-item")?.focus();
 }
 
@@ -133,7 +131,8 @@ async function archive(issue: Issue, deps: CardMenuDeps): Promise<void> {
   const wasArchived = !!issue.archivedAt;
   try {
     upsertIssue(await api.updateIssue({ id: issue.id, archived: !wasArchived }));
-    await deps.refreshView();
+    // An archived task leaves the view: which ones it shows is the command's answer.
+    await refreshView();
     deps.toast(wasArchived ? `${ref} is back.` : `${ref} archived.`);
   } catch (error) {
     deps.toast("Couldn't archive that.");

@@ -1,5 +1,6 @@
 // How one task is drawn: the board's card, the list's row and the marks other
 // screens borrow, in one place so that they never disagree.
+import { daysBetween } from "../days";
 import { el } from "../dom";
 import { iconNode } from "../icons";
 import { get, initialsFor, isDone, issues, labelsOf, personName, reference, stateById, term } from "../store";
@@ -91,8 +92,6 @@ export function tagChips(labels: Label[]): HTMLElement | null {
   );
 }
 
-const DAY_MS = 86_400_000;
-
 // Making a date format is the slow part of writing a date: one per shape.
 const formats = new Map<string, Intl.DateTimeFormat>();
 
@@ -103,14 +102,10 @@ function inWords(date: Date, options: Intl.DateTimeFormatOptions): string {
   return format.format(date);
 }
 
-function localMidnight(date: Date): number {
-  return new Date(date.getFullYear(), date.getMonth(), date.getDate()).getTime();
-}
-
 export function formatDate(iso: string, now: Date = new Date()): string {
   const date = new Date(iso);
   if (Number.isNaN(date.getTime())) return iso;
-  const days = Math.round((localMidnight(date) - localMidnight(now)) / DAY_MS);
+  const days = daysBetween(now, date);
   if (days === 0) return "Today";
   if (days === 1) return "Tomorrow";
   if (days === -1) return "Yesterday";
@@ -234,16 +229,20 @@ export function issueCard(issue: Issue, parts: CardParts = new Map()): HTMLEleme
   return card;
 }
 
-export function issueRow(issue: Issue): HTMLElement {
+export function issueRow(issue: Issue, parts: CardParts = new Map()): HTMLElement {
+  const assisted = filedByAssistant(issue);
+  const meta = el("span", { class: "issue-row-meta" });
+  if (issue.dueDate) meta.append(shared(parts, `due/${issue.dueDate}/${isOverdue(issue)}`, () => dueDate(issue)!));
+  meta.append(shared(parts, `owner/${issue.assigneeId ?? ""}/${assisted}`, () => avatar(issue.assigneeId, { size: "small", byAssistant: assisted })));
   return taskButton(
     "div",
     "issue-row",
     issue,
-    new Map(),
-    priorityMark(issue.priority),
-    stateDot(stateById(issue.stateId)),
+    parts,
+    shared(parts, `priority/${issue.priority}`, () => priorityMark(issue.priority)),
+    shared(parts, `dot/${issue.stateId}`, () => stateDot(stateById(issue.stateId))),
     el("span", { class: "issue-row-ref", text: reference(issue) }),
     el("span", { class: "issue-row-title", text: issue.title }),
-    el("span", { class: "issue-row-meta" }, dueDate(issue), avatar(issue.assigneeId, { size: "small", byAssistant: filedByAssistant(issue) })),
+    meta,
   );
 }

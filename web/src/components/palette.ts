@@ -5,7 +5,7 @@ import { $$, el, rememberFocus, render } from "../dom";
 import { icon } from "../icons";
 import { openLayer } from "../layers";
 import { leave } from "../motion";
-import { issues, reference, stateById, term } from "../store";
+import { issueById, issues, reference, stateById, term } from "../store";
 import type { SearchHit } from "../types";
 
 const LIMIT = 40;
@@ -186,9 +186,11 @@ export function openPalette(options: PaletteOptions): void {
     for (const hit of hits ?? []) {
       if (seen.has(hit.id)) continue;
       seen.add(hit.id);
+      const task = hit.parentId ? issueById(hit.parentId) : null;
       found.push({
         group: "Found in text",
-        label: hit.title,
+        // A comment is found in its task: the task names the hit, not the comment's author.
+        label: task ? `${reference(task)}  ${task.title}` : hit.title,
         icon: HIT_ICONS[hit.kind] ?? "target",
         hint: hit.snippet,
         id: hit.id,

@@ -1,12 +1,14 @@
 // The menu behind the cog and the switches it holds. Labels read the cache
 // and the body at the moment the menu opens.
-import { chrome, handlers } from "../chrome";
+import type { AppContext } from "../app-context";
+import { disposables } from "../disposables";
 import { $$, el } from "../dom";
 import { api, reportError, toWenloError } from "../ipc";
 import { openLayer } from "../layers";
 import { refreshPlanning } from "../planning";
 import { get, patch, term } from "../store";
 import { refreshView } from "../views/navigation";
+import { toast } from "./toast";
 
 const CLOSE_MS = 160;
 
@@ -18,7 +20,7 @@ async function flipSetting(cacheKey: "autoPriority" | "autoTag" | "markAiComment
   try {
     await api.setSetting(key, on ? "on" : "off");
   } catch (error) {
-    chrome().toast("Couldn't change that.");
+    toast("Couldn't change that.");
     reportError(context, error);
     return null;
   }
@@ -32,7 +34,7 @@ export async function toggleAutoSwitch(which: "priority" | "tag"): Promise<void>
   const on = await flipSetting(which === "priority" ? "autoPriority" : "autoTag", which === "priority" ? "auto_priority" : "auto_tag", "settings.auto");
   if (on === null) return;
   const name = which === "priority" ? "Auto priority" : "Auto tag";
-  chrome().toast(on ? `${name} on. New ${term("issue", { plural: true, lower: true })} get one from what they say.` : `${name} off.`);
+  toast(on ? `${name} on. New ${term("issue", { plural: true, lower: true })} get one from what they say.` : `${name} off.`);
 }
 
 const MARKER_WORDS = {
@@ -45,13 +47,13 @@ export async function toggleMarker(which: "comments" | "owner"): Promise<void> {
   if (on === null) return;
   // The markers are drawn from the tasks' `via`.
   void refreshView();
-  chrome().toast(MARKER_WORDS[which][on ? 0 : 1]);
+  toast(MARKER_WORDS[which][on ? 0 : 1]);
 }
 
 export function toggleDensity(): void {
   const compact = document.body.classList.toggle("density-compact");
   api.setSetting("density", compact ? "compact" : "comfortable").catch(() => undefined);
-  chrome().toast(compact ? "Compact rows" : "Roomier rows");
+  toast(compact ? "Compact rows" : "Roomier rows");
 }
 
 export async function switchVocabulary(): Promise<void> {
@@ -64,14 +66,13 @@ export async function switchVocabulary(): Promise<void> {
     return;
   }
   await refreshView();
-  chrome().redrawChrome(true);
-  chrome().toast(vocabulary === "plain" ? "Plain words" : "Standard words");
+  toast(vocabulary === "plain" ? "Plain words" : "Standard words");
 }
 
 // After a panel that changed work: re-run the view, with the planning data when asked.
 const rerun = (context: string, planning: boolean) => () =>
   Promise.all([refreshView(), planning ? refreshPlanning() : undefined]).then(
-    () => chrome().redrawChrome(false),
+    () => undefined,
     (error) => reportError(context, toWenloError(error)),
   );
 
@@ -83,9 +84,8 @@ interface Entry {
   act?: () => unknown;
 }
 
-function entries(): Entry[] {
+function entries(h: AppContext["panels"]): Entry[] {
   const { autoPriority, autoTag, markAiComments, markAiOwner, vocabulary, activeTeam } = get();
-  const h = handlers;
   return [
     { group: "Work", id: "repeating", label: () => "Repeating work", act: h.openRepeating && (() => h.openRepeating!().then(rerun("refresh after schedules", true))) },
     { group: "Work", id: "rules", label: () => "Rules", act: h.openRules && activeTeam ? () => h.openRules!(activeTeam).then(rerun("refresh after rules", false)) : undefined },
@@ -105,14 +105,14 @@ function entries(): Entry[] {
 
 let openMenu: { close(focusCog: boolean): void; cog: HTMLElement } | null = null;
 
-export function toggleSettingsMenu(cog: HTMLElement): void {
+export function toggleSettingsMenu(cog: HTMLElement, ctx: AppContext): void {
   if (openMenu) {
     openMenu.close(true);
     return;
   }
   const rows: HTMLElement[] = [];
   let group = "";
-  for (const entry of entries()) {
+  for (const entry of entries(ctx.panels)) {
     if (!entry.act) continue;
     if (entry.group !== group) {
       group = entry.group;
@@ -142,20 +142,21 @@ export function toggleSettingsMenu(cog: HTMLElement): void {
     const target = event.target as Node;
     if (!menu.contains(target) && !cog.contains(target)) close(false);
   };
+  // The menu's hold on the page (its layer, its outside press), let go at once on closing.
+  const own = disposables();
   function close(focusCog: boolean): void {
     if (openMenu?.cog !== cog) return;
     openMenu = null;
-    release();
-    document.removeEventListener("pointerdown", onPointer, true);
+    own.dispose();
     menu.classList.add("is-closing");
     setTimeout(() => menu.remove(), CLOSE_MS);
     cog.setAttribute("aria-expanded", "false");
     if (focusCog) cog.focus();
   }
   // Escape closes the top layer and gives the focus back to the cog.
-  const release = openLayer(() => close(true));
+  own.add(openLayer(() => close(true)));
   openMenu = { close, cog };
-  document.addEventListener("pointerdown", onPointer, true);
+  own.listen(document, "pointerdown", onPointer, true);
   document.body.append(menu);
   cog.setAttribute("aria-expanded", "true");
   menu.querySelector<HTMLElement>(".menu-item")?.focus();

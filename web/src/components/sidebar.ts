@@ -1,9 +1,9 @@
 // The sidebar: the work in front of the user, the running cycle, saved views,
-// projects, goals and teams. Rebuilt whole from the cache on every redraw.
-import { chrome, handlers } from "../chrome";
+// projects, goals and teams. Rebuilt whole from the cache when what it draws changes.
+import type { AppContext } from "../app-context";
 import { el, type Child } from "../dom";
 import { icon } from "../icons";
-import { cycleDays, cycleName, cyclePreview, goalProgress, percent, projectFigure, refreshPlanning } from "../planning";
+import { cycleDays, cycleName, cyclePreview, goalProgress, percent, projectFigure } from "../planning";
 import * as act from "../planning-actions";
 import { get, isDone, issues, term, userPermissions } from "../store";
 import type { ProjectSummary } from "../types";
@@ -31,7 +31,9 @@ function row(o: RowOptions): HTMLElement {
     { class: `side-row${o.active ? " is-active" : ""}${o.className ? ` ${o.className}` : ""}` },
     el("button", { type: "button", class: "side-row-icon", tabindex: -1, "aria-hidden": "true", html: icon(o.iconName, { size: 16 }), onClick: o.onOpen }),
     el("button", { type: "button", class: "side-row-label", title: o.title ?? null, "aria-current": o.active ? "true" : null, text: o.label, onClick: o.onOpen }),
-    o.count !== undefined ? el("span", { class: "side-row-count", title: o.countTitle ?? null }, o.count) : null,
+    o.count !== undefined
+      ? el("span", { class: "side-row-count", title: o.countTitle ?? null }, typeof o.count === "number" ? o.count.toLocaleString("en-GB") : o.count)
+      : null,
     o.actions && o.actions.length > 0 ? el("span", { class: "side-row-actions" }, o.actions) : null,
   );
 }
@@ -151,17 +153,12 @@ function viewsSection(): HTMLElement {
   );
 }
 
-const refreshAndRedraw = async (): Promise<void> => {
-  await refreshPlanning();
-  chrome().redrawChrome(false);
-};
-
-async function showPutAway(putAway: ProjectSummary[]): Promise<void> {
+async function showPutAway(putAway: ProjectSummary[], ctx: AppContext): Promise<void> {
   const chosen = await askChoice("Put-away projects", putAway);
-  if (chosen) handlers.openProjectPanel?.(chosen, refreshAndRedraw);
+  if (chosen) ctx.panels.openProjectPanel?.(chosen);
 }
 
-function projectsSection(): HTMLElement {
+function projectsSection(ctx: AppContext): HTMLElement {
   const { projects, putAwayProjects, activeProjectId } = get();
   const may = userPermissions();
   const plural = term("project", { plural: true });
@@ -179,18 +176,18 @@ function projectsSection(): HTMLElement {
             onOpen: () => openProject(p.id),
             actions: [
               may.canManageProjects ? small("edit", "Rename", () => act.renameProject(p)) : null,
-              handlers.openProjectPanel ? small("settings", `Settings and checkpoints for ${p.name}`, () => handlers.openProjectPanel!(p, refreshAndRedraw)) : null,
+              ctx.panels.openProjectPanel ? small("settings", `Settings and checkpoints for ${p.name}`, () => ctx.panels.openProjectPanel!(p)) : null,
             ],
           }),
         )
-      : empty("No projects yet."),
+      : empty(`No ${term("project", { plural: true, lower: true })} yet.`),
     putAwayProjects.length > 0
-      ? el("button", { type: "button", class: "link-button side-put-away", title: "Projects hidden from this list", text: `${putAwayProjects.length} put away`, onClick: () => void showPutAway(putAwayProjects) })
+      ? el("button", { type: "button", class: "link-button side-put-away", title: "Projects hidden from this list", text: `${putAwayProjects.length} put away`, onClick: () => void showPutAway(putAwayProjects, ctx) })
       : null,
   );
 }
 
-function goalsSection(): HTMLElement {
+function goalsSection(ctx: AppContext): HTMLElement {
   const { goals, activeGoalId } = get();
   const may = userPermissions();
   return section(
@@ -210,13 +207,13 @@ function goalsSection(): HTMLElement {
             actions: may.canManageGoals
               ? [
                   small("edit", "Rename", () => act.renameGoal(g)),
-                  handlers.openGoalProjects ? small("link", `Choose which ${term("project", { plural: true, lower: true })} count towards this`, () => act.chooseGoalProjects(g)) : null,
+                  ctx.panels.openGoalProjects ? small("link", `Choose which ${term("project", { plural: true, lower: true })} count towards this`, () => act.chooseGoalProjects(g, ctx)) : null,
                   small("trash", "Delete this goal", () => act.deleteGoal(g)),
                 ]
               : [],
           });
         })
-      : empty("No goals yet."),
+      : empty(`No ${term("initiative", { plural: true, lower: true })} yet.`),
   );
 }
 
@@ -242,7 +239,7 @@ function teamsSection(): HTMLElement {
   );
 }
 
-export function createSidebar(): () => HTMLElement {
+export function createSidebar(ctx: AppContext): () => HTMLElement {
   // The chosen cycle length outlives the redraws.
   const weeks = { value: 2 };
   return () =>
@@ -252,9 +249,9 @@ export function createSidebar(): () => HTMLElement {
       workSection(),
       cycleSection(weeks),
       viewsSection(),
-      projectsSection(),
-      goalsSection(),
+      projectsSection(ctx),
+      goalsSection(ctx),
       teamsSection(),
-      handlers.newSticky ? section("Notes", null, row({ iconName: "sticky", label: "New sticky", onOpen: () => handlers.newSticky!() })) : null,
+      ctx.panels.newSticky ? section("Notes", null, row({ iconName: "sticky", label: "New sticky", onOpen: () => ctx.panels.newSticky!() })) : null,
     );
 }

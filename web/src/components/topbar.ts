@@ -1,7 +1,7 @@
 // The top bar: sidebar toggle, brand and workspace chip, the search button,
 // who is here, updates, the theme button and the settings menu. It is built
 // once; only the badge and the faces are redrawn in place.
-import { chrome, handlers } from "../chrome";
+import type { AppContext } from "../app-context";
 import { el } from "../dom";
 import { icon } from "../icons";
 import { api, reportError } from "../ipc";
@@ -11,6 +11,7 @@ import { nextTheme, paintTheme, rememberTheme, type Theme } from "../theme";
 import type { Presence } from "../types";
 import { drawPresence } from "./presence";
 import { toggleSettingsMenu } from "./settings-menu";
+import { toast } from "./toast";
 
 export const unreadText = (count: number): string => (count > 99 ? "99+" : String(count));
 
@@ -31,7 +32,7 @@ export async function setTheme(theme: Theme): Promise<void> {
 
 export function cycleTheme(): Promise<void> {
   const theme = nextTheme(get().theme);
-  chrome().toast(`Theme: ${theme}`);
+  toast(`Theme: ${theme}`);
   return setTheme(theme);
 }
 
@@ -45,7 +46,7 @@ export interface Topbar {
   refreshUnread(): Promise<void>;
 }
 
-export function buildTopbar(): Topbar {
+export function buildTopbar(ctx: AppContext): Topbar {
   let unread = 0;
   let roster: Presence[] = [];
   const badge = el("span", { class: "topbar-badge", hidden: true });
@@ -56,7 +57,7 @@ export function buildTopbar(): Topbar {
       class: "icon-button topbar-updates",
       title: "Updates",
       "aria-label": "Updates",
-      onClick: () => handlers.openUpdates?.(setUnread),
+      onClick: () => ctx.openUpdates(setUnread),
     },
     el("span", { html: icon("bell") }),
     badge,
@@ -67,7 +68,7 @@ export function buildTopbar(): Topbar {
     class: "topbar-workspace",
     title: "Switch workspace",
     text: get().workspace?.name || "Workspace",
-    onClick: () => handlers.openWorkspaces?.((name) => (chip.textContent = name)),
+    onClick: () => ctx.panels.openWorkspaces?.((name) => (chip.textContent = name)),
   });
   const cog: HTMLButtonElement = el("button", {
     type: "button",
@@ -76,7 +77,7 @@ export function buildTopbar(): Topbar {
     "aria-label": "Settings",
     "aria-haspopup": "menu",
     html: icon("settings"),
-    onClick: () => toggleSettingsMenu(cog),
+    onClick: () => toggleSettingsMenu(cog, ctx),
   });
 
   function setUnread(count: number): void {
@@ -102,14 +103,14 @@ export function buildTopbar(): Topbar {
     el(
       "div",
       { class: "topbar-brand", dataDragRegion: true },
-      el("span", { class: "topbar-mark", html: icon("board", { size: 16 }) }),
+      el("img", { class: "topbar-mark", src: "/icons/128x128.png", width: 26, height: 26, alt: "" }),
       el("span", { class: "topbar-word", dataDragRegion: true, text: "Wenlo" }),
       chip,
     ),
     el("span", { class: "topbar-spacer", dataDragRegion: true }),
     el(
       "button",
-      { type: "button", class: "topbar-search", title: "Search or run a command", onClick: () => handlers.openPalette?.() },
+      { type: "button", class: "topbar-search", title: "Search or run a command", onClick: () => ctx.openPalette() },
       el("span", { html: icon("search", { size: 16 }) }),
       el("span", { class: "topbar-search-text", text: "Search or type a command" }),
       el("kbd", { class: "topbar-search-key", text: `${modifierText(get().platform ?? "")}K` }),

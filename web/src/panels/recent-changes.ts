@@ -2,6 +2,7 @@
 // batch put back on request: this is what makes letting an assistant write
 // to the workspace a reasonable thing to do.
 import { askConfirm } from "../components/ask";
+import { priorityLabel } from "../components/issue-card";
 import { emptyState } from "../components/empty-state";
 import { el, render } from "../dom";
 import { api, reportError, toWenloError } from "../ipc";
@@ -33,7 +34,7 @@ const given = (value: unknown): boolean => value !== undefined && value !== null
 const WORDS = new Map<string, (entry: Activity) => string>([
   ["created", () => "filed it"],
   ["stateChanged", (e) => `moved it to ${e.to}`],
-  ["priorityChanged", (e) => `set priority to ${e.to}`],
+  ["priorityChanged", (e) => (given(e.to) && e.to !== "none" ? `set priority to ${priorityLabel(String(e.to))}` : "cleared the priority")],
   ["titleChanged", () => "renamed it"],
   ["assigneeChanged", (e) => (given(e.to) ? "assigned it" : "unassigned it")],
   ["projectChanged", (e) => (given(e.to) ? `filed it in ${e.to}` : "took it out of its project")],
@@ -42,6 +43,10 @@ const WORDS = new Map<string, (entry: Activity) => string>([
   ["labelAdded", (e) => `tagged it ${e.label ?? ""}`],
   ["labelRemoved", (e) => `removed the ${e.label ?? ""} tag`],
 ]);
+
+// The kinds of change that can be put back: a batch of them offering nothing
+// was put back already, or written over since.
+const UNDOABLE = new Set(["stateChanged", "priorityChanged", "assigneeChanged", "titleChanged", "dueDateChanged", "estimateChanged", "parentChanged"]);
 
 export function saidChange(entry: Activity): string {
   return WORDS.get(entry.kind)?.(entry) ?? "changed it";
@@ -134,7 +139,11 @@ function batch(panel: Panel, options: RecentChangesOptions, session: ChangeSessi
 
 function undoControl(panel: Panel, options: RecentChangesOptions, session: ChangeSession): HTMLElement {
   if (session.reversible === 0) {
-    return el("p", { class: "change-fixed", text: "Nothing here can be put back automatically — filing and archiving have no previous state to restore." });
+    const spent = session.entries.some((entry) => UNDOABLE.has(entry.kind));
+    return el("p", {
+      class: "change-fixed",
+      text: spent ? "Already put back, or changed again since." : "Nothing here can be put back automatically — filing and archiving have no previous state to restore.",
+    });
   }
   const text = putBackText(session.reversible);
   const button = el("button", { type: "button", class: "button is-small change-undo", text });

@@ -1,14 +1,16 @@
 // The task panel: everything about one task from one `issue_detail` answer,
 // edited in place. It decides nothing: it sends a change and redraws from
 // the answer, without taking the field being typed in or a click in flight.
-import { markSelected } from "../actions/tasks";
+import { landChanged, markSelected } from "../actions/tasks";
 import { toast as showToast, type Toast } from "../components/toast";
 import { $, $$, el } from "../dom";
+import { icon } from "../icons";
 import { api, reportError, type IssueChanges } from "../ipc";
 import { openLayer } from "../layers";
 import { play } from "../motion";
-import { isDone, upsertIssue } from "../store";
-import type { IssueDetail } from "../types";
+import { isDone, issueById } from "../store";
+import type { Issue, IssueDetail } from "../types";
+import { archivedNotice } from "./detail/archived";
 import { attachments } from "./detail/attachments";
 import { commentsSection, historySection } from "./detail/comments";
 import { failed, section, type DetailContext } from "./detail/context";
@@ -85,7 +87,7 @@ function onEscape(): void {
   const active = document.activeElement;
   if (active instanceof HTMLElement && current.element.contains(active) && active.matches("textarea, input, select")) {
     active.blur();
-    current.release = openLayer(onEscape);
+    current.release = openLayer(onEscape, { modal: false });
     return;
   }
   close();
@@ -108,7 +110,7 @@ export function open(issueId: string, options: OpenOptions = {}): void {
   const element = el("section", { class: "side-panel detail-panel", role: "complementary", "aria-label": "Task details", tabindex: -1 }, skeleton());
   container.append(element);
   // Until the first draw, a press outside still closes the skeleton or the failure.
-  host = { element, issueId, drawn: false, unlisten: listen(element, () => undefined), release: openLayer(onEscape) };
+  host = { element, issueId, drawn: false, unlisten: listen(element, () => undefined), release: openLayer(onEscape, { modal: false }) };
   markSelected(issueId);
   api.issueDetail(issueId).then(
     (detail) => {
@@ -116,8 +118,20 @@ export function open(issueId: string, options: OpenOptions = {}): void {
     },
     (error) => {
       if (!shows(element, issueId)) return;
+      // The panel's own words, and always a way out.
       element.replaceChildren(
-        el("div", { class: "detail-failed" }, el("p", { class: "detail-failed-title", text: "Couldn't open that" }), el("p", { class: "detail-failed-why", text: String((error as Error)?.message ?? error) })),
+        el(
+          "header",
+          { class: "panel-header detail-header" },
+          el("span", { class: "detail-spacer" }),
+          el("button", { type: "button", class: "icon-button detail-close", title: "Close", "aria-label": "Close", html: icon("close"), onClick: close }),
+        ),
+        el(
+          "div",
+          { class: "detail-failed" },
+          el("p", { class: "detail-failed-title", text: "Couldn't open that" }),
+          el("p", { class: "detail-failed-why", text: "It may have been deleted, or the database is busy. Try again in a moment." }),
+        ),
       );
       reportError("detail.open", error);
     },
@@ -142,17 +156,31 @@ async function reload(panel: HTMLElement, issueId: string): Promise<boolean> {
   }
 }
 
+// Fields a card shows that the panel sets to a plain value: the board shows
+// the change at once, as a drag does, and the command's answer wins.
+const SHOWN_AT_ONCE = ["title", "stateId", "priority", "assigneeId"] as const;
+
+function shownAtOnce(before: Issue | null, changes: Omit<IssueChanges, "id">): Issue | null {
+  if (!before || !Object.keys(changes).every((k) => (SHOWN_AT_ONCE as readonly string[]).includes(k))) return null;
+  return { ...before, ...(changes as Partial<Issue>) };
+}
+
 async function patchIssue(panel: HTMLElement, issueId: string, changes: Omit<IssueChanges, "id">): Promise<void> {
+  const before = issueById(issueId);
+  const early = shownAtOnce(before, changes);
+  if (early) landChanged(before, early, { rerun: false });
   try {
-    upsertIssue(await api.updateIssue({ id: issueId, ...changes }));
+    // Whether the view runs again is judged against the task as it was stored.
+    landChanged(before, await api.updateIssue({ id: issueId, ...changes }));
   } catch (error) {
+    // Back as it was stored, on the board too.
+    if (early && before) landChanged(early, before);
     failed({ toast }, "detail.patch", error, "That didn't save.");
     // The stored task is the authority: the field must not go on showing
     // what was never stored, and a panel that cannot read it closes.
     if (shows(panel, issueId) && !(await reload(panel, issueId))) close();
     return;
   }
-  onChange();
   if (shows(panel, issueId)) await reload(panel, issueId);
 }
 
@@ -166,7 +194,7 @@ function contextFor(panel: HTMLElement, detail: IssueDetail): DetailContext {
       if (shows(panel, issueId)) await reload(panel, issueId);
     },
     patchIssue: (changes) => patchIssue(panel, issueId, changes),
-    openTask: (id) => open(id),
+    openIssue: (id) => open(id),
     close,
   };
 }
@@ -202,6 +230,7 @@ function draw(panel: HTMLElement, detail: IssueDetail): void {
   const body = el(
     "div",
     { class: isDone(issue) ? "detail-body is-done" : "detail-body" },
+    archivedNotice(ctx),
     title,
     fields(ctx),
     description,

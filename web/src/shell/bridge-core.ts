@@ -51,7 +51,41 @@ export interface ShellBridge {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: Handler): Promise<() => void>;
   emit(event: string, payload?: Payload): Promise<void>;
-  currentWindow(): { label: string };
+  currentWindow(): ShellWindow;
+}
+
+export interface Point {
+  x: number;
+  y: number;
+}
+export interface Size {
+  width: number;
+  height: number;
+}
+export interface Monitor {
+  position: Point;
+  size: Size;
+  scaleFactor: number;
+}
+export interface CloseRequest {
+  preventDefault(): void;
+}
+
+// The page's own window. Frames are in physical pixels. Hosts without real
+// windows leave the operations out; the main window needs only its label.
+export interface ShellWindow {
+  label: string;
+  outerPosition?(): Promise<Point>;
+  outerSize?(): Promise<Size>;
+  currentMonitor?(): Promise<Monitor | null>;
+  setPosition?(position: Point): Promise<void>;
+  setSize?(size: Size): Promise<void>;
+  // Moves the window with the pointer from the web view's last button press.
+  startDragging?(): Promise<void>;
+  onMoved?(handler: (position: Point) => void): () => void;
+  onResized?(handler: (size: Size) => void): () => void;
+  onFocusChanged?(handler: (focused: boolean) => void): () => void;
+  onCloseRequested?(handler: (request: CloseRequest) => void): () => void;
 }
 
 // The envelope a host answers a call with: the value, or the command's error

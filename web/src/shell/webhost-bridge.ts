@@ -1,6 +1,7 @@
 // The page side of the loopback test host's bridge: calls are HTTP posts,
 // events travel both ways over one WebSocket. Loaded before any page script.
 import { EventHub, PAGE_EVENT, unwrap, type Envelope, type ShellBridge } from "./bridge-core";
+import { virtualWindow } from "./virtual-window";
 
 const hub = new EventHub();
 const outbox: string[] = [];
@@ -46,6 +47,7 @@ async function invoke(command: string, args: Record<string, unknown>): Promise<u
 }
 
 const label = new URLSearchParams(location.search).get("window") ?? (location.pathname.endsWith("sticky.html") ? "sticky" : "main");
+const virtual = virtualWindow(label);
 
 const bridge: ShellBridge = {
   invoke,
@@ -56,8 +58,9 @@ const bridge: ShellBridge = {
     if (socket && socket.readyState === WebSocket.OPEN) socket.send(message);
     else outbox.push(message);
   },
-  currentWindow: () => ({ label }),
+  currentWindow: () => virtual.window,
 };
 
 Object.defineProperty(window, "__WENLO_SHELL__", { value: Object.freeze(bridge), writable: false, configurable: false });
+Object.defineProperty(window, "__WENLO_VIRTUAL_WINDOW__", { value: Object.freeze(virtual.control), writable: false, configurable: false });
 connect();

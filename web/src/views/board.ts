@@ -13,6 +13,8 @@ import { mark, measureToPaint } from "../perf";
 import { get, stateById, term } from "../store";
 import type { Issue, ViewGroup, ViewSpec } from "../types";
 import { setBacklog } from "./board-backlog";
+import { refreshView } from "./navigation";
+import { groupTitle } from "./group-title";
 
 export interface BoardHandlers {
   onOpenIssue(issueId: string): void;
@@ -71,13 +73,18 @@ function columnMark(group: ViewGroup): HTMLElement {
   return el("span", { class: "board-column-dot" });
 }
 
-function emptyBoard(handlers: BoardHandlers): HTMLElement {
-  const { spec, activeProjectId } = get();
+function emptyBoard(handlers: BoardHandlers, className = ""): HTMLElement {
+  const { spec, activeProjectId, viewFailed } = get();
+  if (viewFailed) {
+    const problem = emptyState("Couldn't load this view", "Nothing was lost. It may work in a moment.", { iconName: "board", className });
+    problem.append(el("button", { type: "button", class: "button is-primary empty-state-action", onClick: () => void refreshView() }, "Try again"));
+    return problem;
+  }
   if (hasNarrowingFilters(spec, activeProjectId)) {
-    return emptyState("Nothing matches", "Try clearing a filter, or search for something else.", { iconName: "filter" });
+    return emptyState("Nothing matches", "Try clearing a filter, or search for something else.", { iconName: "filter", className });
   }
   const task = term("issue", { lower: true });
-  const empty = emptyState("Nothing here yet", `Press C to add your first ${task}.`, { iconName: "board" });
+  const empty = emptyState("Nothing here yet", `Press C to add your first ${task}.`, { iconName: "board", className });
   empty.append(
     el("button", { type: "button", class: "button is-primary empty-state-action", html: icon("plus", { size: 16 }), onClick: () => handlers.onCreateIssue(null) }, `New ${task}`),
   );
@@ -85,7 +92,7 @@ function emptyBoard(handlers: BoardHandlers): HTMLElement {
 }
 
 function column(group: ViewGroup, draggable: boolean, handlers: BoardHandlers, cards: HTMLElement[]): HTMLElement {
-  const label = group.label || "All";
+  const label = groupTitle(group, get().spec?.groupBy);
   const task = term("issue", { lower: true });
   return el(
     "section",
@@ -174,9 +181,6 @@ interface Drag {
   originNext: Element | null;
 }
 
-// What a board leaves behind when it is replaced mid-drag.
-const cleanups = new WeakMap<HTMLElement, () => void>();
-
 function resetDragMarks(board: HTMLElement, drag: Drag | null): void {
   drag?.ghost?.remove();
   drag?.cover?.remove();
@@ -192,6 +196,7 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
     if (!current) return;
     const fresh = issueCard(issue);
     current.replaceWith(fresh);
+    drawnOn.get(board)?.set(issue.id, { card: fresh, issue });
     if (animate) drop(fresh);
   };
 
@@ -250,8 +255,11 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
     const placeholder = d.placeholder!;
     const list = placeholder.parentElement!;
     const target = list.closest<HTMLElement>(".board-column")!;
-    const after = cardId(placeholder.previousElementSibling);
-    const before = cardId(placeholder.nextElementSibling);
+    // Under a sort the order within a column is the sort's, not the drop's:
+    // the drop changes only the column.
+    const byHand = (get().spec?.sortBy ?? "manual") === "manual";
+    const after = byHand ? cardId(placeholder.previousElementSibling) : null;
+    const before = byHand ? cardId(placeholder.nextElementSibling) : null;
     placeholder.replaceWith(d.card);
     setCounts([columnOf(d.originList), target]);
     const stateId = target.dataset.groupKey!;
@@ -372,9 +380,16 @@ interface Rest {
   next: number;
 }
 
-// Draws the rest of the columns later; answers how to draw all of it now and
-// how to stop.
-function drawLater(rests: Rest[], parts: CardParts): { now(): void; stop(): void } {
+interface Later {
+  // Draws all of it now.
+  now(): void;
+  // Draws what is left after the drawn cards changed.
+  resume(): void;
+  stop(): void;
+}
+
+// Draws the rest of the columns later, a frame at a time.
+function drawLater(rests: Rest[], parts: CardParts, drawn: Map<string, Drawn>): Later {
   let frame = 0;
   const slice = (budget: number): boolean => {
     const open = rests.filter((r) => r.next < r.issues.length);
@@ -382,7 +397,7 @@ function drawLater(rests: Rest[], parts: CardParts): { now(): void; stop(): void
     for (const rest of open) {
       const end = Math.min(rest.issues.length, rest.next + each);
       const fragment = document.createDocumentFragment();
-      for (let i = rest.next; i < end; i++) fragment.append(issueCard(rest.issues[i]!, parts));
+      for (let i = rest.next; i < end; i++) fragment.append(cardFor(rest.issues[i]!, parts, drawn));
       rest.list.append(fragment);
       rest.next = end;
     }
@@ -400,34 +415,160 @@ function drawLater(rests: Rest[], parts: CardParts): { now(): void; stop(): void
     frame = 0;
   };
   // Not in the frame of the first screenful: that one is painted first.
-  if (rests.length > 0) frame = requestAnimationFrame(() => (frame = requestAnimationFrame(step)));
+  const resume = () => {
+    if (!frame && rests.some((r) => r.next < r.issues.length)) frame = requestAnimationFrame(() => (frame = requestAnimationFrame(step)));
+  };
+  resume();
   return {
     now: () => {
       stop();
       slice(Infinity);
     },
+    resume,
     stop,
   };
 }
 
+// A drawn card and the copy of the task it was drawn from: a card whose task
+// is the same object is kept as it is.
+interface Drawn {
+  card: HTMLElement;
+  issue: Issue;
+}
+
+// By board: what its drag redraws, the updates keep.
+const drawnOn = new WeakMap<HTMLElement, Map<string, Drawn>>();
+
+function cardFor(issue: Issue, parts: CardParts, drawn: Map<string, Drawn>): HTMLElement {
+  const had = drawn.get(issue.id);
+  if (had?.issue === issue) return had.card;
+  const card = issueCard(issue, parts);
+  had?.card.remove();
+  drawn.set(issue.id, { card, issue });
+  return card;
+}
+
+// What a board on screen keeps between updates.
+interface BoardState {
+  board: HTMLElement;
+  shape: string;
+  rests: Rest[];
+  drawn: Map<string, Drawn>;
+  later: Later;
+  unwire: () => void;
+}
+
+const boards = new WeakMap<HTMLElement, BoardState>();
+
+// The columns, their order and their look: when these change the board is drawn anew.
+function shapeOf(groups: ViewGroup[], draggable: boolean): string {
+  const groupBy = get().spec?.groupBy;
+  return JSON.stringify([draggable, groups.map((g) => [g.key, groupTitle(g, groupBy), g.color, g.stateKind ?? null, stateById(g.key)?.icon ?? ""])]);
+}
+
+function forget(container: HTMLElement): void {
+  const state = boards.get(container);
+  if (!state) return;
+  state.later.stop();
+  setBacklog(state.board, null);
+  state.unwire();
+  boards.delete(container);
+}
+
+// Puts `cards` into `list` in order, moving only what is out of place and
+// removing what is no longer there.
+function reconcile(list: Element, cards: HTMLElement[]): void {
+  let cursor = list.firstElementChild;
+  for (const card of cards) {
+    if (cursor === card) cursor = cursor.nextElementSibling;
+    else list.insertBefore(card, cursor);
+  }
+  while (cursor) {
+    const next = cursor.nextElementSibling;
+    cursor.remove();
+    cursor = next;
+  }
+}
+
+// Applies a new answer to the board on screen as a difference: cards kept,
+// moved, added or removed, counts set; answers false when the columns changed.
+function applyDifference(state: BoardState, groups: ViewGroup[], shape: string): boolean {
+  if (state.shape !== shape || !state.board.isConnected) return false;
+  const parts: CardParts = new Map();
+  const first = firstCards();
+  groups.forEach((group, index) => {
+    const rest = state.rests[index]!;
+    // A column drawn to its end stays whole; one still being drawn keeps what it has.
+    const whole = rest.next >= rest.issues.length;
+    const count = whole ? group.issues.length : Math.min(group.issues.length, Math.max(first, rest.next));
+    reconcile(rest.list, group.issues.slice(0, count).map((issue) => cardFor(issue, parts, state.drawn)));
+    rest.issues = group.issues;
+    rest.next = count;
+    const counter = rest.list.parentElement?.querySelector(".board-column-count");
+    if (counter) counter.textContent = String(group.issues.length);
+  });
+  const shown = new Set(groups.flatMap((g) => g.issues.map((i) => i.id)));
+  for (const id of state.drawn.keys()) if (!shown.has(id)) state.drawn.delete(id);
+  state.later.resume();
+  return true;
+}
+
+// Draws the task's card again in place, wherever it is drawn on this board.
+export function redrawCards(container: HTMLElement, issueIds: Iterable<string>): void {
+  const state = boards.get(container);
+  if (!state) return;
+  const parts: CardParts = new Map();
+  for (const id of issueIds) {
+    const had = state.drawn.get(id);
+    if (!had?.card.isConnected) continue;
+    const issue = get().issues.find((i) => i.id === id) ?? had.issue;
+    const card = issueCard(issue, parts);
+    had.card.replaceWith(card);
+    state.drawn.set(id, { card, issue });
+  }
+}
+
+// Draws the board anew: what every card shows changed (tags, people, words).
+export function redrawBoard(container: HTMLElement, handlers: BoardHandlers): void {
+  forget(container);
+  renderBoard(container, handlers);
+}
+
+// Draws the cached groups, as a difference from the board on screen when its
+// columns are the same.
 export function renderBoard(container: HTMLElement, handlers: BoardHandlers): void {
-  cleanups.get(container)?.();
-  cleanups.delete(container);
+  if (document.body.classList.contains("is-dragging")) {
+    // A drag in progress owns the cards; the answer is applied once it lands.
+    document.addEventListener("pointerup", () => queueMicrotask(() => renderBoard(container, handlers)), { once: true, capture: true });
+    return;
+  }
   const { groups, spec } = get();
+  // Grouped by owner or date a drop would have no obvious meaning.
+  const draggable = (spec?.groupBy ?? "state") === "state";
+  const empty = groups.every((g) => g.issues.length === 0);
+  const shape = shapeOf(groups, draggable);
+  const current = boards.get(container);
+  if (!empty && current && applyDifference(current, groups, shape)) {
+    measureToPaint("board:answer", "board:drawn", "board:first-draw");
+    return;
+  }
+  forget(container);
   // Columns rise in when the board first appears, not on every redraw.
   const firstDraw = container.querySelector(".board") === null;
-  if (groups.every((g) => g.issues.length === 0)) {
+  // An empty team or project still shows its columns, to see and edit them;
+  // the sentence goes inside the board.
+  const withColumns = empty && draggable && groups.length > 0 && !hasNarrowingFilters(spec, get().activeProjectId);
+  if (empty && !withColumns) {
     render(container, emptyBoard(handlers));
     return;
   }
-  // Grouped by owner or date a drop would have no obvious meaning.
-  const draggable = (spec?.groupBy ?? "state") === "state";
   const parts: CardParts = new Map();
+  const drawn = new Map<string, Drawn>();
   const first = firstCards();
   const rests: Rest[] = [];
   const columns = groups.map((g) => {
-    const col = column(g, draggable, handlers, g.issues.slice(0, first).map((issue) => issueCard(issue, parts)));
-    if (g.issues.length > first) rests.push({ list: $(".board-column-cards", col)!, issues: g.issues, next: first });
+    const col = column(g, draggable, handlers, g.issues.slice(0, first).map((issue) => cardFor(issue, parts, drawn)));
+    rests.push({ list: $(".board-column-cards", col)!, issues: g.issues, next: Math.min(first, g.issues.length) });
     return col;
   });
   const board = el(
@@ -443,15 +584,13 @@ export function renderBoard(container: HTMLElement, handlers: BoardHandlers): vo
         )
       : null,
   );
+  if (withColumns) rests[0]?.list.append(emptyBoard(handlers, "board-empty-note"));
   render(container, board);
   if (firstDraw) stagger(board);
-  const rest = drawLater(rests, parts);
-  setBacklog(board, rests.length > 0 ? rest.now : null);
-  const unwire = wireDragging(board, draggable, handlers, rest.now);
-  cleanups.set(container, () => {
-    rest.stop();
-    setBacklog(board, null);
-    unwire();
-  });
+  const later = drawLater(rests, parts, drawn);
+  setBacklog(board, later.now);
+  const unwire = wireDragging(board, draggable, handlers, later.now);
+  boards.set(container, { board, shape, rests, drawn, later, unwire });
+  drawnOn.set(board, drawn);
   measureToPaint("board:answer", "board:drawn", "board:first-draw");
 }

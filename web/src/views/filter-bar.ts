@@ -1,11 +1,12 @@
 // The filter bar: the search box, the priority chips, grouping, sorting and
 // the clear button. Every edit goes through `setSpec`; what a clause matches
 // is the command's business.
-import { $, el } from "../dom";
+import { $, el, widthForWords } from "../dom";
 import { icon } from "../icons";
 import { defaultSpec, get, term } from "../store";
 import type { Priority, ViewSpec } from "../types";
 import { setSpec } from "./navigation";
+import { priorityMenuButton } from "./priority-menu";
 import { clearableCount, clearFilters, listValues, setText, textQuery, toggleValue } from "./view-query";
 
 export const SEARCH_DEBOUNCE_MS = 160;
@@ -39,12 +40,19 @@ const groupings = (): [string, string][] => [
 const spec = (): ViewSpec => get().spec ?? { ...defaultSpec(), layout: get().layout };
 
 function select(label: string, options: [string, string][], value: string, onChange: (value: string) => void): HTMLElement {
+  const chosen = options.find(([, v]) => v === value)?.[0] ?? options[0]?.[0] ?? "";
   const box = el(
     "select",
-    { class: "filter-select", "aria-label": label, onChange: (e: Event) => onChange((e.target as HTMLSelectElement).value) },
+    { class: "filter-select", "aria-label": label, style: widthForWords(chosen), onChange: (e: Event) => onChange((e.target as HTMLSelectElement).value) },
     options.map(([text, v]) => el("option", { value: v, selected: v === value, text })),
   );
-  return el("label", { class: "filter-field" }, el("span", { class: "filter-field-label", text: label }), box);
+  return el(
+    "label",
+    { class: "filter-field" },
+    el("span", { class: "filter-field-label", text: label }),
+    box,
+    el("span", { class: "filter-select-chevron", html: icon("chevronDown", { size: 14 }) }),
+  );
 }
 
 // The timer outlives the bar it was started in: a redraw while typing must
@@ -78,6 +86,25 @@ export function createFilterBar(): () => HTMLElement {
           value: textQuery(current),
           onInput,
         }),
+        // Inside the box, whose width is fixed: coming and going, it moves nothing else.
+        clearable > 0
+          ? el("button", {
+              type: "button",
+              class: "button is-quiet filter-clear",
+              title: "Clear filters",
+              text: `Clear ${clearable}`,
+              onClick: () => setSpec(clearFilters(spec())),
+            })
+          : null,
+      ),
+      priorityMenuButton(
+        PRIORITY_CHIPS.map(([label, value]) => ({
+          label,
+          value,
+          pressed: priorities.includes(value),
+          className: `priority-${value}`,
+          toggle: () => setSpec(toggleValue(spec(), "priority", value)),
+        })),
       ),
       el(
         "div",
@@ -95,15 +122,6 @@ export function createFilterBar(): () => HTMLElement {
       el("span", { class: "filter-spacer" }),
       select("Group", groupings(), current.groupBy, (groupBy) => setSpec({ ...spec(), groupBy })),
       select("Sort", SORTS, current.sortBy, (sortBy) => setSpec({ ...spec(), sortBy })),
-      clearable > 0
-        ? el("button", {
-            type: "button",
-            class: "button is-quiet filter-clear",
-            title: "Clear filters",
-            text: `Clear ${clearable}`,
-            onClick: () => setSpec(clearFilters(spec())),
-          })
-        : null,
     );
   };
 }

@@ -1,6 +1,6 @@
 // The view header: what is on screen, how many tasks, the layout tabs and
-// the button that files a new task. Rebuilt whole on every chrome redraw.
-import { handlers } from "../chrome";
+// the button that files a new task. Rebuilt whole when what it draws changes.
+import type { AppContext } from "../app-context";
 import { subject, visibleCount } from "../components/context";
 import { el } from "../dom";
 import { icon } from "../icons";
@@ -28,10 +28,11 @@ export function readmeOffered(): boolean {
 
 export function subtitle(count: number, subjectName: string | null): string {
   const tasks = term("issue", { plural: count !== 1, lower: true });
-  return subjectName === null ? `${count} ${tasks}` : `${count} ${tasks} in ${subjectName}`;
+  const figure = count.toLocaleString("en-GB");
+  return subjectName === null ? `${figure} ${tasks}` : `${figure} ${tasks} in ${subjectName}`;
 }
 
-export function buildHeader(): HTMLElement {
+export function buildHeader(ctx: Pick<AppContext, "createIssue">): HTMLElement {
   const about = subject();
   const { layout, teams, activeTeam } = get();
   const teamName = teams.find((t) => t.id === activeTeam)?.name;
@@ -62,7 +63,7 @@ export function buildHeader(): HTMLElement {
     el("span", { class: "view-header-spacer", dataDragRegion: true }),
     el(
       "div",
-      { class: "layout-tabs", role: "tablist", "aria-label": "Layout" },
+      { class: "layout-tabs", role: "tablist", "aria-label": "Layout", dataCount: tabs.length },
       tabs.map(([value, label]) =>
         el(
           "button",
@@ -70,6 +71,8 @@ export function buildHeader(): HTMLElement {
             type: "button",
             role: "tab",
             class: "layout-tab",
+            title: label,
+            "aria-label": label,
             dataLayout: value,
             "aria-selected": value === layout ? "true" : "false",
             onClick: () => setLayout(value),
@@ -79,10 +82,10 @@ export function buildHeader(): HTMLElement {
         ),
       ),
     ),
-    userPermissions().canWrite && handlers.onCreateIssue
+    userPermissions().canWrite
       ? el(
           "button",
-          { type: "button", class: "button is-primary view-new", onClick: () => handlers.onCreateIssue?.(null) },
+          { type: "button", class: "button is-primary view-new", onClick: () => ctx.createIssue(null) },
           el("span", { html: icon("plus", { size: 16 }) }),
           el("span", { text: `New ${term("issue", { lower: true })}` }),
         )

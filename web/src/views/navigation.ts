@@ -1,18 +1,21 @@
 // The one path from the active view query to the screen, and what changes it:
 // the filter bar, the layout tabs, the table's headers and the sidebar's
-// narrowing entries.
-import { chrome } from "../chrome";
+// narrowing entries. Each changes the cache; the header, the filter bar, the
+// sidebar and the view redraw from what changed.
+import { toast, type Toast } from "../components/toast";
 import { api, reportError } from "../ipc";
 import { mark } from "../perf";
 import { defaultSpec, get, landView, patch, term, type Cache } from "../store";
 import type { GoalSummary, SavedView, StateKind, ViewSpec } from "../types";
+import { resetCalendar } from "./calendar";
+import { loadRelations } from "./graph";
 import { NO_PROJECT, runSpec, specOf, toggledSort, withFilters } from "./view-query";
 
 let runs = 0;
 
 // Each run is numbered: an answer is dropped when a newer run started or the
 // workspace or team changed meanwhile, so a slow answer never draws the wrong view.
-export async function refreshView(): Promise<void> {
+export async function refreshView(say: Toast = toast): Promise<void> {
   const { workspace, activeTeam, spec, layout } = get();
   if (!workspace || !activeTeam) return;
   const run = ++runs;
@@ -22,30 +25,29 @@ export async function refreshView(): Promise<void> {
     groups = await api.runView(workspace.id, activeTeam, runSpec(spec ?? defaultSpec(), layout));
   } catch (error) {
     reportError("view.run", error);
-    if (current()) chrome().toast("Couldn't load that view.");
+    if (!current()) return;
+    say("Couldn't load that view.");
+    // With nothing drawn yet, the board says so and offers another try.
+    if (get().groups.length === 0) patch({ viewFailed: true });
     return;
   }
   if (!current()) return;
   mark("board:answer");
   landView(groups);
-  chrome().redrawChrome(false);
-  chrome().drawView();
+  if (get().layout === "graph") await loadRelations();
 }
 
 const currentSpec = (): ViewSpec => get().spec ?? { ...defaultSpec(), layout: get().layout };
 
-// Redrawing the header and the filter bar on every keystroke would take the cursor away.
 export function setSpec(spec: ViewSpec): void {
   patch({ spec });
-  chrome().replaceFilterBar();
   void refreshView();
-  chrome().redrawSidebar();
 }
 
 export function setLayout(layout: string): void {
+  if (layout !== "calendar") resetCalendar();
   patch({ layout, spec: { ...currentSpec(), layout } });
   void refreshView();
-  chrome().redrawChrome(true);
 }
 
 export const toggleSort = (sortBy: string): void => setSpec(toggledSort(currentSpec(), sortBy));
@@ -84,7 +86,7 @@ export function showTriage(): void {
       { field: "stateKind", in_: ["backlog", "unstarted", "started"] },
     ],
   });
-  chrome().toast(`${term("triage")}: nobody owns these yet.`);
+  toast(`${term("triage")}: nobody owns these yet.`);
 }
 
 export function showCycle(cycleId: string): void {
@@ -92,14 +94,15 @@ export function showCycle(cycleId: string): void {
   const found = cycles.find((c) => c.id === cycleId) ?? (cycle?.id === cycleId ? cycle : null);
   narrow("cycle", { activeCycleId: cycleId });
   setSpec(withFilters(currentSpec(), [{ field: "cycle", in_: [cycleId] }]));
-  chrome().toast(`${found?.name || term("cycle")}: the work in it.`);
+  const name = found?.name || (found ? `${term("cycle")} ${found.number}` : term("cycle"));
+  toast(`${name}: the work in it.`);
 }
 
 export function openProject(projectId: string): void {
   const project = get().projects.find((p) => p.id === projectId) ?? get().putAwayProjects.find((p) => p.id === projectId);
   narrow("project", { activeProjectId: projectId });
   setSpec(withFilters(currentSpec(), [{ field: "project", in_: [projectId] }]));
-  if (project) chrome().toast(project.name);
+  if (project) toast(project.name);
   // A new sticky note opens on the project the user was last working in.
   api.setSetting("stickies.project", projectId).catch(() => undefined);
 }
@@ -108,7 +111,7 @@ export function openGoal(goal: GoalSummary): void {
   narrow("goal", { activeGoalId: goal.id });
   const ids = goal.projectIds.length > 0 ? goal.projectIds : [NO_PROJECT];
   setSpec(withFilters(currentSpec(), [{ field: "project", in_: ids }]));
-  chrome().toast(goal.projectIds.length > 0 ? goal.name : `Nothing is linked to “${goal.name}” yet.`);
+  toast(goal.projectIds.length > 0 ? goal.name : `Nothing is linked to “${goal.name}” yet.`);
 }
 
 export function applyView(view: SavedView): void {
@@ -116,8 +119,7 @@ export function applyView(view: SavedView): void {
   const spec = specOf(view);
   patch({ layout: spec.layout || get().layout });
   setSpec({ ...defaultSpec(), ...spec, layout: get().layout });
-  chrome().redrawChrome(true);
-  chrome().toast(view.name);
+  toast(view.name);
 }
 
 // Re-running alone would regroup the tasks into the old set of columns.

@@ -1,6 +1,6 @@
 // Edits of a view query. The query is only a request: what a clause matches is
 // decided by `run_view`. Each function answers a new query.
-import type { Filter, ViewSpec } from "../types";
+import type { Filter, Issue, ViewSpec } from "../types";
 
 export type ListField = "priority" | "stateKind" | "assignee" | "cycle" | "project";
 export type ListValue = string | null;
@@ -45,11 +45,15 @@ export const clearFilters = (spec: ViewSpec): ViewSpec => ({ ...spec, filters: s
 
 export const withFilters = (spec: ViewSpec, filters: Filter[]): ViewSpec => ({ ...spec, filters });
 
+// The layouts `run_view` knows; the graph, the insights and the readme draw
+// the tasks of a plain list (or none), and the saved query keeps their tab.
+const TASK_LAYOUTS: ReadonlySet<string> = new Set(["list", "board", "table", "timeline", "calendar"]);
+
 // The query `run_view` is asked with: a board's empty columns stay droppable;
 // a list does not show empty groups.
 export const runSpec = (spec: ViewSpec, layout: string): ViewSpec => ({
   ...spec,
-  layout,
+  layout: TASK_LAYOUTS.has(layout) ? layout : "list",
   showEmptyGroups: layout === "board" && spec.groupBy === "state",
 });
 
@@ -85,3 +89,39 @@ export function toggledSort(spec: ViewSpec, sortBy: string): ViewSpec {
   const descending = spec.sortBy === sortBy && spec.sortDirection === "ascending";
   return { ...spec, sortBy, sortDirection: descending ? "descending" : "ascending" };
 }
+
+// The task fields a view query reads: a change to one of them may move the
+// task into, out of or within the view, and only then is the view run again.
+const FIELD_OF: Record<string, string[]> = {
+  state: ["stateId"],
+  stateKind: ["stateId"],
+  assignee: ["assigneeId"],
+  priority: ["priority"],
+  dueDate: ["dueDate"],
+  cycle: ["cycleId"],
+  project: ["projectId"],
+  text: ["title", "description"],
+  manual: ["position", "stateId"],
+  created: ["createdAt"],
+  updated: ["updatedAt"],
+  title: ["title"],
+};
+
+export function fieldsRead(spec: ViewSpec): Set<string> {
+  const read = new Set<string>(["archivedAt", "teamId", "parentId"]);
+  for (const name of [spec.groupBy, spec.sortBy, ...spec.filters.map((f) => f.field)]) for (const field of FIELD_OF[name] ?? []) read.add(field);
+  return read;
+}
+
+// Whether the change from `before` to `after` may change what the view shows
+// where; a task the view has not seen always may.
+export function mayMove(spec: ViewSpec, before: Issue | null, after: Issue): boolean {
+  if (!before) return true;
+  const was = before as unknown as Record<string, unknown>;
+  const now = after as unknown as Record<string, unknown>;
+  for (const field of fieldsRead(spec)) if (!Object.is(was[field] ?? null, now[field] ?? null)) return true;
+  return false;
+}
+
+// Tags are not on the task record: a view that reads them runs again when they change.
+export const readsTags = (spec: ViewSpec): boolean => spec.groupBy === "label" || spec.filters.some((f) => (f.field as string) === "label");

@@ -9,13 +9,11 @@ import { after, before, describe, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { expectDrawnAsText, HOSTILE_TEXTS } from "./hostile-texts";
 import {
-  BOOT_COMMANDS,
   countCalls,
   eventually,
+  eventuallyOn,
   launchBrowser,
-  missingCommands,
   pause,
-  skipWithoutBoot,
   startHost,
   waitForBoot,
   withHarness,
@@ -37,7 +35,6 @@ interface Seeded {
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 let seeded: Seeded;
 const harness = readFileSync(process.env.WENLO_TOOLKIT_HARNESS ?? "", "utf8");
 const SHOTS = process.env.WENLO_BROWSER_FAILURES ? join(process.env.WENLO_BROWSER_FAILURES, "..", "screens") : "screens";
@@ -109,8 +106,7 @@ function columnOf(s: Seeded, kind: string): Column {
 
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host, [...BOOT_COMMANDS, "create_issue", "move_issue", "apply_import"]);
-  if (missing.length === 0) seeded = await seed();
+  seeded = await seed();
   await host.reset();
 });
 after(async () => {
@@ -151,8 +147,7 @@ async function dragFrom(page: Page, from: { x: number; y: number }, to: { x: num
 
 const moves = async () => (await host.calls()).filter((c) => c.command === "move_issue").map((c) => c.args.args as Record<string, unknown>);
 
-test("screens: the seeded board, light and dark", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("screens: the seeded board, light and dark", async () => {
   mkdirSync(SHOTS, { recursive: true });
   for (const scheme of ["light", "dark"] as const) {
     await boardPage(
@@ -173,8 +168,7 @@ describe("pressing and dragging a card", () => {
     { name: "released after 5 px it moves the card", dx: 5, opens: false },
   ];
   for (const c of cases) {
-    test(c.name, async (t) => {
-      if (skipWithoutBoot(t, missing)) return;
+    test(c.name, async () => {
       await boardPage(c.name, async (page) => {
         const todo = columnOf(seeded, "unstarted").id;
         const id = (await cardIds(page, todo))[1]!;
@@ -190,8 +184,7 @@ describe("pressing and dragging a card", () => {
     });
   }
 
-  test("a drop at the top of another column goes before its first card", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a drop at the top of another column goes before its first card", async () => {
     await boardPage("drop at the top", async (page) => {
       const from = columnOf(seeded, "backlog").id;
       const to = columnOf(seeded, "started").id;
@@ -229,8 +222,7 @@ describe("pressing and dragging a card", () => {
     },
   ];
   for (const lane of lanes) {
-    test(lane.name, async (t) => {
-      if (skipWithoutBoot(t, missing)) return;
+    test(lane.name, async () => {
       await boardPage(lane.name, async (page) => {
         const point = await lane.at(page);
         const source = seeded.columns.find((c) => c.id !== point.column)!.id;
@@ -252,8 +244,7 @@ describe("after the drop", () => {
     { name: "a failed move puts the card back with the board's own sentence", error: { code: "database-error", message: "disk I/O error" }, shown: "That didn't save — put it back." },
   ];
   for (const c of refusals) {
-    test(c.name, async (t) => {
-      if (skipWithoutBoot(t, missing)) return;
+    test(c.name, async () => {
       await boardPage(c.name, async (page) => {
         const from = columnOf(seeded, "unstarted").id;
         const to = columnOf(seeded, "started").id;
@@ -272,8 +263,7 @@ describe("after the drop", () => {
     });
   }
 
-  test("a drop into a finished column strikes the card through before the command answers", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a drop into a finished column strikes the card through before the command answers", async () => {
     await boardPage("strike through", async (page) => {
       const from = columnOf(seeded, "unstarted").id;
       const done = columnOf(seeded, "completed").id;
@@ -291,8 +281,7 @@ describe("after the drop", () => {
 });
 
 describe("filing from a column", () => {
-  test("the column's button files in that column and names the task", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("the column's button files in that column and names the task", async () => {
     await boardPage("file in a column", async (page) => {
       const started = columnOf(seeded, "started");
       await page.locator(`.board-column[data-group-key="${started.id}"] .board-column-add`).click();
@@ -312,8 +301,7 @@ describe("filing from a column", () => {
     });
   });
 
-  test("a refused filing shows the command's message and files nothing", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a refused filing shows the command's message and files nothing", async () => {
     await boardPage("refused filing", async (page) => {
       await host.failNext("create_issue", { code: "invalid", message: "A title cannot be longer than 500 characters." });
       await page.locator(".board-column-add").first().click();
@@ -326,8 +314,7 @@ describe("filing from a column", () => {
 });
 
 describe("the column editor", () => {
-  test("a new column starts as to-do in grey with the automatic icon, and saving adds it", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a new column starts as to-do in grey with the automatic icon, and saving adds it", async () => {
     await boardPage("add a column", async (page) => {
       await page.locator(".board-add-column").click();
       await page.waitForSelector(".column-editor");
@@ -349,8 +336,7 @@ describe("the column editor", () => {
     });
   });
 
-  test("a name the domain refuses keeps the editor open with its message", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a name the domain refuses keeps the editor open with its message", async () => {
     await boardPage("refused name", async (page) => {
       await page.locator(".board-column-edit").first().click();
       await host.failNext("update_workflow_state", { code: "conflict", message: "There is already a column called Done." });
@@ -373,8 +359,7 @@ describe("the column editor", () => {
     },
   ];
   for (const c of deletions) {
-    test(c.name, async (t) => {
-      if (skipWithoutBoot(t, missing)) return;
+    test(c.name, async () => {
       await boardPage(c.name, async (page) => {
         const title = c.title();
         const column = page.locator(".board-column", { has: page.locator(".board-column-title", { hasText: title }) });
@@ -546,26 +531,24 @@ describe("templates", () => {
   // from the real bootstrap and its actions run against the host.
   async function withActions(page: Page) {
     await page.evaluate(async () => {
-      const { store, api, tasks } = (window as unknown as { board: any }).board;
+      const { store, api } = (window as unknown as { board: any }).board;
       store.reset();
       store.hydrate(await api.bootstrap());
-      tasks.setTaskHooks({ toast: (m: string) => ((window as unknown as { said: string[] }).said ??= []).push(m) });
+      (window as unknown as { say: (m: string) => void }).say = (m: string) => ((window as unknown as { said: string[] }).said ??= []).push(m);
     });
   }
   const said = (page: Page) => page.evaluate(() => (window as unknown as { said?: string[] }).said ?? []);
 
-  test("saving with no task open says so and asks nothing", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("saving with no task open says so and asks nothing", async () => {
     await harnessPage("save template without a task", async (page) => {
       await withActions(page);
-      await page.evaluate(() => (window as unknown as { board: any }).board.tasks.saveAsTemplate());
+      await page.evaluate(() => ((w) => w.board.tasks.saveAsTemplate(w.say))(window as unknown as { board: any; say: unknown }));
       assert.deepEqual(await said(page), ["Open a task first, then save it as a template."]);
       assert.equal(await page.locator(".ask").count(), 0);
     });
   });
 
-  test("a task filed from a template; deleting the only one leaves the chooser open and empty", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a task filed from a template; deleting the only one leaves the chooser open and empty", async () => {
     await invoke("create_template", {
       workspaceId: seeded.workspaceId,
       teamId: seeded.teamId,
@@ -574,11 +557,11 @@ describe("templates", () => {
     });
     await harnessPage("from a template", async (page) => {
       await withActions(page);
-      await page.evaluate(() => void (window as unknown as { board: any }).board.tasks.newFromTemplate());
+      await page.evaluate(() => void ((w) => w.board.tasks.newFromTemplate(w.say))(window as unknown as { board: any; say: unknown }));
       await page.locator(".choice", { hasText: "Weekly review" }).click();
       await eventually(async () => (await said(page)).some((m) => /^Added [A-Z]+-\d+$/.test(m)), "the toast");
       await page.clock.runFor(300);
-      await page.evaluate(() => void (window as unknown as { board: any }).board.tasks.newFromTemplate());
+      await page.evaluate(() => void ((w) => w.board.tasks.newFromTemplate(w.say))(window as unknown as { board: any; say: unknown }));
       await page.locator(".choice-remove").click();
       await eventually(async () => (await page.locator(".ask .ask-text.is-empty").textContent()) === "Nothing to choose from.", "the empty chooser");
       assert.ok((await said(page)).includes("Deleted “Weekly review”. Tasks already filed from it stay."));
@@ -594,7 +577,6 @@ describe("a long column", () => {
   let seededTeam = "";
 
   before(async () => {
-    if (missing.length > 0) return;
     const team = await invoke<{ id: string }>("add_team", { workspaceId: seeded.workspaceId, name: "Long haul", key: "LNG" });
     const states = await invoke<Column[]>("list_workflow_states", { teamId: team.id });
     const id = (kind: string) => states.find((c) => c.kind === kind)!.id;
@@ -621,23 +603,21 @@ describe("a long column", () => {
     await openTeam(page, "Long haul", long.todo);
   }
 
-  test("every card arrives, once, in the order of the view's answer", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("every card arrives, once, in the order of the view's answer", async () => {
     await boardPage("long column order", async (page) => {
       await showLongTeam(page);
       const run = (await host.calls()).filter((c) => c.command === "run_view").at(-1)!;
       const groups = await invoke<{ key: string; issues: { id: string }[] }[]>("run_view", run.args);
       const expected = groups.find((g) => g.key === long.todo)!.issues.map((i) => i.id);
       assert.equal(expected.length, LONG);
-      await eventually(async () => (await todoIds(page)).length >= LONG, "the rest of the column");
+      await eventuallyOn(page, async () => (await todoIds(page)).length >= LONG, "the rest of the column");
       await pause(100);
       assert.deepEqual(await todoIds(page), expected);
       assert.equal(await page.locator(`.board-column[data-group-key="${long.todo}"] .board-column-count`).textContent(), String(LONG));
     });
   });
 
-  test("a drop below the drawn cards, before the rest is in, lands between the cards it is between", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a drop below the drawn cards, before the rest is in, lands between the cards it is between", async () => {
     await boardPage("long column drop", async (page) => {
       // With the page's frames stopped the rest of the column never arrives on its own.
       await showLongTeam(page, () =>

@@ -6,14 +6,12 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import type { Browser } from "playwright-core";
 import { expectDrawnAsText, expectNoPayloadRan, HOSTILE_TEXTS, WATCH_VIOLATIONS } from "./hostile-texts";
-import { countCalls, eventually, launchBrowser, missingCommands, pause, pauseClock, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, pause, pauseClock, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host);
 });
 after(async () => {
   await browser?.close();
@@ -56,8 +54,7 @@ describe("the first paint", () => {
   }
 });
 
-test("the start takes the theme from the database and copies it for the next first paint", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("the start takes the theme from the database and copies it for the next first paint", async () => {
   await host.invoke("set_setting", { key: "theme", value: "dark" });
   try {
     await withPage(browser, host, "theme from bootstrap", async (page) => {
@@ -73,8 +70,7 @@ test("the start takes the theme from the database and copies it for the next fir
   }
 });
 
-test("with animation frames suspended the page still shows 120 ms after the shell is built", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("with animation frames suspended the page still shows 120 ms after the shell is built", async () => {
   await host.reset();
   // Held back so that the clock is paused and frames suspended before the start runs.
   await host.delayNext("bootstrap", 800);

@@ -7,17 +7,14 @@ import { after, before, describe, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { addProject, addTask, addUnread, clearUnread, invokeOk, start, type Start } from "./chrome-seed";
 import { expectDrawnAsText, expectNoPayloadRan, HOSTILE_TEXTS, WATCH_VIOLATIONS } from "./hostile-texts";
-import { eventually, launchBrowser, missingCommands, pauseClock, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { eventually, launchBrowser, pauseClock, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 let seed: Start;
 let firstTask: string;
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host);
-  if (missing.length > 0) return;
   seed = await start(host);
   firstTask = (await addTask(host, seed, "Fix the login page", { priority: "high" })).id;
   await addTask(host, seed, "Write the release notes", { priority: "low" });
@@ -36,8 +33,7 @@ const badge = (page: Page) => page.evaluate(() => {
 });
 
 describe("the unread badge", () => {
-  test("150 unread updates show 99+; a count that grows nudges the bell, one that shrinks does not", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("150 unread updates show 99+; a count that grows nudges the bell, one that shrinks does not", async () => {
     clearUnread(host);
     try {
       addUnread(host, seed, firstTask, 3);
@@ -77,8 +73,7 @@ describe("the unread badge", () => {
 });
 
 describe("who is here", () => {
-  test("devices of one person merge into one face, the current user draws none, six others show four and +2", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("devices of one person merge into one face, the current user draws none, six others show four and +2", async () => {
     await withPage(browser, host, "presence", async (page) => {
       await waitForBoot(page);
       const entry = (userId: string, displayName: string, device: string) => ({ userId, displayName, device });
@@ -106,8 +101,7 @@ describe("who is here", () => {
     });
   });
 
-  test("hostile names in the roster are text", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("hostile names in the roster are text", async () => {
     await withPage(
       browser,
       host,
@@ -124,8 +118,7 @@ describe("who is here", () => {
   });
 });
 
-test("the theme button steps light, dark, paper, system and back, saving each", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("the theme button steps light, dark, paper, system and back, saving each", async () => {
   await invokeOk(host, "set_setting", { key: "theme", value: "light" });
   try {
     await withPage(
@@ -159,14 +152,13 @@ test("the theme button steps light, dark, paper, system and back, saving each", 
   }
 });
 
-test("the settings menu: Escape gives the focus back to the cog; its switches save and relabel", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("the settings menu: Escape gives the focus back to the cog; its switches save and relabel", async () => {
   await withPage(browser, host, "settings menu", async (page) => {
     await waitForBoot(page);
     const cog = page.locator(".topbar-settings");
     const entry = (id: string) => page.locator(`.settings-menu:not(.is-closing) [data-entry="${id}"]`);
     await cog.click();
-    assert.deepEqual(await page.$$eval(".settings-menu .menu-heading", (hs) => hs.map((h) => h.textContent)), ["Work", "This app"]);
+    assert.deepEqual(await page.$$eval(".settings-menu .menu-heading", (hs) => hs.map((h) => h.textContent)), ["Work", "Code", "This app"]);
     assert.equal(await page.evaluate(() => document.activeElement?.classList.contains("menu-item")), true);
     await page.keyboard.press("Escape");
     await page.clock.runFor(200);
@@ -195,8 +187,7 @@ test("the settings menu: Escape gives the focus back to the cog; its switches sa
   await invokeOk(host, "set_setting", { key: "density", value: "comfortable" });
 });
 
-test("the caret survives a redraw of the filter bar", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("the caret survives a redraw of the filter bar", async () => {
   await withPage(browser, host, "caret", async (page) => {
     await waitForBoot(page);
     await pauseClock(page);
@@ -220,8 +211,7 @@ test("the caret survives a redraw of the filter bar", async (t) => {
   });
 });
 
-test("hostile names in the sidebar and the header are text", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("hostile names in the sidebar and the header are text", async () => {
   const text = HOSTILE_TEXTS[0]!;
   const project = await addProject(host, seed, text);
   try {
@@ -245,8 +235,7 @@ test("hostile names in the sidebar and the header are text", async (t) => {
   }
 });
 
-test("the whole window, light and dark", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("the whole window, light and dark", async () => {
   mkdirSync(SHOTS, { recursive: true });
   for (const scheme of ["light", "dark"] as const) {
     await withPage(

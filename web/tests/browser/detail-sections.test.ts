@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { invokeOk, start, type Start } from "./chrome-seed";
-import { FIXED_NOW, countCalls, eventually, launchBrowser, missingCommands, skipWithoutBoot, startHost, withHarness, type TestHost } from "./support";
+import { FIXED_NOW, countCalls, eventually, launchBrowser, startHost, withHarness, type TestHost } from "./support";
 
 interface Task {
   id: string;
@@ -22,7 +22,6 @@ type Kind = "time" | "notes" | "branch";
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 let s: Start;
 let teamKey = "";
 const scratch = mkdtempSync(join(tmpdir(), "wenlo-sections-"));
@@ -31,8 +30,6 @@ const SHOTS = process.env.WENLO_BROWSER_FAILURES ? join(process.env.WENLO_BROWSE
 
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host);
-  if (missing.length > 0) return;
   s = await start(host);
   teamKey = (await invokeOk<{ id: string; key: string }[]>(host, "list_teams", { workspaceId: s.workspaceId })).find((t) => t.id === s.teamId)!.key;
 });
@@ -100,8 +97,7 @@ function commit(cwd: string, file: string): void {
 }
 
 describe("time", () => {
-  test("logging reads the minutes as a number: nothing below one is sent, fractions are rounded", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("logging reads the minutes as a number: nothing below one is sent, fractions are rounded", async () => {
     const task = await newTask("Log some time");
     await sectionsPage("time logging", async (page) => {
       await mount(page, "time", task);
@@ -136,8 +132,7 @@ describe("time", () => {
     });
   });
 
-  test("a refused log shows the command's words, any other failure the section's own", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a refused log shows the command's words, any other failure the section's own", async () => {
     const task = await newTask("Refused time");
     await sectionsPage("time refused", async (page) => {
       await mount(page, "time", task);
@@ -160,8 +155,7 @@ describe("time", () => {
     });
   });
 
-  test("only the six newest entries are listed; removing one draws the rest", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("only the six newest entries are listed; removing one draws the rest", async () => {
     const task = await newTask("Lots of time");
     // A logged entry ends when it is logged, so the shorter ones began later.
     for (let i = 1; i <= 8; i++) await invokeOk(host, "log_time", { issueId: task.id, minutes: 90 - i * 10, note: `entry ${i}` });
@@ -179,8 +173,7 @@ describe("time", () => {
     });
   });
 
-  test("the timer starts and stops the acting user's timer; a running entry cannot be removed", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("the timer starts and stops the acting user's timer; a running entry cannot be removed", async () => {
     const task = await newTask("Timed work");
     await sectionsPage("timer", async (page) => {
       await mount(page, "time", task);
@@ -202,8 +195,7 @@ describe("time", () => {
 });
 
 describe("notes", () => {
-  test("in the desktop an empty section offers the picker; a picked note is attached, opened and detached", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("in the desktop an empty section offers the picker; a picked note is attached, opened and detached", async () => {
     const task = await newTask("Notes here");
     const note = join(scratch, "Groceries list.plm");
     writeFileSync(note, "not really a note");
@@ -237,8 +229,7 @@ describe("notes", () => {
     });
   });
 
-  test("a refused attachment is told in the command's words", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a refused attachment is told in the command's words", async () => {
     const task = await newTask("Refused note");
     await sectionsPage("refused note", async (page) => {
       await mount(page, "notes", task);
@@ -280,8 +271,7 @@ describe("branch", () => {
     return { task, work, other, remote, branch };
   }
 
-  test("a branch ahead and behind reads both counts; once pushed in step it reads so", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a branch ahead and behind reads both counts; once pushed in step it reads so", async () => {
     const repo = await repository("fix");
     // Somebody else pushes one commit; two are made here.
     git(scratch, "clone", "-q", "-b", repo.branch, repo.remote, repo.other);
@@ -318,8 +308,7 @@ describe("branch", () => {
     });
   });
 
-  test("no project, no folder, a folder that is no repository or no branch of the task: no section", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("no project, no folder, a folder that is no repository or no branch of the task: no section", async () => {
     const loose = await newTask("No project");
     const folderless = await taskInProject("No folder");
     const plain = join(scratch, "plain");
@@ -344,8 +333,7 @@ describe("loading", () => {
     { kind: "branch", command: "repository_branches" },
   ];
 
-  test("a section whose loading call fails takes itself off the page", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a section whose loading call fails takes itself off the page", async () => {
     const task = await taskWithBranch("Failing loads", "failing");
     await sectionsPage("failed loads", async (page) => {
       for (const { kind, command } of kinds) {
@@ -357,8 +345,7 @@ describe("loading", () => {
     });
   });
 
-  test("a section taken off the page before its answer drops the answer", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a section taken off the page before its answer drops the answer", async () => {
     const task = await taskWithBranch("Dropped answers", "drop");
     await sectionsPage("dropped answers", async (page) => {
       for (const { kind, command } of kinds) {
@@ -373,8 +360,7 @@ describe("loading", () => {
 });
 
 describe("looks", () => {
-  test("the three sections in the light and dark themes", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("the three sections in the light and dark themes", async () => {
     const task = await taskWithBranch("Pretty sections", "tidy-the-sections-of-the-panel");
     await invokeOk(host, "log_time", { issueId: task.id, minutes: 95, note: "first pass at the layout" });
     await invokeOk(host, "log_time", { issueId: task.id, minutes: 20, note: "" });

@@ -9,7 +9,7 @@ import { after, before, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { addProject, addTask, invokeOk, start, type Start } from "./chrome-seed";
 import { expectDrawnAsText, expectNoPayloadRan, HOSTILE_TEXTS, WATCH_VIOLATIONS } from "./hostile-texts";
-import { countCalls, eventually, launchBrowser, missingCommands, pause, pauseClock, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { countCalls, eventually, eventuallyOn, launchBrowser, pause, pauseClock, startHost, untilInPage, waitForBoot, withPage, type TestHost } from "./support";
 
 interface Stored {
   id: string;
@@ -27,7 +27,6 @@ interface Detail {
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 let seed: Start;
 let words: Record<string, string> = {};
 let columns: { id: string; name: string; kind: string }[] = [];
@@ -36,8 +35,6 @@ let made = 0;
 
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host, ["bootstrap", "run_view", "issue_detail", "update_issue", "link_issues", "add_comment"]);
-  if (missing.length > 0) return;
   seed = await start(host);
   const boot = await invokeOk<{ terms: { key: string; singular: string }[]; states: typeof columns }>(host, "bootstrap");
   words = Object.fromEntries(boot.terms.map((t) => [t.key, t.singular]));
@@ -71,8 +68,7 @@ const field = (page: Page, name: string) => panel(page).locator(`[data-field="${
 const panelGone = (page: Page) => page.waitForFunction(() => !document.querySelector(".detail-panel:not(.is-closing)"));
 const toastSays = (page: Page, text: string) => page.waitForFunction((t) => [...document.querySelectorAll(".toast")].some((n) => n.textContent?.includes(t)), text);
 
-test("a description typed and a column picked at once are both stored, and the redraw keeps the typed words", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("a description typed and a column picked at once are both stored, and the redraw keeps the typed words", async () => {
   const id = await newTask("Write the release notes");
   const done = columns.find((c) => c.kind === "completed")!;
   await withPage(browser, host, "description and column", async (page) => {
@@ -101,8 +97,7 @@ test("a description typed and a column picked at once are both stored, and the r
   });
 });
 
-test("closing within the typing pause still saves the description; one click on close saves a changed title and closes", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("closing within the typing pause still saves the description; one click on close saves a changed title and closes", async () => {
   const first = await newTask("Book the venue");
   const second = await newTask("Order the badges");
   await withPage(browser, host, "close saves", async (page) => {
@@ -126,8 +121,7 @@ test("closing within the typing pause still saves the description; one click on 
   });
 });
 
-test("an emptied title is refused and put back; an unchanged one sends nothing", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("an emptied title is refused and put back; an unchanged one sends nothing", async () => {
   const id = await newTask("Keep my name");
   await withPage(browser, host, "empty title", async (page) => {
     await waitForBoot(page);
@@ -147,8 +141,7 @@ test("an emptied title is refused and put back; an unchanged one sends nothing",
   });
 });
 
-test("moving a task out of its project takes the milestone field away", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("moving a task out of its project takes the milestone field away", async () => {
   const project = await addProject(host, seed, `Launch ${++made}`);
   const milestone = await invokeOk<{ id: string }>(host, "create_milestone", { projectId: project.id, name: "Beta" });
   const id = await newTask("Print the flyers");
@@ -167,8 +160,7 @@ test("moving a task out of its project takes the milestone field away", async (t
   });
 });
 
-test('linking as "blocked by" stores one "blocks" from the other task and reads as waiting on it', async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test('linking as "blocked by" stores one "blocks" from the other task and reads as waiting on it', async () => {
   const waiting = await newTask("Send the invitations");
   const holding = await newTask("Settle the guest list");
   await withPage(browser, host, "blocked by", async (page) => {
@@ -194,8 +186,7 @@ test('linking as "blocked by" stores one "blocks" from the other task and reads 
   });
 });
 
-test("an outside refresh that changes nothing draws nothing; one that changes something keeps the caret and the scroll", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("an outside refresh that changes nothing draws nothing; one that changes something keeps the caret and the scroll", async () => {
   const id = await newTask("Collect the feedback");
   for (let i = 1; i <= 12; i++) await invokeOk(host, "add_comment", { issueId: id, body: `Note ${i}: the room was cold`, parentId: null });
   await withPage(browser, host, "quiet refresh", async (page) => {
@@ -225,19 +216,18 @@ test("an outside refresh that changes nothing draws nothing; one that changes so
 
     await host.reset();
     await host.emit("store-changed");
-    await eventually(async () => countCalls(await host.calls(), "issue_detail") === 1, "the panel's refresh");
+    await eventuallyOn(page, async () => countCalls(await host.calls(), "issue_detail") === 1, "the panel's refresh");
     await pause(200);
     assert.deepEqual(await place(), before);
 
     await invokeOk(host, "add_comment", { issueId: id, body: "One more", parentId: null });
     await host.emit("store-changed");
-    await page.waitForFunction(() => [...document.querySelectorAll(".detail-comment-body")].some((n) => n.textContent === "One more"));
+    await untilInPage(page, () => [...document.querySelectorAll(".detail-comment-body")].some((n) => n.textContent === "One more"));
     assert.deepEqual(await place(), { ...before, same: false });
   });
 });
 
-test("a failed description save keeps the words in the field, through a redraw, and the close saves them", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("a failed description save keeps the words in the field, through a redraw, and the close saves them", async () => {
   const id = await newTask("Pack the banners");
   await withPage(browser, host, "failed description", async (page) => {
     await waitForBoot(page);
@@ -264,8 +254,7 @@ test("a failed description save keeps the words in the field, through a redraw, 
   });
 });
 
-test("Escape in a field leaves the field and saves it; the next Escape closes the panel", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("Escape in a field leaves the field and saves it; the next Escape closes the panel", async () => {
   const id = await newTask("Rename me");
   await withPage(browser, host, "escape", async (page) => {
     await waitForBoot(page);
@@ -280,8 +269,7 @@ test("Escape in a field leaves the field and saves it; the next Escape closes th
   });
 });
 
-test("an answer for a task no longer open is dropped; a press on another card swaps the panel", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("an answer for a task no longer open is dropped; a press on another card swaps the panel", async () => {
   const slow = await newTask("Slow to answer");
   const quick = await newTask("Quick to answer");
   await withPage(browser, host, "late answer", async (page) => {
@@ -296,8 +284,7 @@ test("an answer for a task no longer open is dropped; a press on another card sw
   });
 });
 
-test("the header: following flips and is stored; delete asks, removes the task and closes the panel", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("the header: following flips and is stored; delete asks, removes the task and closes the panel", async () => {
   const id = await newTask("Throw this away");
   await withPage(browser, host, "header", async (page) => {
     await waitForBoot(page);
@@ -318,8 +305,7 @@ test("the header: following flips and is stored; delete asks, removes the task a
   });
 });
 
-test("deleting the open task from its card menu closes the panel", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("deleting the open task from its card menu closes the panel", async () => {
   const id = await newTask("Gone from the menu");
   await withPage(browser, host, "menu delete", async (page) => {
     await waitForBoot(page);
@@ -333,8 +319,7 @@ test("deleting the open task from its card menu closes the panel", async (t) => 
   });
 });
 
-test("comments and tag names of any text are drawn as text", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("comments and tag names of any text are drawn as text", async () => {
   const id = await newTask("Hostile texts");
   const tagIds: string[] = [];
   for (const [i, text] of HOSTILE_TEXTS.entries()) {
@@ -364,8 +349,7 @@ test("comments and tag names of any text are drawn as text", async (t) => {
   );
 });
 
-test("an open task with comments, light and dark", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("an open task with comments, light and dark", async () => {
   const id = await newTask("Spring workshop", { priority: "high" });
   await invokeOk(host, "update_issue", {
     args: { id, description: "Book the hall, send the agenda a week ahead and ask who needs a parking pass.", assigneeId: seed.userId },

@@ -7,14 +7,12 @@ import { join } from "node:path";
 import { after, before, describe, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { expectDrawnAsText, HOSTILE_TEXTS, WATCH_VIOLATIONS } from "./hostile-texts";
-import { countCalls, eventually, launchBrowser, missingCommands, pause, pauseClock, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, pause, pauseClock, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host);
 });
 after(async () => {
   await browser?.close();
@@ -42,8 +40,7 @@ const COUNT_EVENTS = `
 `;
 
 describe("the refresh after outside changes", () => {
-  test("three events 100 ms apart give one pass, 250 ms after the last", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("three events 100 ms apart give one pass, 250 ms after the last", async () => {
     await withPage(
       browser,
       host,
@@ -75,8 +72,7 @@ describe("the refresh after outside changes", () => {
     );
   });
 
-  test("an event during a pass gives exactly one more pass after it", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("an event during a pass gives exactly one more pass after it", async () => {
     await withPage(
       browser,
       host,
@@ -113,8 +109,7 @@ describe("the refresh after outside changes", () => {
   });
 });
 
-test("an event sent before the page listens is kept for it", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("an event sent before the page listens is kept for it", async () => {
   await host.delayNext("bootstrap", 800);
   await withPage(browser, host, "buffered event", async (page) => {
     // The bridge is up; the page has not booted yet.
@@ -135,8 +130,7 @@ test("an event sent before the page listens is kept for it", async (t) => {
   });
 });
 
-test("sync trouble is told once, and its end once; hostile messages are text", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("sync trouble is told once, and its end once; hostile messages are text", async () => {
   await withPage(
     browser,
     host,
@@ -172,19 +166,19 @@ test("a page may send store-changed and nothing else", async () => {
     });
     assert.equal(refused, 'A page may not send "sync-changed".');
     // Past the bridge, straight onto the socket: the host refuses it too.
-    const heard = await page.evaluate(async () => {
+    await page.evaluate(async () => {
       const got: string[] = [];
+      (window as unknown as { heard: string[] }).heard = got;
       for (const e of ["sticky-attention", "sync-status", "store-changed"]) await window.__WENLO_SHELL__!.listen(e, () => got.push(e));
       const ws = new WebSocket(`ws://${location.host}/__shell/events`);
       await new Promise((r) => (ws.onopen = r));
       ws.send(JSON.stringify({ event: "sticky-attention", payload: null }));
       ws.send(JSON.stringify({ event: "sync-status", payload: { state: "error", message: "forged" } }));
       ws.send(JSON.stringify({ event: "store-changed", payload: {} }));
-      const until = Date.now() + 3000;
-      while (!got.includes("store-changed") && Date.now() < until) await new Promise((r) => setTimeout(r, 20));
-      ws.close();
-      return got;
     });
-    assert.deepEqual(heard, ["store-changed"]);
-  }, { clock: false });
+    // The last one sent comes back once the host has seen all three.
+    const heard = () => page.evaluate(() => (window as unknown as { heard: string[] }).heard);
+    await eventually(async () => (await heard()).includes("store-changed"), "store-changed to come back");
+    assert.deepEqual(await heard(), ["store-changed"]);
+  });
 });

@@ -5,17 +5,15 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import type { Browser } from "playwright-core";
 import { keysPage as openKeysPage, kit, ran, settle, visible, type SetUp } from "./keys-support";
-import { countCalls, eventually, launchBrowser, missingCommands, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 
 const keysPage = (name: string, body: Parameters<typeof openKeysPage>[3], setUp: SetUp = {}) => openKeysPage(browser, host, name, body, setUp);
 
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host);
 });
 after(async () => {
   await browser?.close();
@@ -23,8 +21,7 @@ after(async () => {
 });
 
 describe("keys", () => {
-  test("a single key is text in a field and a shortcut on the board", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("a single key is text in a field and a shortcut on the board", async () => {
     await keysPage(
       "c in the search box and on the board",
       async (page) => {
@@ -38,20 +35,19 @@ describe("keys", () => {
         assert.deepEqual(await ran(page), [], "Ctrl+C never files anything");
         await page.keyboard.press("c");
         await settle(page);
-        assert.deepEqual(await ran(page), ["newTask"]);
+        assert.deepEqual(await ran(page), ["createIssue"]);
         assert.equal(await page.locator(".ask .ask-title").textContent(), "New task");
 
         // The question's own field takes the next "c" as text.
         await page.keyboard.press("c");
         assert.equal(await page.locator(".ask input").inputValue(), "c");
-        assert.deepEqual(await ran(page), ["newTask"]);
+        assert.deepEqual(await ran(page), ["createIssue"]);
       },
       { searchBox: true },
     );
   });
 
-  test("with a question dialog open no shortcut runs", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("with a question dialog open no shortcut runs", async () => {
     await keysPage("keys under a question", async (page) => {
       await kit(page, `askConfirm("Delete ENG-4?", { confirm: "Delete it", danger: true })`);
       await settle(page);
@@ -63,8 +59,7 @@ describe("keys", () => {
     });
   });
 
-  test("Ctrl+K and ? toggle the palette and the sheet; keys under them stay still", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("Ctrl+K and ? toggle the palette and the sheet; keys under them stay still", async () => {
     await keysPage("toggles", async (page) => {
       const steps: [string, string[]][] = [
         ["Control+k", [".palette"]],
@@ -85,8 +80,7 @@ describe("keys", () => {
     });
   });
 
-  test("Escape closes only the top layer", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("Escape closes only the top layer", async () => {
     await keysPage("escape order", async (page) => {
       await page.keyboard.press("Control+k");
       await kit(page, `askText("Name the view")`);
@@ -111,8 +105,7 @@ describe("keys", () => {
   });
 });
 
-test("the window itself answers the palette key, the sheet and the card menu", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("the window itself answers the palette key, the sheet and the card menu", async () => {
   await withPage(browser, host, "keys of the window", async (page) => {
     await waitForBoot(page);
     await page.keyboard.press("Control+k");
@@ -129,8 +122,7 @@ test("the window itself answers the palette key, the sheet and the card menu", a
 });
 
 describe("the right mouse button", () => {
-  test("the web view's menu only in editable fields; the card menu on a card, inside the window", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("the web view's menu only in editable fields; the card menu on a card, inside the window", async () => {
     await keysPage("context menus", async (page) => {
       await page.evaluate(() => {
         const top = document.querySelector(".topbar")!;
@@ -184,8 +176,7 @@ describe("the right mouse button", () => {
     ["guest", false],
   ];
   for (const [role, offered] of roles) {
-    test(`the card menu offers Delete to ${role === "owner" ? "an owner" : "a guest"} as the detail panel would`, async (t) => {
-      if (skipWithoutBoot(t, missing)) return;
+    test(`the card menu offers Delete to ${role === "owner" ? "an owner" : "a guest"} as the detail panel would`, async () => {
       await keysPage(
         `card menu for ${role}`,
         async (page) => {
@@ -198,8 +189,7 @@ describe("the right mouse button", () => {
     });
   }
 
-  test("archive, open and delete from the card menu", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("archive, open and delete from the card menu", async () => {
     await keysPage("card menu actions", async (page) => {
       const first = page.locator(".board .card").first();
       const id = await first.getAttribute("data-issue-id");
@@ -211,20 +201,24 @@ describe("the right mouse button", () => {
       };
 
       await pick("open");
-      assert.deepEqual(await ran(page), [`openTask ${id}`]);
+      assert.deepEqual(await ran(page), [`openIssue ${id}`]);
 
       await pick("archive");
       await eventually(async () => (await page.locator(".toast").textContent()) === `${ref} archived.`, "the archive toast");
       const calls = await host.calls();
       assert.deepEqual(calls.filter((c) => c.command === "update_issue").at(-1)?.args, { args: { id, archived: true } });
-      assert.deepEqual((await ran(page)).slice(1), ["refreshView"]);
+      // An archived task leaves the view: the view runs again.
+      const archivedAt = calls.findLastIndex((c) => c.command === "update_issue");
+      await eventually(async () => (await host.calls()).slice(archivedAt).some((c) => c.command === "run_view"), "the view run again");
 
       await pick("delete");
       assert.equal(await page.locator(".ask .ask-title").textContent(), `Delete ${ref}?`);
       await page.locator(".ask-confirm").click();
       await eventually(async () => (await page.locator(".toast").textContent()) === `${ref} deleted.`, "the delete toast");
-      assert.equal(countCalls(await host.calls(), "delete_issue"), 1);
-      assert.deepEqual((await ran(page)).slice(2), ["refreshView", "redrawChrome"]);
+      const after = await host.calls();
+      assert.equal(countCalls(after, "delete_issue"), 1);
+      // A deleted task leaves the cache and its card goes: nothing to ask again.
+      assert.equal(countCalls(after.slice(after.findIndex((c) => c.command === "delete_issue")), "run_view"), 0);
       assert.equal((await host.invoke("issue_detail", { id })).ok, false, "the task is gone");
     });
   });

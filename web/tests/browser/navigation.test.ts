@@ -4,16 +4,13 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { addProject, addTask, addTeam, showTeam, start, type Start } from "./chrome-seed";
-import { countCalls, eventually, launchBrowser, missingCommands, pause, pauseClock, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, pause, pauseClock, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 let seed: Start;
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host);
-  if (missing.length > 0) return;
   seed = await start(host);
   await addTask(host, seed, "Fix the login page", { priority: "high" });
   await addTask(host, seed, "Plan the offsite", { priority: "urgent" });
@@ -28,8 +25,7 @@ const runViews = async (): Promise<Call[]> => (await host.calls()).filter((c) =>
 const lastFilters = async () => ((await runViews()).at(-1)!.args.spec as { filters: unknown[] }).filters;
 const cardTitles = (page: Page) => page.$$eval(".card-title", (cards) => cards.map((c) => c.textContent).sort());
 
-test('typing "fix" sends one run_view 160 ms after the last key; clearing the box removes the clause', async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test('typing "fix" sends one run_view 160 ms after the last key; clearing the box removes the clause', async () => {
   await withPage(browser, host, "search debounce", async (page) => {
     await waitForBoot(page);
     await pauseClock(page);
@@ -57,8 +53,7 @@ test('typing "fix" sends one run_view 160 ms after the last key; clearing the bo
   });
 });
 
-test("chips build their clause in the order pressed and read as pressed", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("chips build their clause in the order pressed and read as pressed", async () => {
   await withPage(browser, host, "chips", async (page) => {
     await waitForBoot(page);
     const steps: { press: string; filters: unknown[]; pressed: string[] }[] = [
@@ -80,8 +75,7 @@ test("chips build their clause in the order pressed and read as pressed", async 
   });
 });
 
-test('"Clear 2" removes the priority and project clauses and keeps the text', async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test('"Clear 2" removes the priority and project clauses and keeps the text', async () => {
   const project = await addProject(host, seed, "Website");
   await withPage(browser, host, "clear filters", async (page) => {
     await waitForBoot(page);
@@ -106,8 +100,7 @@ test('"Clear 2" removes the priority and project clauses and keeps the text', as
   });
 });
 
-test("with run_view held 300 ms for team A, switching to team B shows only B's cards", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("with run_view held 300 ms for team A, switching to team B shows only B's cards", async () => {
   const teamB = await addTeam(host, seed, "Bravo", "BRV");
   await addTask(host, seed, "Only in Bravo", {}, teamB.id);
   await withPage(browser, host, "late answer", async (page) => {

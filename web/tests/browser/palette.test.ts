@@ -8,11 +8,10 @@ import { after, before, describe, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { expectNoPayloadRan, HOSTILE_TEXTS } from "./hostile-texts";
 import { keysPage as openKeysPage, ran, settle, visible } from "./keys-support";
-import { countCalls, eventually, launchBrowser, missingCommands, pause, skipWithoutBoot, startHost, type PageOptions, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, pause, startHost, type PageOptions, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 const SHOTS = process.env.WENLO_BROWSER_FAILURES ? join(process.env.WENLO_BROWSER_FAILURES, "..", "screens") : "screens";
 
 const SEEDED = [
@@ -24,8 +23,6 @@ const SEEDED = [
 
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host);
-  if (missing.length > 0) return;
   const boot = (await host.invoke("bootstrap")).value as { workspace: { id: string }; activeTeam: string };
   for (const { title, description } of SEEDED) {
     const made = await host.invoke("create_issue", { args: { workspaceId: boot.workspace.id, teamId: boot.activeTeam, title, description } });
@@ -59,8 +56,7 @@ async function openWith(page: Page, query: string): Promise<void> {
 }
 
 describe("the palette", () => {
-  test("ranks as it types; Enter runs the current item and closes", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("ranks as it types; Enter runs the current item and closes", async () => {
     await palettePage("ranking", async (page) => {
       await page.keyboard.press("Control+k");
       assert.equal(await page.locator(".palette").getAttribute("aria-label"), "Command palette");
@@ -86,8 +82,7 @@ describe("the palette", () => {
     });
   });
 
-  test("arrows stop at the ends; the mouse only moves the highlight; nothing to run does nothing", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("arrows stop at the ends; the mouse only moves the highlight; nothing to run does nothing", async () => {
     await palettePage("arrows", async (page) => {
       // Equal prefixes: the shorter label first, equal lengths in their order.
       await openWith(page, "theme:");
@@ -114,8 +109,7 @@ describe("the palette", () => {
     });
   });
 
-  test("the deeper search: not for one letter, a late answer dropped, no task listed twice", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("the deeper search: not for one letter, a late answer dropped, no task listed twice", async () => {
     await palettePage("deep search", async (page) => {
       const searches = async () => countCalls(await host.calls(), "search");
       const before = await searches();
@@ -137,12 +131,11 @@ describe("the palette", () => {
       await page.locator(".palette-item", { hasText: "Quarterly report" }).click();
       await settle(page);
       const [opened] = await ran(page);
-      assert.match(opened!, /^openTask \S+$/);
+      assert.match(opened!, /^openIssue \S+$/);
     });
   });
 
-  test("hostile titles are drawn as text", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("hostile titles are drawn as text", async () => {
     await palettePage("hostile palette", async (page) => {
       await page.keyboard.press("Control+k");
       const shown = await labels(page);
@@ -159,8 +152,7 @@ describe("the palette", () => {
 });
 
 describe("the shortcuts sheet", () => {
-  test("reads the key list with Ctrl names on Linux", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("reads the key list with Ctrl names on Linux", async () => {
     await palettePage("sheet", async (page) => {
       await page.keyboard.press("Shift+?");
       const sections = await page.locator(".shortcuts-group").evaluateAll((groups) =>
@@ -180,8 +172,7 @@ describe("the shortcuts sheet", () => {
 
 describe("screens", () => {
   for (const scheme of ["light", "dark"] as const) {
-    test(`the palette with a query and the sheet, ${scheme}`, async (t) => {
-      if (skipWithoutBoot(t, missing)) return;
+    test(`the palette with a query and the sheet, ${scheme}`, async () => {
       await palettePage(
         `screens ${scheme}`,
         async (page) => {

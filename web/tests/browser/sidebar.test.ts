@@ -4,16 +4,13 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { addTask, addTeam, firstTeamName, invokeOk, showTeam, start, type Start } from "./chrome-seed";
-import { eventually, launchBrowser, missingCommands, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { eventually, eventuallyOn, launchBrowser, startHost, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 let seed: Start;
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host);
-  if (missing.length > 0) return;
   seed = await start(host);
   await addTask(host, seed, "Fix the login page", { priority: "urgent" });
   await addTask(host, seed, "Plan the offsite", { priority: "high" });
@@ -32,8 +29,7 @@ const rowAction = async (page: Page, rowText: string, title: string) => {
   await row.locator(`button[title="${title}"]`).click();
 };
 
-test("a running cycle that ends today reads so, offers nothing to finish, and shows its work", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("a running cycle that ends today reads so, offers nothing to finish, and shows its work", async () => {
   const team = await addTeam(host, seed, "Echo", "ECH");
   // The host's clock is the real one: the cycle is placed around it.
   const now = Date.now();
@@ -44,8 +40,8 @@ test("a running cycle that ends today reads so, offers nothing to finish, and sh
     await waitForBoot(page);
     await showTeam(page, "Echo");
     const button = page.locator(".cycle-now");
-    await button.waitFor();
-    assert.equal(await button.locator(".cycle-days").textContent(), "ends today");
+    // The sidebar draws the team's cycle once its planning answers, after the header has switched.
+    await page.waitForFunction(() => document.querySelector(".cycle-now .cycle-days")?.textContent === "ends today");
     assert.match((await button.getAttribute("title")) ?? "", /^Show the work in \S+ \d+$/);
     assert.equal(await page.locator(".cycle-figures").textContent(), "0/0 done");
     assert.equal(await page.locator(".cycle-finish").count(), 0);
@@ -58,8 +54,7 @@ test("a running cycle that ends today reads so, offers nothing to finish, and sh
   });
 });
 
-test("starting a two-week cycle sends today's local midnight and fourteen days later", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("starting a two-week cycle sends today's local midnight and fourteen days later", async () => {
   const team = await addTeam(host, seed, "Foxtrot", "FOX");
   await withPage(browser, host, "cycle start", async (page) => {
     await waitForBoot(page);
@@ -80,8 +75,7 @@ test("starting a two-week cycle sends today's local midnight and fourteen days l
   });
 });
 
-test('"Filters changed" shows only when the view query differs from the saved view, whatever the key order', async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test('"Filters changed" shows only when the view query differs from the saved view, whatever the key order', async () => {
   await withPage(browser, host, "saved view", async (page) => {
     await waitForBoot(page);
     const changed = () => page.locator(".view-changed").count();
@@ -115,8 +109,7 @@ test('"Filters changed" shows only when the view query differs from the saved vi
   });
 });
 
-test("a new team's key follows its name until edited; a delete typed in another case is refused", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("a new team's key follows its name until edited; a delete typed in another case is refused", async () => {
   await withPage(browser, host, "team actions", async (page) => {
     await waitForBoot(page);
     await page.locator('.side-heading button[title^="New "]').last().click();
@@ -149,8 +142,7 @@ test("a new team's key follows its name until edited; a delete typed in another 
   });
 });
 
-test("a team deleted elsewhere gives way to the first team", async (t) => {
-  if (skipWithoutBoot(t, missing)) return;
+test("a team deleted elsewhere gives way to the first team", async () => {
   const doomed = await invokeOk<{ id: string }>(host, "add_team", { workspaceId: seed.workspaceId, name: "Doomed", key: "DOO" });
   await withPage(browser, host, "team gone", async (page) => {
     await waitForBoot(page);
@@ -158,8 +150,7 @@ test("a team deleted elsewhere gives way to the first team", async (t) => {
     await invokeOk(host, "delete_team", { id: doomed.id });
     const first = await firstTeamName(host, seed);
     await host.emit("store-changed", null);
-    await page.clock.runFor(300);
-    await page.waitForFunction((team) => document.querySelector(".view-title-text")?.textContent === team, first);
+    await eventuallyOn(page, () => page.evaluate((team) => document.querySelector(".view-title-text")?.textContent === team, first), "the first team shown");
     // Its columns came with it, or its empty board offers a new task: the board can file again.
     assert.ok((await page.locator(".board-column, .view-content .empty-state-action").count()) > 0, "the first team's board");
     assert.equal(await page.locator(".side-team .side-row-label", { hasText: "Doomed" }).count(), 0);

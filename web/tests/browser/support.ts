@@ -1,6 +1,6 @@
 // What the browser suites share: a test host on a temporary data folder (with
 // HOME and the XDG folders temporary too), Debian's Chromium driven by
-// playwright-core, pages with a pinned clock, time zone and locale, and a
+// playwright-core, pages with a paused clock, time zone and locale, and a
 // screenshot under build/ when a test fails.
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
@@ -34,10 +34,12 @@ export interface TestHost {
   stop(): Promise<void>;
 }
 
-export async function startHost({ notes = false } = {}): Promise<TestHost> {
+// `home`: another host's, so that two programs share one database (that
+// host removes it).
+export async function startHost({ notes = false, home: shared }: { notes?: boolean; home?: string } = {}): Promise<TestHost> {
   if (!HOST_PROGRAM) throw new Error("WENLO_WEBHOST names no program");
-  const home = mkdtempSync(join(tmpdir(), "wenlo-browser-"));
-  for (const dir of ["data", "config", "cache", "state", "runtime"]) mkdirSync(join(home, dir), { mode: 0o700 });
+  const home = shared ?? mkdtempSync(join(tmpdir(), "wenlo-browser-"));
+  if (!shared) for (const dir of ["data", "config", "cache", "state", "runtime"]) mkdirSync(join(home, dir), { mode: 0o700 });
   const child: ChildProcess = spawn(HOST_PROGRAM, ["--data-dir", join(home, "data", "Wenlo"), ...(notes ? ["--notes"] : [])], {
     env: {
       ...process.env,
@@ -93,7 +95,7 @@ export async function startHost({ notes = false } = {}): Promise<TestHost> {
         child.kill("SIGTERM");
         await ended;
       }
-      rmSync(home, { recursive: true, force: true });
+      if (!shared) rmSync(home, { recursive: true, force: true });
     },
   };
 }
@@ -108,13 +110,19 @@ export interface PageOptions {
   // Runs in the page before any of its scripts.
   before?: string;
   bypassCSP?: boolean;
-  clock?: boolean;
+  // false: the page's own script is held back, so the app never boots (for
+  // checks of the toolkit alone, on the page's style sheets and bridge).
+  app?: boolean;
+  timezoneId?: string;
+  viewport?: { width: number; height: number };
+  // Where the paused clock starts (FIXED_NOW unless given).
+  now?: Date;
 }
 
 export async function openContext(browser: Browser, options: PageOptions = {}): Promise<BrowserContext> {
   const context = await browser.newContext({
-    viewport: { width: 1280, height: 800 },
-    timezoneId: "UTC",
+    viewport: options.viewport ?? { width: 1280, height: 800 },
+    timezoneId: options.timezoneId ?? "UTC",
     locale: "en-GB",
     colorScheme: options.colorScheme ?? "light",
     reducedMotion: "reduce",
@@ -128,13 +136,18 @@ export async function openContext(browser: Browser, options: PageOptions = {}): 
 export async function openPage(browser: Browser, host: TestHost, options: PageOptions = {}): Promise<Page> {
   const context = await openContext(browser, options);
   const page = await context.newPage();
-  if (options.clock !== false) await page.clock.install({ time: FIXED_NOW });
+  // The page's fake clock, paused at FIXED_NOW from its first script on: its
+  // time moves only when the test moves it, however slow the machine, so
+  // timings seen in the page are exact. (Installing first would let the
+  // clock run until the pause, and a slow step would put FIXED_NOW behind it.)
+  await page.clock.pauseAt(options.now ?? FIXED_NOW);
+  if (options.app === false) await page.route(/\/assets\/main-[A-Z0-9]+\.js$/, (route) => route.abort());
   await page.goto(host.url);
   return page;
 }
 
 // Lets the boot run to the reveal. The reveal's timer starts only once the
-// view and the planning data have answered (real time), so a paused clock is
+// view and the planning data have answered (real time), so the clock is
 // moved on in steps until the page shows.
 export async function waitForBoot(page: Page): Promise<void> {
   await page.waitForFunction(() => document.querySelector("#app")?.children.length);
@@ -142,14 +155,12 @@ export async function waitForBoot(page: Page): Promise<void> {
   const until = Date.now() + 10000;
   while (!(await ready())) {
     if (Date.now() > until) throw new Error("the page never showed");
-    // Pages opened without the pinned clock reveal themselves in real time.
-    await page.clock.runFor(50).catch(() => undefined);
+    await page.clock.runFor(50);
     await pause(20);
   }
 }
 
-// The installed clock runs in real time; paused, it moves only when a test
-// moves it, so that timings measured in the page's own clock are exact.
+// Jumps the paused clock a second on, past whatever the boot left waiting.
 export async function pauseClock(page: Page): Promise<void> {
   const now = await page.evaluate(() => Date.now());
   await page.clock.pauseAt(now + 1000);
@@ -175,8 +186,9 @@ export async function withPage(
   }
 }
 
-// A booted page with a harness script added (the page's policy is bypassed
-// for it), then prepared and handed to the test body.
+// A booted page (or with `app: false` one that never boots) with a harness
+// script added (the page's policy is bypassed for it), then prepared and
+// handed to the test body.
 export async function withHarness(
   browser: Browser,
   host: TestHost,
@@ -191,7 +203,7 @@ export async function withHarness(
     host,
     name,
     async (page) => {
-      await waitForBoot(page);
+      if (options.app !== false) await waitForBoot(page);
       await page.addScriptTag({ content: harness });
       await prepare(page);
       await body(page);
@@ -200,8 +212,10 @@ export async function withHarness(
   );
 }
 
-// Polls until `check` holds (real time: the host's answers are real).
-export async function eventually<T>(check: () => Promise<T | false | null | undefined>, what: string, ms = 5000): Promise<T> {
+// Polls until `check` holds (real time: the host's answers are real). The
+// limit only ends a wait that would never end; the sanitizer build's host on
+// a busy machine may take seconds for one answer.
+export async function eventually<T>(check: () => Promise<T | false | null | undefined>, what: string, ms = 30000): Promise<T> {
   const until = Date.now() + ms;
   for (;;) {
     const value = await check();
@@ -211,33 +225,29 @@ export async function eventually<T>(check: () => Promise<T | false | null | unde
   }
 }
 
+// Polls until `check` holds, moving the page's paused clock on a frame at a
+// time between looks: for what the page does over its own frames and timers
+// (a column drawn in chunks, a refresh's pause, a panel's way out). Its time
+// moves here, in steps, never on its own.
+export function eventuallyOn<T>(page: Page, check: () => Promise<T | false | null | undefined>, what: string, ms = 30000): Promise<T> {
+  return eventually(async () => (await check()) || (await page.clock.runFor(16), undefined), what, ms);
+}
+
+// page.waitForFunction on the paused clock: a condition read in the page.
+export function untilInPage<A = undefined>(page: Page, predicate: (arg: A) => unknown, arg?: A, what = "a condition in the page"): Promise<unknown> {
+  return eventuallyOn(page, () => page.evaluate(predicate as (arg: unknown) => unknown, arg) as Promise<unknown>, what);
+}
+
 export const pause = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 export function countCalls(calls: { command: string }[], command: string): number {
   return calls.filter((c) => c.command === command).length;
 }
 
-// The commands a page needs to boot. Suites skip what needs a boot while the
-// host's command table still lacks any of them.
-export const BOOT_COMMANDS = ["bootstrap", "run_view"];
-
-export async function missingCommands(host: TestHost, commands = BOOT_COMMANDS): Promise<string[]> {
-  const missing: string[] = [];
-  for (const command of commands) {
-    const answer = await host.invoke(command, {});
-    if (!answer.ok && answer.error === `Command ${command} not found`) missing.push(command);
-  }
-  await host.reset();
-  return missing;
-}
-
-export interface Skippable {
-  skip(message?: string): void;
-}
-
-// True (and the test marked skipped) when the boot cannot happen here yet.
-export function skipWithoutBoot(t: Skippable, missing: string[]): boolean {
-  if (missing.length === 0) return false;
-  t.skip(`the command table has no ${missing.join(" or ")} yet`);
-  return true;
+// Runs a palette entry by its words, as a person would: Ctrl+K, the words, Enter.
+export async function runFromPalette(page: Page, words: string): Promise<void> {
+  await page.keyboard.press("Control+k");
+  await page.locator(".palette-input").fill(words);
+  await page.locator(".palette-item.is-selected", { hasText: words }).waitFor();
+  await page.keyboard.press("Enter");
 }

@@ -23,10 +23,11 @@ after(async () => {
   await host?.stop();
 });
 
-// Answers of questions asked in the page land in window.answers.
+// Answers of questions asked in the page land in window.answers. The
+// toolkit needs no booted app: the page's own script never runs.
 async function kitPage(name: string, body: (page: Page) => Promise<void>, options = {}) {
   const prepare = (page: Page) => page.evaluate(() => ((window as unknown as { answers: unknown[] }).answers = []));
-  await withHarness(browser, host, name, harness, prepare, body, options);
+  await withHarness(browser, host, name, harness, prepare, body, { app: false, ...options });
 }
 
 const ask = (page: Page, script: string) =>
@@ -191,7 +192,7 @@ test("a second toast shows at once and stays for its whole time", async () => {
     assert.equal(await toast.textContent(), "Moved to Done.");
     assert.equal(await page.locator(".toast").count(), 1);
     // The first toast would have gone 1400 ms after the second came; the
-    // second stays its own 2400 ms (margins wide enough for a busy machine).
+    // second stays its own 2400 ms.
     await page.clock.runFor(2000);
     assert.equal(await visible(), true);
     await page.clock.runFor(450);

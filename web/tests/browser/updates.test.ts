@@ -8,11 +8,10 @@ import { after, before, describe, test } from "node:test";
 import type { Browser, Page } from "playwright-core";
 import { addTask, invokeOk, runSql, sqlText, start, type Start } from "./chrome-seed";
 import { expectDrawnAsText, expectNoPayloadRan, HOSTILE_TEXTS, WATCH_VIOLATIONS } from "./hostile-texts";
-import { countCalls, eventually, launchBrowser, missingCommands, skipWithoutBoot, startHost, waitForBoot, withPage, type TestHost } from "./support";
+import { countCalls, eventually, launchBrowser, startHost, untilInPage, waitForBoot, withPage, type TestHost } from "./support";
 
 let browser: Browser;
 let host: TestHost;
-let missing: string[] = [];
 let seed: Start;
 
 interface Task {
@@ -73,8 +72,6 @@ const inbox = (): Seeded[] => [
 
 before(async () => {
   [browser, host] = await Promise.all([launchBrowser(), startHost()]);
-  missing = await missingCommands(host);
-  if (missing.length > 0) return;
   seed = await start(host);
   teamKey = (await invokeOk<{ id: string; key: string }[]>(host, "list_teams", { workspaceId: seed.workspaceId })).find((t) => t.id === seed.teamId)!.key;
   login = await task("Fix the login page", { priority: "urgent" });
@@ -84,8 +81,9 @@ before(async () => {
   await invokeOk(host, "update_issue", { args: { id: archived.id, archived: true } });
 
   const me = seed.userId;
+  // The last rename wrote the title the task holds: the batch can still be put back.
   const fifteen = Array.from({ length: 15 }, (_, i) =>
-    activity(`s1-${i}`, backups.id, me, { kind: "titleChanged", from: `v${i}`, to: `v${i + 1}` }, `2026-03-02T09:00:${String(i).padStart(2, "0")}Z`),
+    activity(`s1-${i}`, backups.id, me, { kind: "titleChanged", from: `v${i}`, to: i === 14 ? backups.title : `v${i + 1}` }, `2026-03-02T09:00:${String(i).padStart(2, "0")}Z`),
   );
   runSql(
     host,
@@ -119,7 +117,7 @@ const toastSays = (page: Page, text: string) =>
 
 async function openUpdates(page: Page): Promise<void> {
   await page.locator(".topbar-updates").click();
-  await page.waitForFunction(() => document.querySelector(".updates-panel .update, .updates-panel .empty-state, .updates-panel .panel-problem"));
+  await untilInPage(page, () => document.querySelector(".updates-panel .update, .updates-panel .empty-state, .updates-panel .panel-problem"));
 }
 
 async function openRecentChanges(page: Page): Promise<void> {
@@ -127,12 +125,12 @@ async function openRecentChanges(page: Page): Promise<void> {
   await page.locator(".palette-input").fill("What changed lately");
   await page.locator(".palette-item.is-selected", { hasText: "What changed lately" }).waitFor();
   await page.keyboard.press("Enter");
-  await page.waitForFunction(() => !document.querySelector(".palette") && document.querySelector(".recent-changes-panel .change-batch, .recent-changes-panel .empty-state, .recent-changes-panel .panel-problem"));
+  await untilInPage(page, () => !document.querySelector(".palette") && document.querySelector(".recent-changes-panel .change-batch, .recent-changes-panel .empty-state, .recent-changes-panel .panel-problem"));
 }
 
 // Gone from the page, scrim and all, once its way out has played.
 const closed = (page: Page, panel: string) =>
-  page.waitForFunction((selector) => !document.querySelector(`${selector}, .panel-scrim`), panel);
+  untilInPage(page, (selector) => !document.querySelector(`${selector}, .panel-scrim`), panel);
 
 const updateRows = (page: Page) =>
   page.$$eval(".updates-panel .update", (rows) =>
@@ -146,12 +144,16 @@ const updateRows = (page: Page) =>
 
 // The contexts of the failures the page reported since the last reset.
 const reported = async () => (await host.frontendErrors()).map((line) => /context="([^"]+)"/.exec(line)?.[1]);
+// The page's reports reach the host on their own time: wait for as many as expected.
+async function expectReported(expected: string[]): Promise<void> {
+  await eventually(async () => (await reported()).length >= expected.length, "the front-end's reports");
+  assert.deepEqual(await reported(), expected);
+}
 
 const badgeText = (page: Page) => page.evaluate(() => document.querySelector<HTMLElement>(".topbar-badge")!.textContent ?? "");
 
 describe("the updates panel", () => {
-  test("each update reads as a sentence with its task, detail and time; unread ones are marked", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("each update reads as a sentence with its task, detail and time; unread ones are marked", async () => {
     seedInbox(inbox());
     await withPage(browser, host, "updates sentences", async (page) => {
       await waitForBoot(page);
@@ -169,8 +171,7 @@ describe("the updates panel", () => {
     });
   });
 
-  test("opening an unread update marks it read and opens the task; a read one calls no marking command", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("opening an unread update marks it read and opens the task; a read one calls no marking command", async () => {
     seedInbox(inbox());
     await withPage(browser, host, "updates open", async (page) => {
       await waitForBoot(page);
@@ -183,7 +184,7 @@ describe("the updates panel", () => {
         await openUpdates(page);
         await page.locator(`.update[data-update-id="${step.update}"]`).click();
         await closed(page, ".updates-panel");
-        await page.waitForFunction((id) => document.querySelector(`.card.is-selected[data-issue-id="${id}"]`), step.task.id);
+        await untilInPage(page, (id) => document.querySelector(`.card.is-selected[data-issue-id="${id}"]`), step.task.id);
         const calls = await host.calls();
         assert.equal(countCalls(calls, "mark_update_read"), step.marks, step.update);
         assert.deepEqual(calls.find((c) => c.command === "mark_update_read")?.args, { id: "n-assign" });
@@ -194,8 +195,7 @@ describe("the updates panel", () => {
     });
   });
 
-  test("Mark all read clears the count and is disabled at none; a failure says why and leaves it enabled", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("Mark all read clears the count and is disabled at none; a failure says why and leaves it enabled", async () => {
     seedInbox(inbox());
     await withPage(browser, host, "updates mark all", async (page) => {
       await waitForBoot(page);
@@ -208,11 +208,11 @@ describe("the updates panel", () => {
       await toastSays(page, "The workspace is busy.");
       await eventually(() => button.isEnabled(), "the button back");
       assert.equal(await badgeText(page), "2");
-      assert.deepEqual(await reported(), ["updates.markAllRead"]);
+      await expectReported(["updates.markAllRead"]);
 
       await button.click();
       await toastSays(page, "Cleared 2.");
-      await page.waitForFunction(() => document.querySelectorAll(".update").length === 4 && !document.querySelector(".update.is-unread"));
+      await untilInPage(page, () => document.querySelectorAll(".update").length === 4 && !document.querySelector(".update.is-unread"));
       assert.equal(await button.isDisabled(), true);
       assert.equal(await page.locator(".topbar-badge").isHidden(), true);
       assert.equal(countCalls(await host.calls(), "mark_all_updates_read"), 2);
@@ -224,8 +224,7 @@ describe("the updates panel", () => {
     });
   });
 
-  test("hostile actor names and titles are drawn as text", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("hostile actor names and titles are drawn as text", async () => {
     seedInbox(hostile.map((issue, i) => ({ id: `n-hostile-${i}`, issue, actor: `u-hostile-${i}`, payload: { kind: "assigned" }, at: `2026-03-02T09:0${i}:00Z` })));
     await withPage(
       browser,
@@ -262,8 +261,7 @@ const batches = (page: Page) =>
 const FIXED = "Nothing here can be put back automatically — filing and archiving have no previous state to restore.";
 
 describe("the recent changes panel", () => {
-  test("batches by who and how: 15 changes show 12 and the rest counted, an assistant's batch is its own", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("batches by who and how: 15 changes show 12 and the rest counted, an assistant's batch is its own", async () => {
     await withPage(browser, host, "recent changes batches", async (page) => {
       await waitForBoot(page);
       await openRecentChanges(page);
@@ -305,10 +303,10 @@ describe("the recent changes panel", () => {
           title: "You — 6 changes",
           assistant: false,
           entries: [
-            `${ref(login)}|set priority to urgent`,
-            `${ref(login)}|set priority to high`,
-            `${ref(login)}|set priority to medium`,
-            `${ref(login)}|set priority to low`,
+            `${ref(login)}|set priority to Urgent`,
+            `${ref(login)}|set priority to Important`,
+            `${ref(login)}|set priority to Normal`,
+            `${ref(login)}|set priority to Whenever`,
             `${ref(backups)}|filed it`,
             `${ref(login)}|filed it`,
           ],
@@ -320,8 +318,7 @@ describe("the recent changes panel", () => {
     });
   });
 
-  test("hostile titles in a batch are drawn as text", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("hostile titles in a batch are drawn as text", async () => {
     await withPage(
       browser,
       host,
@@ -336,8 +333,7 @@ describe("the recent changes panel", () => {
     );
   });
 
-  test("putting back four of six asks first, sends all six ids, and a failure keeps the button", async (t) => {
-    if (skipWithoutBoot(t, missing)) return;
+  test("putting back four of six asks first, sends all six ids, and a failure keeps the button", async () => {
     await withPage(browser, host, "recent changes undo", async (page) => {
       await waitForBoot(page);
       await openRecentChanges(page);
@@ -354,7 +350,7 @@ describe("the recent changes panel", () => {
       await putBack();
       await toastSays(page, "That couldn't be put back.");
       await eventually(() => undo.isEnabled(), "the button back");
-      assert.deepEqual(await reported(), ["review.undo"]);
+      await expectReported(["review.undo"]);
 
       await putBack();
       await toastSays(page, "4 changes put back.");
@@ -389,8 +385,7 @@ describe("with nothing to show, or a failing list", () => {
     },
   ];
   for (const c of cases) {
-    test(c.name, async (t) => {
-      if (skipWithoutBoot(t, missing)) return;
+    test(c.name, async () => {
       seedInbox([]);
       await withPage(browser, host, c.name, async (page) => {
         await waitForBoot(page);
@@ -399,7 +394,7 @@ describe("with nothing to show, or a failing list", () => {
         await c.open(page);
         assert.equal(await page.locator(c.body).textContent(), c.text);
         if (c.body.startsWith(".updates")) assert.equal(await page.locator(".updates-mark-all").isDisabled(), true, "nothing to clear");
-        assert.deepEqual(await reported(), c.reported);
+        await expectReported(c.reported);
       });
     });
   }
@@ -407,8 +402,7 @@ describe("with nothing to show, or a failing list", () => {
 
 describe("screens", () => {
   for (const scheme of ["light", "dark"] as const) {
-    test(`both panels, ${scheme}`, async (t) => {
-      if (skipWithoutBoot(t, missing)) return;
+    test(`both panels, ${scheme}`, async () => {
       seedInbox(inbox());
       await withPage(
         browser,

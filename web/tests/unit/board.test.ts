@@ -148,7 +148,7 @@ describe("filing a task", () => {
   const tag = { id: "l1", name: "Bug", color: "#f00" };
   const cases: [string, Partial<Issue>, typeof tag[], string][] = [
     ["nothing filled in", {}, [], "Added ENG-3"],
-    ["priority and a tag", { priority: "high" }, [tag], "Added ENG-3 · High · Bug"],
+    ["priority and a tag", { priority: "high" }, [tag], "Added ENG-3 · Important · Bug"],
     ["a tag only", {}, [tag], "Added ENG-3 · Bug"],
   ];
   for (const [name, extra, tags, message] of cases) test(name, () => assert.equal(filedMessage(task(extra), tags), message));

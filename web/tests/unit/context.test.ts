@@ -65,7 +65,7 @@ describe("what the header names", () => {
       ],
     });
     assert.equal(visibleCount(), 2);
-    assert.deepEqual([subtitle(2, null), subtitle(1, "Website")], ["2 tasks", "1 task in Website"]);
+    assert.deepEqual([subtitle(2, null), subtitle(1, "Website"), subtitle(2000, null)], ["2 tasks", "1 task in Website", "2,000 tasks"]);
   });
 
   test("a new task goes to the view's sole project and cycle", () => {

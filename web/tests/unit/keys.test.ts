@@ -14,12 +14,12 @@ const press = (key: string, mods: Partial<KeyLike> = {}): KeyLike => ({ key, ctr
 function recording(only?: (keyof Hooks)[]) {
   const ran: string[] = [];
   const names: (keyof Hooks)[] = [
-    "newTask", "setLayout", "cycleTheme", "setTheme", "toggleAutoPriority", "toggleAutoTag", "openRecentChanges", "newSticky",
+    "createIssue", "setLayout", "cycleTheme", "setTheme", "toggleAutoPriority", "toggleAutoTag", "openRecentChanges", "newSticky",
     "showTriage", "switchTeam", "taskFromNote", "openAssistants", "openCommits", "saveView", "newProject", "newFromTemplate",
     "saveAsTemplate", "newGoal", "openColumnEditor", "openRepeating", "openImport", "openRules", "openWorkspaces", "openAccount",
     "setVocabulary", "toggleDensity", "openPalette", "toggleShortcuts", "focusSearch",
   ];
-  const hooks = { openTask: () => undefined, canDelete: () => false, deepSearch: async () => [] } as unknown as Hooks;
+  const hooks = { openIssue: () => undefined, canDelete: () => false, deepSearch: async () => [] } as unknown as Hooks;
   for (const name of only ?? names) {
     (hooks as unknown as Record<string, unknown>)[name] = (...args: unknown[]) => {
       ran.push([name, ...args].join(" "));
@@ -61,9 +61,9 @@ describe("key routing", () => {
   }
 
   test("a shortcut runs its hook; one whose hook is missing does nothing", () => {
-    const some = recording(["newTask", "setLayout", "openPalette"]);
+    const some = recording(["createIssue", "setLayout", "openPalette"]);
     for (const key of ["c", "b", "l", "t", "/"]) match(press(key), shortcutList(some.hooks))!.run();
-    assert.deepEqual(some.ran, ["newTask", "setLayout board", "setLayout list", "openPalette"]);
+    assert.deepEqual(some.ran, ["createIssue", "setLayout board", "setLayout list", "openPalette"]);
   });
 
   test("/ focuses the search box when there is one, else opens the palette", () => {

@@ -100,3 +100,68 @@ describe("markdown inline", () => {
     for (const [target, safe] of table) assert.equal(isSafeTarget(target), safe, target);
   });
 });
+
+describe("markdown on deep and long input", () => {
+  const depth = (list: ReturnType<typeof blocks>): number => {
+    let n = 0;
+    let current = list;
+    while (current[0]?.kind === "quote") {
+      n++;
+      current = current[0].blocks;
+    }
+    return n;
+  };
+
+  test("quotes nest sixteen deep; the rest stays text", () => {
+    const parsed = blocks(">".repeat(100_000) + " deep");
+    assert.equal(depth(parsed), 16);
+    let inner = parsed;
+    for (let i = 0; i < 16; i++) inner = (inner[0] as { blocks: typeof parsed }).blocks;
+    assert.equal(inner.length, 1);
+    assert.equal(inner[0]!.kind, "paragraph");
+    assert.ok((inner[0] as { text: string }).text.endsWith("> deep"));
+  });
+
+  test("nested emphasis past sixteen levels stays text", () => {
+    const n = 50_000;
+    const text = "*_".repeat(n) + "x" + "_*".repeat(n);
+    let levels = 0;
+    let parts = inlineParts(text);
+    for (;;) {
+      const nested = parts.find((p) => p.kind === "emphasis" || p.kind === "strong");
+      if (!nested || !("children" in nested)) break;
+      levels++;
+      parts = nested.children;
+    }
+    assert.ok(levels <= 16, `${levels} levels`);
+    assert.ok(parts.some((p) => p.kind === "text"));
+  });
+
+  // Openers that never close must not each search the rest of the line.
+  const unclosed: [string, string][] = [
+    ["brackets", "[a "],
+    ["images", "![a "],
+    ["labels without a target", "[a] "],
+    ["a run of backticks", "`"],
+    ["a run of brackets", "["],
+  ];
+  for (const [name, unit] of unclosed) {
+    test(`a long line of unclosed ${name} is one text`, () => {
+      const text = unit.repeat(200_000);
+      assert.deepEqual(inlineParts(text), [{ kind: "text", text }]);
+    });
+  }
+
+  test("runs of a hundred thousand asterisks or underscores finish", () => {
+    for (const mark of ["*", "_"]) {
+      const parts = inlineParts(mark.repeat(100_000));
+      assert.ok(parts.length > 0);
+    }
+  });
+
+  test("a closer far away is still found after many openers that are not closed", () => {
+    const text = "[x ".repeat(1000) + "**bold**";
+    const parts = inlineParts(text);
+    assert.deepEqual(parts.at(-1), { kind: "strong", children: [{ kind: "text", text: "bold" }] });
+  });
+});

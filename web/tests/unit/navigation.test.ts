@@ -1,9 +1,8 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
-import { bindChrome } from "../../src/chrome";
 import * as store from "../../src/store";
 import type { Issue, ViewGroup } from "../../src/types";
-import { refreshView } from "../../src/views/navigation";
+import { refreshView as refreshWith } from "../../src/views/navigation";
 import { installFakeShell, type FakeShell } from "./fake-shell";
 
 const task = (id: string, teamId: string): Issue => ({ id, teamId, number: 1, title: id, stateId: "s1", priority: "none" });
@@ -36,14 +35,10 @@ describe("late view answers", () => {
     });
     drawn = [];
     toasts = [];
-    bindChrome({
-      redrawChrome: () => undefined,
-      replaceFilterBar: () => undefined,
-      redrawSidebar: () => undefined,
-      drawView: () => drawn.push(store.get().groups.flatMap((g) => g.issues.map((i) => i.id))),
-      toast: (m) => void toasts.push(m),
-    });
+    // What the view would draw: every landed answer is a change of the groups.
+    store.subscribe(["groups"], () => void drawn.push(store.get().groups.flatMap((g) => g.issues.map((i) => i.id))));
   });
+  const refreshView = () => refreshWith((m) => void toasts.push(m));
 
   test("an answer for the previous team is dropped when it lands after the switch", async () => {
     const held = heldViews(installFakeShell());
@@ -80,6 +75,7 @@ describe("late view answers", () => {
   test("a failed run keeps the drawn groups and says so once", async () => {
     const shell = installFakeShell();
     store.patch({ groups: answer(task("kept", "a")) });
+    drawn = [];
     shell.handlers.set("run_view", () => Promise.reject({ code: "database-error", message: "disk" }));
     shell.handlers.set("log_js_error", () => null);
     await refreshView();

@@ -2,8 +2,8 @@ import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import { deleteTeamHint } from "../../src/planning-actions";
 import * as store from "../../src/store";
-import { cycleDays, cyclePreview, cycleWindow, deriveTeamKey, goalProgress, projectFigure } from "../../src/planning";
-import type { GoalSummary } from "../../src/types";
+import { countsMoved, cycleDays, cyclePreview, cycleWindow, deriveTeamKey, goalProgress, projectFigure } from "../../src/planning";
+import type { GoalSummary, Issue } from "../../src/types";
 
 describe("the cycle's wording", () => {
   test("days left, over, or ending today", () => {
@@ -88,4 +88,23 @@ describe("teams", () => {
     ];
     for (const [n, hint] of table) assert.equal(deleteTeamHint("Product", n), hint);
   });
+});
+
+describe("whether a change of the cached tasks moves the planning figures", () => {
+  const t = (id: string, extra: Partial<Issue> = {}): Issue => ({ id, teamId: "eng", number: 1, title: id, stateId: "todo", priority: "none", ...extra });
+  const base = [t("a", { cycleId: "c1" }), t("b")];
+  const many = Array.from({ length: 20 }, (_, i) => t(`n${i}`, { projectId: "p1" }));
+  const cases: [string, Issue[], boolean][] = [
+    ["a task moved to another column", [t("a", { cycleId: "c1", stateId: "done" }), base[1]!], true],
+    ["a task joined a project", [base[0]!, t("b", { projectId: "p1" })], true],
+    ["a task left its cycle", [t("a", { cycleId: null }), base[1]!], true],
+    ["a task archived", [base[0]!, t("b", { archivedAt: "2026-01-01T00:00:00Z" })], true],
+    ["a task deleted", [base[0]!], true],
+    ["a new task filed into a cycle", [...base, t("c", { cycleId: "c1" })], true],
+    ["a new task in no cycle or project", [...base, t("c")], false],
+    ["a renamed task", [t("a", { cycleId: "c1", title: "renamed" }), base[1]!], false],
+    ["the same tasks answered again", base.map((i) => ({ ...i })), false],
+    ["a whole team's tasks arriving with a switch", [...base, ...many], false],
+  ];
+  for (const [name, after, moved] of cases) test(name, () => assert.equal(countsMoved(base, after), moved));
 });

@@ -1,22 +1,19 @@
 import assert from "node:assert/strict";
 import { beforeEach, test } from "node:test";
-import { refreshAfterOutsideChange } from "../../src/refresh-pass";
-import type { Screens } from "../../src/screens";
+import { refreshAfterOutsideChange, type PassSteps } from "../../src/refresh-pass";
 import * as store from "../../src/store";
 import type { Issue } from "../../src/types";
 import { installFakeShell } from "./fake-shell";
 
 const task = (id: string, title = id): Issue => ({ id, teamId: "eng", number: 1, title, stateId: "s1", priority: "none" });
 
-function screensRecording(order: string[]): Screens {
+function screensRecording(order: string[]): PassSteps {
   return {
-    buildShell: () => assert.fail("not built in a pass"),
     refreshView: async () => void order.push("view"),
     refreshPlanning: async () => void order.push("planning"),
-    redrawSidebar: () => void order.push("sidebar"),
-    redrawChrome: () => void order.push("chrome"),
     refreshUnread: async () => void order.push("unread"),
     refreshDetail: async () => void order.push("detail"),
+    fallBackToFirstTeam: async () => false,
   };
 }
 
@@ -31,7 +28,7 @@ beforeEach(() => {
   });
 });
 
-test("a pass re-reads what another program may have changed, tasks included, then redraws in order", async () => {
+test("a pass re-reads what another program may have changed, tasks included, then asks the frame in order", async () => {
   const shell = installFakeShell();
   shell.handlers.set("workspace_people", () => [{ id: "u1", displayName: "Ada" }]);
   shell.handlers.set("list_teams", () => [{ id: "eng", name: "Platform", key: "ENG" }]);
@@ -42,7 +39,7 @@ test("a pass re-reads what another program may have changed, tasks included, the
   await refreshAfterOutsideChange(screensRecording(order));
   await new Promise((r) => setTimeout(r, 0));
 
-  assert.deepEqual(order, ["view", "planning", "sidebar", "chrome", "unread", "detail"]);
+  assert.deepEqual(order, ["view", "planning", "unread", "detail"]);
   const c = store.get();
   assert.equal(c.teams[0]!.name, "Platform");
   assert.equal(c.states[0]!.name, "Todo");

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
-import { moveTask, setTaskHooks } from "../../src/actions/tasks";
+import { moveTask as moveWith } from "../../src/actions/tasks";
 import * as store from "../../src/store";
 import type { Issue } from "../../src/types";
 import { installFakeShell, type FakeShell } from "./fake-shell";
@@ -30,11 +30,11 @@ beforeEach(() => {
       }),
   );
   shell.handlers.set("log_js_error", () => null);
-  setTaskHooks({ toast: (m) => void said.push(m) });
   store.reset();
   store.patch({ issues: [task("a"), task("b"), task("c")] });
 });
 
+const moveTask = (move: Parameters<typeof moveWith>[0], onLanded: Parameters<typeof moveWith>[1]) => moveWith(move, onLanded, (m) => void said.push(m));
 const flush = () => new Promise((r) => setTimeout(r, 0));
 const stateOf = (id: string) => store.issueById(id)?.stateId;
 const order = () => store.get().issues.map((i) => i.id);

@@ -70,7 +70,9 @@ group("a change in words", () => {
   const cases: [string, Activity, string][] = [
     ["filed", entry("created"), "filed it"],
     ["moved", entry("stateChanged", { from: "Todo", to: "Done" }), "moved it to Done"],
-    ["priority, as stored", entry("priorityChanged", { to: "urgent" }), "set priority to urgent"],
+    ["priority, in the screen's words", entry("priorityChanged", { to: "urgent" }), "set priority to Urgent"],
+    ["priority high reads Important", entry("priorityChanged", { from: "none", to: "high" }), "set priority to Important"],
+    ["priority taken away", entry("priorityChanged", { from: "high", to: "none" }), "cleared the priority"],
     ["renamed", entry("titleChanged", { from: "a", to: "b" }), "renamed it"],
     ["given an owner", entry("assigneeChanged", { to: "u2" }), "assigned it"],
     ["owner taken away", entry("assigneeChanged", { from: "u2", to: null }), "unassigned it"],

@@ -1,8 +1,8 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { defaultSpec } from "../../src/store";
-import type { ViewSpec } from "../../src/types";
-import { clearableCount, clearFilters, runSpec, setText, specsDiffer, toggledSort, toggleValue } from "../../src/views/view-query";
+import type { Issue, ViewSpec } from "../../src/types";
+import { clearableCount, clearFilters, mayMove, runSpec, setText, specsDiffer, toggledSort, toggleValue } from "../../src/views/view-query";
 
 describe("editing the view query", () => {
   test("priority chips build one clause, in the order pressed, and drop it when empty", () => {
@@ -94,4 +94,25 @@ describe("whether filters changed", () => {
     const oneThenTwo: ViewSpec = { ...active, filters: [{ field: "priority", in_: ["urgent", "low"] }] };
     assert.equal(specsDiffer(twoThenOne as never, oneThenTwo), true);
   });
+});
+
+describe("whether a changed task may move in the view", () => {
+  const was: Issue = { id: "t", teamId: "eng", number: 1, title: "Old", stateId: "todo", priority: "low", position: "a0", updatedAt: "1" };
+  const board = defaultSpec();
+  const cases: [string, ViewSpec, Partial<Issue>, boolean][] = [
+    ["a new title on a board ordered by hand stays put", board, { title: "New", updatedAt: "2" }, false],
+    ["a new column on a board grouped by column moves", board, { stateId: "done" }, true],
+    ["a new position moves it within the column", board, { position: "b0" }, true],
+    ["archiving takes it out of any view", board, { archivedAt: "2026-01-01T00:00:00Z" }, true],
+    ["a new priority moves it only where priority is read", board, { priority: "high" }, false],
+    ["grouped by priority", { ...board, groupBy: "priority" }, { priority: "high" }, true],
+    ["filtered by priority", { ...board, filters: [{ field: "priority", in_: ["low"] }] }, { priority: "high" }, true],
+    ["a new title under a text search", { ...board, filters: [{ field: "text", query: "old" }] }, { title: "New" }, true],
+    ["any change when sorted by the last change", { ...board, sortBy: "updated" }, { title: "New", updatedAt: "2" }, true],
+    ["a cleared owner equals an absent one", { ...board, groupBy: "assignee" }, { assigneeId: null }, false],
+  ];
+  for (const [name, spec, change, moves] of cases) {
+    test(name, () => assert.equal(mayMove(spec, was, { ...was, ...change }), moves));
+  }
+  test("a task the view has not seen may always move", () => assert.equal(mayMove(board, null, was), true));
 });

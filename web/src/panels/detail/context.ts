@@ -13,7 +13,7 @@ export interface DetailContext {
   // Reads the task again and redraws it, while the panel still shows it.
   reload(): Promise<void>;
   patchIssue(changes: Omit<IssueChanges, "id">): Promise<void>;
-  openTask(issueId: string): void;
+  openIssue(issueId: string): void;
   close(): void;
 }
 

@@ -3,7 +3,8 @@
 import { avatar, filedByAssistant, formatDate, priorityLabel, priorityMark } from "../../components/issue-card";
 import { el, type Child } from "../../dom";
 import { api, reportError } from "../../ipc";
-import { get, term } from "../../store";
+import { landChanged } from "../../actions/tasks";
+import { get, issueById, term } from "../../store";
 import type { Cycle, Issue, Priority } from "../../types";
 import { change, failed, selection, type Choice, type DetailContext } from "./context";
 import { keep, sizeToText } from "./keep-place";
@@ -52,7 +53,7 @@ const none = (key: "project" | "cycle" | "milestone"): Choice => ({ value: "", l
 function project(ctx: DetailContext, issue: Issue): HTMLSelectElement {
   const choices = [none("project"), ...get().projects.map((p) => ({ value: p.id, label: p.name }))];
   return selection(term("project"), choices, issue.projectId ?? "", (value) =>
-    void change(ctx, "detail.project", "Couldn't move that.", () => api.setIssueProject(issue.id, value || null)),
+    void change(ctx, "detail.project", "Couldn't move that.", async () => landChanged(issueById(issue.id), await api.setIssueProject(issue.id, value || null))),
   );
 }
 
@@ -67,7 +68,7 @@ function cycle(ctx: DetailContext, issue: Issue): HTMLSelectElement {
   const choices = [none("cycle"), ...cycleChoices(get().cycles, issue.cycleId).map((c) => ({ value: c.id, label: cycleName(c) }))];
   return selection(term("cycle"), choices, issue.cycleId ?? "", async (value) => {
     try {
-      await api.setIssueCycle(issue.id, value || null);
+      landChanged(issueById(issue.id), await api.setIssueCycle(issue.id, value || null));
       ctx.onChange();
     } catch (error) {
       failedChoice(ctx, "detail.cycle", error);

@@ -60,7 +60,7 @@ async function copyBranchName(ctx: DetailContext): Promise<void> {
     await navigator.clipboard.writeText(name);
     ctx.toast(name);
   } catch (error) {
-    ctx.toast(`${name} — copy it by hand, this browser wouldn't let me.`);
+    ctx.toast(`${name} — copy it by hand, the clipboard could not be reached.`);
     reportError("detail.branch.copy", error);
   }
 }

@@ -38,7 +38,7 @@ function relationRow(ctx: DetailContext, relation: RelationView): HTMLElement {
     el("span", { class: "detail-link-kind", text: wording(relation) }),
     el(
       "button",
-      { type: "button", class: "detail-link-task", onClick: () => ctx.openTask(other.id) },
+      { type: "button", class: "detail-link-task", onClick: () => ctx.openIssue(other.id) },
       stateDot(stateById(other.stateId)),
       el("span", { class: "detail-link-ref", text: reference(other) }),
       el("span", { class: "detail-link-title", text: other.title }),

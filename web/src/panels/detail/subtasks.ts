@@ -16,7 +16,7 @@ export function subtasksSection(ctx: DetailContext): HTMLElement | null {
     subIssues.map((sub) =>
       el(
         "button",
-        { type: "button", class: "detail-subtask", onClick: () => ctx.openTask(sub.id) },
+        { type: "button", class: "detail-subtask", onClick: () => ctx.openIssue(sub.id) },
         stateDot(stateById(sub.stateId)),
         el("span", { class: "detail-subtask-title", text: sub.title }),
       ),

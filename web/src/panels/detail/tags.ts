@@ -2,9 +2,9 @@
 // a selection adds one the workspace has, and a chip makes a new one.
 import { askConfirm, askText } from "../../components/ask";
 import { safeColor } from "../../components/issue-card";
-import { el } from "../../dom";
+import { el, widthForWords } from "../../dom";
 import { api, reportError } from "../../ipc";
-import { setLabelsFor, term } from "../../store";
+import { get, patch, setLabelsFor, term } from "../../store";
 import type { Label } from "../../types";
 import { change, failed, type DetailContext } from "./context";
 import { hash } from "./words";
@@ -30,7 +30,12 @@ async function deleteEverywhere(ctx: DetailContext, tag: Label): Promise<void> {
     confirm: "Delete it",
     danger: true,
   });
-  if (sure) await change(ctx, "detail.label.delete", "Couldn't delete that.", () => api.deleteLabel(tag.id));
+  if (!sure) return;
+  await change(ctx, "detail.label.delete", "Couldn't delete that.", async () => {
+    await api.deleteLabel(tag.id);
+    // Off every card at once: a card draws only the tags the cache knows.
+    patch({ labels: get().labels.filter((l) => l.id !== tag.id) });
+  });
 }
 
 async function makeTag(ctx: DetailContext, current: string[]): Promise<void> {
@@ -45,6 +50,8 @@ async function makeTag(ctx: DetailContext, current: string[]): Promise<void> {
     failed(ctx, "detail.label.create", error, "Couldn't make that.");
     return;
   }
+  // The card draws its tags from the cache: the new one must be there first.
+  patch({ labels: [...get().labels.filter((l) => l.id !== made.id), made] });
   await setLabels(ctx, [...current, made.id]);
 }
 
@@ -67,7 +74,7 @@ export function tagList(ctx: DetailContext): HTMLElement {
   if (missing.length > 0) {
     adder = el(
       "select",
-      { class: "detail-tag-add", "aria-label": `Add a ${word}`, onChange: () => adder!.value && void setLabels(ctx, [...current, adder!.value]) },
+      { class: "detail-tag-add", "aria-label": `Add a ${word}`, style: widthForWords(`+ ${word}`), onChange: () => adder!.value && void setLabels(ctx, [...current, adder!.value]) },
       el("option", { value: "", text: `+ ${word}` }),
       missing.map((l) => el("option", { value: l.id, text: l.name })),
     );

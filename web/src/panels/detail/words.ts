@@ -20,7 +20,7 @@ type Sentence = (entry: Activity) => string;
 const SENTENCES: Record<string, Sentence> = {
   created: () => "Someone created this",
   stateChanged: (a) => (given(a.from) ? `Someone moved it from ${a.from} to ${a.to}` : `Someone moved it to ${a.to}`),
-  priorityChanged: (a) => `Someone set priority to ${priorityLabel(String(a.to ?? "none")).toLowerCase()}`,
+  priorityChanged: (a) => (given(a.to) && a.to !== "none" ? `Someone set priority to ${priorityLabel(String(a.to))}` : "Someone cleared the priority"),
   assigneeChanged: (a) => (given(a.to) ? "Someone assigned it" : "Someone unassigned it"),
   titleChanged: () => "Someone renamed it",
   dueDateChanged: (a) => (given(a.to) ? "Someone set a due date" : "Someone cleared the due date"),

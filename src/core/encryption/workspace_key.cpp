@@ -1,0 +1,54 @@
+#include "core/encryption/workspace_key.hpp"
+
+#include "core/base/try.hpp"
+#include "core/crypto/wrapping.hpp"
+#include "core/json/text.hpp"
+#include "core/log/log.hpp"
+#include "core/model/sync.hpp"
+#include "core/store/settings.hpp"
+
+namespace wenlo {
+namespace {
+
+Result<std::optional<std::string>> read_present(const Store& store, std::string_view key) {
+  auto value = TRY(read_setting(store, key));
+  if (value && value->empty()) return std::nullopt;
+  return value;
+}
+
+// The older global key, when there is one for this workspace to take over.
+Result<std::optional<std::string>> older_key_of(const Store& store, std::string_view workspace_id) {
+  const auto linked = TRY(read_setting(store, setting::kSyncRemoteWorkspace));
+  if (!linked || *linked != workspace_id) return std::nullopt;
+  return read_present(store, setting::kSyncWorkspaceKey);
+}
+
+}  // namespace
+
+std::string workspace_key_setting(std::string_view workspace_id) {
+  return setting::per_workspace(setting::kSyncWorkspaceKey, workspace_id);
+}
+
+Result<std::optional<std::string>> read_wrapped_workspace_key(const Store& store, std::string_view workspace_id) {
+  const std::string key = workspace_key_setting(workspace_id);
+  const auto stored = TRY(read_setting(store, key));
+  if (stored) return stored->empty() ? std::nullopt : stored;
+  auto older = TRY(older_key_of(store, workspace_id));
+  if (!older) return std::nullopt;
+  TRY(write_setting(store, key, *older));
+  TRY(write_setting(store, setting::kSyncWorkspaceKey, ""));
+  log::info(log::target::kSync, "carried the workspace key over", {{"workspace", workspace_id}});
+  return older;
+}
+
+Result<std::optional<SecretKey>> load_workspace_key(const Store& store, std::string_view workspace_id,
+                                                    const DeviceKeySource& device_key) {
+  const auto text = TRY(read_wrapped_workspace_key(store, workspace_id));
+  if (!text) return std::nullopt;
+  const auto wrapped = json::from_text<WrappedKey>(*text);
+  if (!wrapped) return fail(invalid_error(kUnreadableWorkspaceKey));
+  const SecretKey own = TRY(device_key());
+  return TRY(unwrap_workspace_key(own, *wrapped));
+}
+
+}  // namespace wenlo
