@@ -8,10 +8,11 @@ CMAKE_FLAGS ?=
 setup:
 	@bash scripts/setup
 
-# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer,
+# The test build runs under AddressSanitizer and UndefinedBehaviorSanitizer
+# with line tables only (all their reports need),
 # and lets WebDriver drive the window for its smoke test.
 test: setup
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DWENLO_SANITIZE=ON -DWENLO_AUTOMATION=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DWENLO_SANITIZE=ON -DWENLO_AUTOMATION=ON $(CMAKE_FLAGS)
 	cmake --build build/test -j $(JOBS)
 	ctest --test-dir build/test --output-on-failure -j $(JOBS) -LE '^web_(typecheck|unit|browser)$$'
 	@# The front-end's runners, one after another, each printing its summary.
@@ -32,7 +33,7 @@ interop-packages:
 SOAK_SEEDS ?= 3000
 SOAK_STEPS ?= 120
 soak: setup
-	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DWENLO_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DWENLO_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build/test -j $(JOBS) --target test_core_replica test_core_crypto wenlo-dev
 	WENLO_LOG=off WENLO_SYNC_SEEDS=$(SOAK_SEEDS) WENLO_SYNC_STEPS=$(SOAK_STEPS) WENLO_SYNC_FIRST_SEED=1000 \
 	  build/test/tests/test_core_replica --gtest_filter='Convergence.*'

@@ -440,9 +440,10 @@ test("readme: the folder's README is drawn as nodes, long hostile input included
         await page.locator(".side-row-label", { hasText: "Foldered readme" }).first().click();
         await page.locator(".layout-tab", { hasText: "Readme" }).click();
         await page.locator(".readme-tab", { hasText: "In the folder" }).click();
-        await page.waitForFunction(() => document.querySelector(".readme-document h1")?.textContent === "Title");
-        const doc = await page.evaluate(() => {
-          const root = document.querySelector(".readme-document")!;
+        // Read in the same pass that finds the document: a refresh may draw it again in between.
+        const found = await page.waitForFunction(() => {
+          const root = document.querySelector(".readme-document");
+          if (root?.querySelector("h1")?.textContent !== "Title") return null;
           return {
             scripts: root.querySelectorAll("script, img").length,
             code: root.querySelector("pre code")?.textContent,
@@ -451,6 +452,7 @@ test("readme: the folder's README is drawn as nodes, long hostile input included
             text: root.querySelectorAll("p")[1]?.textContent?.slice(0, 40),
           };
         });
+        const doc = (await found.jsonValue())!;
         assert.equal(doc.scripts, 0);
         assert.equal(doc.code, script);
         assert.equal(doc.paragraph, script);
