@@ -69,13 +69,16 @@ inline void note_machine_load(benchmark::State& state) {
 // "ratio" is the mean time of the second over that of the first, and
 // "median_ratio" the same of the median times, which a few stalls of a
 // shared disk do not sway.
+//
+// interleave_timed takes sides that prepare their step untimed and answer
+// the microseconds of the part measured.
 template <class A, class B>
-void interleave(benchmark::State& state, const char* first_name, A first, const char* second_name, B second) {
+void interleave_timed(benchmark::State& state, const char* first_name, A first, const char* second_name, B second) {
   std::vector<double> first_us, second_us;
   std::int64_t n = 0;
   for (auto _ : state) {
-    first_us.push_back(micros([&] { first(n); }));
-    second_us.push_back(micros([&] { second(n); }));
+    first_us.push_back(first(n));
+    second_us.push_back(second(n));
     ++n;
   }
   double first_sum = std::accumulate(first_us.begin(), first_us.end(), 0.0);
@@ -85,6 +88,13 @@ void interleave(benchmark::State& state, const char* first_name, A first, const 
   state.counters["ratio"] = second_sum / first_sum;
   state.counters["median_ratio"] = median(second_us) / median(first_us);
   note_machine_load(state);
+}
+
+template <class A, class B>
+void interleave(benchmark::State& state, const char* first_name, A first, const char* second_name, B second) {
+  interleave_timed(
+      state, first_name, [&](std::int64_t n) { return micros([&] { first(n); }); }, second_name,
+      [&](std::int64_t n) { return micros([&] { second(n); }); });
 }
 
 // A workspace, a person and a team with the given number of open tasks in its
