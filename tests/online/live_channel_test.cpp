@@ -208,22 +208,14 @@ TEST_F(LiveChannelTest, AnUnreachableServiceIsTriedAfterGrowingPausesAndFollowed
   std::vector<milliseconds> expected = {seconds(2), seconds(4), seconds(8), seconds(16), seconds(32),
                                         seconds(60), seconds(60), seconds(60)};
   EXPECT_EQ(d.pauses.seen(), expected);
-  // The signal cuts the wait short: the next attempt comes at once. Raised
-  // again while nothing moves: now and then (about one run in eight under the
-  // sanitizers) the first raise is not seen by the waiting pause, a fault
-  // still to be found.
-  const auto raise_until = [&](const std::function<bool()>& done) {
-    return eventually([&] {
-      if (done()) return true;
-      if (!d.live().connected) d.engine().session_signal().raise();
-      return false;
-    });
-  };
-  ASSERT_TRUE(raise_until([&] { return d.pauses.count() >= 9; }));
+  // The signal cuts the wait short: the next attempt comes at once.
+  d.engine().session_signal().raise();
+  ASSERT_TRUE(eventually([&] { return d.pauses.count() == 9; }));
 
-  // The service comes back: the channel opens and presence arrives again.
+  // The service comes back: the channel opens on the next raise and presence arrives again.
   start_double(port);
-  ASSERT_TRUE(raise_until([&] { return d.roster_devices() == std::vector<std::string>{"desk"}; }));
+  d.engine().session_signal().raise();
+  ASSERT_TRUE(eventually([&] { return d.roster_devices() == std::vector<std::string>{"desk"}; }));
   EXPECT_EQ(opens(), 1u);
   const auto paused = d.pauses.count();
   // Closed by the service: a new connection at once, no pause.
@@ -340,13 +332,9 @@ TEST_F(LiveChannelTest, TheTokenNeverTravelsInTheClear) {
     std::size_t said = log_.count(live_text::kNoTarget);
     d.start(options());
     ASSERT_TRUE(eventually([&] { return d.pauses.count() == 2; }));
-    // Raised again while the count stands: now and then (about one run in
-    // eight under the sanitizers) the first raise is not seen by the waiting
-    // pause, a fault still to be found.
-    ASSERT_TRUE(eventually([&] {
-      d.engine().session_signal().raise();
-      return d.pauses.count() >= 3;
-    }));
+    // One raise cuts the held pause short.
+    d.engine().session_signal().raise();
+    ASSERT_TRUE(eventually([&] { return d.pauses.count() == 3; }));
     for (auto p : d.pauses.seen()) EXPECT_EQ(p, seconds(2));
     EXPECT_EQ(log_.count(live_text::kNoTarget), said + 1);
   }

@@ -2,6 +2,7 @@
 // the link step, the runs, the scheduler's back-off, and the
 // administration commands, each through the command host.
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
@@ -20,7 +21,11 @@
 #include "core/util/random.hpp"
 #include "online/client/admin_flows.hpp"
 #include <future>
+#include "core/replica/hlc.hpp"
+#include "core/replica/journal.hpp"
 #include "core/replica/queue.hpp"
+#include "core/sqlite/query.hpp"
+#include "core/sqlite/transaction.hpp"
 #include "core/replica/sealed_kept.hpp"
 #include "core/replica/snapshot.hpp"
 #include "core/store/settings.hpp"
@@ -622,6 +627,63 @@ TEST_F(SyncTest, SwitchingWhileSignedOutOnlyOpens) {
   json::Value status = a->ok("sync_status");
   EXPECT_EQ(status["signedIn"], false);
   EXPECT_EQ(status["pending"], 0);
+}
+
+
+// Tags filed here, `n` of them in one transaction, straight into the journal.
+void queue_tags(const Store& store, const std::string& workspace, int n) {
+  auto lock = store.lock().value();
+  auto& conn = lock.conn();
+  auto tx = Transaction::begin(conn).value();
+  for (int i = 0; i < n; ++i) {
+    Hlc at = next_hlc(conn).value();
+    std::vector<FieldOp> fields{{"workspaceId", workspace, at}, {"name", "tag " + std::to_string(i), at},
+                                {"color", "#ffffff", at}};
+    ASSERT_TRUE(record_sync_op(conn, workspace, "labels", new_uuid_v4(), OpKind::Insert, std::move(fields), at));
+  }
+  ASSERT_TRUE(tx.commit());
+}
+
+// Signed out while a pass pushes 25 batches, with a service that still takes
+// the token (its logout failed): the pass stops and says so, and nothing is
+// written after the sign-out; what it marked sent is on the service, the
+// rest waits.
+TEST_F(SyncTest, SigningOutDuringAPassStopsIt) {
+  auto a = device("a");
+  const std::string ws = shared(*a);
+  a->ok("sync_now");
+  queue_tags(*a->store, ws, 5000);
+  const std::size_t before = service_ops(ws);
+  control("fail", {{"path", "/api/auth/logout"}, {"status", 500}});
+  auto run = std::async(std::launch::async, [&] { return a->call("sync_now"); });
+  for (int i = 0; i < 6000 && service_ops(ws) == before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GT(service_ops(ws), before);
+  a->ok("sign_out");
+  auto journal = [&] {
+    auto lock = a->store->lock().value();
+    return query_all(lock.conn(), "SELECT id || ':' || (pushed_at IS NOT NULL) FROM sync_ops ORDER BY id", text_column)
+        .value();
+  };
+  const auto at_sign_out = journal();
+  const auto cursor = a->setting("sync_cursor_seq:" + ws);
+
+  EXPECT_EQ(run.get().text, error_json("signed-out", kSignedOutText));
+  EXPECT_EQ(journal(), at_sign_out);
+  EXPECT_EQ(a->setting("sync_cursor_seq:" + ws), cursor);
+  std::set<std::string> on_service;
+  const json::Value service_state = double_->state().snapshot();
+  for (const auto& w : service_state["workspaces"])
+    if (w["id"] == ws)
+      for (const auto& op : w["ops"]) on_service.insert(op["id"].get<std::string>());
+  std::size_t marked = 0;
+  for (const auto& entry : at_sign_out) {
+    if (!entry.ends_with(":1")) continue;
+    ++marked;
+    EXPECT_TRUE(on_service.contains(entry.substr(0, entry.size() - 2))) << entry;
+  }
+  EXPECT_LT(marked, at_sign_out.size());
+  json::Value status = a->ok("sync_status");
+  EXPECT_EQ(status["signedIn"], false);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "online/client/sync_engine.hpp"
 
+#include <algorithm>
+#include <exception>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/this_coro.hpp>
 
 #include "core/base/timestamp.hpp"
 
@@ -8,15 +11,57 @@ namespace wenlo::online {
 
 namespace asio = boost::asio;
 
-void SessionSignal::raise() { channel_.try_send(boost::system::error_code{}); }
+void SessionSignal::raise() {
+  std::shared_ptr<Wake> next;
+  {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty()) {
+      stored_ = true;
+      return;
+    }
+    next = std::move(waiting_.front());
+    waiting_.pop_front();
+  }
+  // Outside the lock: the send may resume the waiting coroutine at once.
+  next->try_send(boost::system::error_code{});
+}
+
+bool SessionSignal::leave(const std::shared_ptr<Wake>& wake) {
+  std::lock_guard lock(mutex_);
+  auto it = std::ranges::find(waiting_, wake);
+  if (it == waiting_.end()) return false;
+  waiting_.erase(it);
+  return true;
+}
 
 asio::awaitable<void> SessionSignal::wait() {
+  auto wake = std::make_shared<Wake>(io_, 1);
+  bool at_once = false;
+  {
+    std::lock_guard lock(mutex_);
+    at_once = std::exchange(stored_, false);
+    if (!at_once) waiting_.push_back(wake);
+  }
+  if (at_once) co_return;
   boost::system::error_code ec;
-  co_await channel_.async_receive(asio::redirect_error(asio::use_awaitable, ec));
+  bool cancelled = true;
+  std::exception_ptr refused;
+  try {
+    co_await wake->async_receive(asio::redirect_error(asio::use_awaitable, ec));
+    cancelled = (co_await asio::this_coro::cancellation_state).cancelled() != asio::cancellation_type::none;
+  } catch (const boost::system::system_error&) {
+    // Cancelled before the receive began.
+    refused = std::current_exception();
+  }
+  bool chosen = !leave(wake);
+  // Chosen by a raise but given up: the raise goes to the next wait.
+  if (chosen && (ec || cancelled)) raise();
+  if (refused) std::rethrow_exception(refused);
 }
 
 bool SessionSignal::take() {
-  return channel_.try_receive([](boost::system::error_code) {});
+  std::lock_guard lock(mutex_);
+  return std::exchange(stored_, false);
 }
 
 asio::awaitable<PassLock::Held> PassLock::acquire() {

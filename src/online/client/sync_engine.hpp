@@ -9,6 +9,7 @@
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -28,10 +29,13 @@ namespace wenlo::online {
 // `sync_default_server_url` names another.
 inline constexpr std::string_view kDefaultServiceUrl = "https://sync.dovetrim.com";
 
-// A notification that keeps at most one wake-up while nobody waits.
+// A notification that keeps at most one wake-up while nobody waits. A
+// raise is never lost: one that reaches a wait being given up (cancelled,
+// as when a wait is raced against another operation that finished first)
+// goes on to the next wait.
 class SessionSignal {
  public:
-  explicit SessionSignal(boost::asio::any_io_executor io) : channel_(std::move(io), 1) {}
+  explicit SessionSignal(boost::asio::any_io_executor io) : io_(std::move(io)) {}
   // Never blocks; a second raise before anybody waited is merged with the first.
   void raise();
   boost::asio::awaitable<void> wait();
@@ -39,7 +43,16 @@ class SessionSignal {
   bool take();
 
  private:
-  boost::asio::experimental::concurrent_channel<void(boost::system::error_code)> channel_;
+  // One per wait, used once: a channel whose receive was cancelled may
+  // refuse the next send, so none is reused after a cancellation.
+  using Wake = boost::asio::experimental::concurrent_channel<void(boost::system::error_code)>;
+  // False when a raise had already chosen `wake`.
+  bool leave(const std::shared_ptr<Wake>& wake);
+
+  boost::asio::any_io_executor io_;
+  std::mutex mutex_;
+  bool stored_ = false;
+  std::deque<std::shared_ptr<Wake>> waiting_;  // oldest first
 };
 
 // Keeps two sync passes apart without blocking a thread.

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <set>
+#include <type_traits>
 
 #include "core/crypto/sealed_ops.hpp"
 #include "core/encryption/workspace_key.hpp"
@@ -107,6 +108,37 @@ AppResult<PassStart> start_pass(SyncEngine& engine, const Store& store) {
   return PassStart{std::move(session), std::move(*workspace), std::move(key), device.value_or("")};
 }
 
+// A sign-out during the pass ends it: the pass writes nothing once the
+// session is gone, even where the service still accepts the token it holds.
+// The look and the write that follows it share the session lock, which a
+// sign-out takes to forget the session.
+AppResult<void> still_signed_in(SyncEngine& engine, const Store& store) {
+  auto access = APP_TRY(read_session_token(engine, store, TokenKind::Access));
+  if (!access) return app_fail(AppError::signed_out());
+  return {};
+}
+
+template <class Write, class T = typename std::invoke_result_t<Write>::value_type>
+AppResult<T> write_while_signed_in(SyncEngine& engine, const Store& store, Write write) {
+  std::lock_guard lock(engine.session_mutex());
+  APP_TRY(still_signed_in(engine, store));
+  auto written = write();
+  if (!written) return app_fail(AppError(std::move(written.error())));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*written);
+  }
+}
+
+// Ends the pass partway when the session ended; false for other failures.
+bool stopped_by_sign_out(const AppError& failure, const PassOutcome& out) {
+  if (failure.kind() != AppError::Kind::SignedOut) return false;
+  log::info(log::target::kSync, "sync pass stopped: the session ended",
+            {{"pushed", out.result.pushed}, {"pulled", out.result.pulled}});
+  return true;
+}
+
 // One push request's worth of the journal.
 struct Batch {
   std::vector<std::string> ids;
@@ -119,6 +151,7 @@ constexpr std::string_view kBodyTail = "]}";
 
 AppResult<Batch> prepare_batch(SyncEngine& engine, const Store& store, const PassStart& start,
                                std::set<std::string>& aside) {
+  APP_TRY(still_signed_in(engine, store));
   auto ops = APP_TRY(pending_sync_ops(store, start.workspace, kBatchSize + static_cast<std::int64_t>(aside.size())));
   Batch batch;
   batch.last = ops.size() < kBatchSize + aside.size();
@@ -252,9 +285,11 @@ asio::awaitable<AppResult<void>> push(SyncEngine& engine, const Store& store, co
       } else if (auto mapped = read_answer(*answer); !mapped) {
         sent = app_fail(std::move(mapped.error()));
       } else {
-        auto mark = [&] { return mark_sync_ops_pushed(store, batch->ids); };
+        auto mark = [&] {
+          return write_while_signed_in(engine, store, [&] { return mark_sync_ops_pushed(store, batch->ids); });
+        };
         auto marked = co_await on_pool(engine, mark);
-        if (!marked) sent = app_fail(AppError(std::move(marked.error())));
+        if (!marked) sent = app_fail(std::move(marked.error()));
       }
     }
     out.set_aside = aside.size();
@@ -268,6 +303,7 @@ asio::awaitable<AppResult<void>> push(SyncEngine& engine, const Store& store, co
       out.result.push_error = failure.display();
       co_return AppResult<void>{};
     }
+    if (failed && stopped_by_sign_out(failure, out)) co_return app_fail(std::move(failure));
     if (failed) {
       log::debug(log::target::kSync, "stopped pushing partway",
                  {{"error", failure.display()}, {"pushed", out.result.pushed}});
@@ -282,9 +318,12 @@ asio::awaitable<AppResult<void>> push(SyncEngine& engine, const Store& store, co
 // One page: its size as received, after it landed.
 asio::awaitable<AppResult<std::size_t>> pull_page(SyncEngine& engine, const Store& store, const PassStart& start,
                                                   const std::string& url, Changed& changed, PassOutcome& out) {
-  auto cursor_of = [&] { return load_sync_cursor(store, start.workspace); };
+  auto cursor_of = [&]() -> AppResult<std::int64_t> {
+    APP_TRY(still_signed_in(engine, store));
+    return APP_TRY(load_sync_cursor(store, start.workspace));
+  };
   auto cursor = co_await on_pool(engine, cursor_of);
-  if (!cursor) co_return app_fail(AppError(std::move(cursor.error())));
+  if (!cursor) co_return app_fail(std::move(cursor.error()));
   const HttpRequest request{Method::Get,
                             url + "?afterSeq=" + std::to_string(*cursor) + "&limit=" + std::to_string(kPageSize),
                             start.session.access_token.reveal(), std::nullopt};
@@ -295,9 +334,9 @@ asio::awaitable<AppResult<std::size_t>> pull_page(SyncEngine& engine, const Stor
   std::size_t count = received->size();
   if (count == 0) co_return std::size_t{0};
   Page page = sort_page(std::move(*received), start);
-  auto land = [&] { return land_page(store, start, page); };
+  auto land = [&] { return write_while_signed_in(engine, store, [&] { return land_page(store, start, page); }); };
   auto landed = co_await on_pool(engine, land);
-  if (!landed) co_return app_fail(AppError(std::move(landed.error())));
+  if (!landed) co_return app_fail(std::move(landed.error()));
   // Counted only once the cursor is stored.
   changed.insert(landed->begin(), landed->end());
   out.foreign += page.foreign;
@@ -314,7 +353,7 @@ asio::awaitable<AppResult<void>> pull(SyncEngine& engine, const Store& store, co
   for (int page_no = 0; page_no < kPullPages; ++page_no) {
     AppResult<std::size_t> step = co_await pull_page(engine, store, start, url, changed, out);
     if (!step) {
-      if (page_no == 0) co_return app_fail(std::move(step.error()));
+      if (page_no == 0 || stopped_by_sign_out(step.error(), out)) co_return app_fail(std::move(step.error()));
       log::debug(log::target::kSync, "stopped pulling partway",
                  {{"error", step.error().display()}, {"pulled", out.result.pulled}});
       break;
