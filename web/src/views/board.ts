@@ -1,7 +1,7 @@
 // The board: one column per group of the view's answer, drawn as the command
 // grouped and ordered it. Grouped by column, cards are dragged with pointer
 // events: the card lands at once and the command's answer wins afterwards.
-import { moveTask } from "../actions/tasks";
+import { moveIssue } from "../actions/tasks";
 import { emptyState } from "../components/empty-state";
 import { issueCard, safeColor, type CardParts } from "../components/issue-card";
 import type { Toast } from "../components/toast";
@@ -264,7 +264,7 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
     setCounts([columnOf(d.originList), target]);
     const stateId = target.dataset.groupKey!;
     let first = true;
-    void moveTask({ id: d.issueId, stateId, after, before }, (issue) => {
+    void moveIssue({ id: d.issueId, stateId, after, before }, (issue) => {
       redrawCard(issue, first);
       first = false;
     }).then((outcome) => {

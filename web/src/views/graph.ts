@@ -10,7 +10,7 @@ import { mark } from "../perf";
 import { get, isDone, patch, reference, stateById, term } from "../store";
 import type { Issue } from "../types";
 import { assignDepths, edgePath, layout, NODE_HEIGHT, NODE_WIDTH, type GraphNode } from "./graph-layout";
-import { drawInChunks, replaceListeners, show, shownTasks, type LayoutHandlers } from "./layout-kit";
+import { drawInChunks, replaceListeners, show, shownIssues, type LayoutHandlers } from "./layout-kit";
 
 let loads = 0;
 
@@ -20,7 +20,7 @@ let loads = 0;
 export async function loadRelations(): Promise<void> {
   const load = ++loads;
   const team = get().activeTeam;
-  const ids = shownTasks().map((i) => i.id);
+  const ids = shownIssues().map((i) => i.id);
   let relations: Relation[];
   try {
     relations = ids.length === 0 ? [] : await layoutApi.issueRelations(ids);
@@ -80,8 +80,8 @@ const loopSentence = (n: number): string =>
 
 export function renderGraph(container: HTMLElement, handlers: Pick<LayoutHandlers, "onOpenIssue">): void {
   replaceListeners(container, null);
-  const tasks = new Map(shownTasks().map((i) => [i.id, i]));
-  const edges = (get().relations as Relation[]).filter((r) => r.kind === "blocks" && tasks.has(r.from) && tasks.has(r.to));
+  const shown = new Map(shownIssues().map((i) => [i.id, i]));
+  const edges = (get().relations as Relation[]).filter((r) => r.kind === "blocks" && shown.has(r.from) && shown.has(r.to));
   if (edges.length === 0) {
     render(container, emptyState("Nothing is waiting on anything", "Open a task and add “waiting on” to see how work lines up here.", { iconName: "timeline" }));
     return;
@@ -107,7 +107,7 @@ export function renderGraph(container: HTMLElement, handlers: Pick<LayoutHandler
     { class: "graph-canvas", style: `width: ${placed.width}px; height: ${placed.height}px` },
     edgeLayer(paths, placed.width, placed.height),
   );
-  const later = drawInChunks(placed.placed.map((p) => () => canvas.append(nodeButton(tasks.get(p.id)!, byId.get(p.id)!.blockedBy.length, p.x, p.y))));
+  const later = drawInChunks(placed.placed.map((p) => () => canvas.append(nodeButton(shown.get(p.id)!, byId.get(p.id)!.blockedBy.length, p.x, p.y))));
   const view = el(
     "div",
     { class: "graph-view" },

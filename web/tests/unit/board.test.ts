@@ -6,18 +6,19 @@ import { deleteIntent } from "../../src/panels/column-editor";
 import * as store from "../../src/store";
 import type { Bootstrap, Issue, Role, WorkflowState } from "../../src/types";
 import { insertionIndex, laneAt } from "../../src/views/board";
+import { columnRecord, issueRecord, labelRecord, teamRecord, workspaceRecord } from "./records";
 
-const column = (id: string, kind: WorkflowState["kind"] = "unstarted"): WorkflowState => ({ id, name: id, kind, color: "#888", icon: "" });
+const column = (id: string, kind: WorkflowState["kind"] = "unstarted"): WorkflowState => columnRecord({ id, name: id, kind, color: "#888", icon: "" });
 
-const task = (extra: Partial<Issue> = {}): Issue => ({ id: "t1", teamId: "eng", number: 3, title: "Fix it", stateId: "todo", priority: "none", ...extra });
+const task = (extra: Partial<Issue> = {}): Issue => issueRecord({ id: "t1", teamId: "eng", number: 3, title: "Fix it", stateId: "todo", priority: "none", ...extra });
 
 function seed(role: Role = "owner"): void {
   store.reset();
   store.hydrate({
-    workspace: { id: "w1", name: "Home" },
+    workspace: workspaceRecord("w1", "Home"),
     currentUserId: "me",
     currentUserRole: role,
-    teams: [{ id: "eng", name: "Engineering", key: "ENG" }],
+    teams: [teamRecord("eng", "Engineering", "ENG")],
     activeTeam: "eng",
     states: [column("todo"), column("done", "completed"), column("dropped", "canceled")],
     issues: [],
@@ -27,6 +28,13 @@ function seed(role: Role = "owner"): void {
     density: "comfortable",
     platform: "platform-linux",
     firstRun: false,
+    people: [],
+    labels: [],
+    issueLabels: {},
+    autoPriority: false,
+    autoTag: false,
+    markAiComments: true,
+    markAiOwner: true,
   } satisfies Bootstrap);
 }
 
@@ -145,7 +153,7 @@ describe("who may delete a task", () => {
 
 describe("filing a task", () => {
   beforeEach(() => seed());
-  const tag = { id: "l1", name: "Bug", color: "#f00" };
+  const tag = labelRecord("l1", "Bug", "#f00");
   const cases: [string, Partial<Issue>, typeof tag[], string][] = [
     ["nothing filled in", {}, [], "Added ENG-3"],
     ["priority and a tag", { priority: "high" }, [tag], "Added ENG-3 · Important · Bug"],
