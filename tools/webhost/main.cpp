@@ -56,6 +56,7 @@ int run(const wenlo::webhost::Options& options) {
   commands.set_shell(&dialogs, &opener);
   boost::asio::io_context io;
   wenlo::webhost::Server server(io, commands, hooks, random_token());
+  server.set_opener(&opener);
   server.start();
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
