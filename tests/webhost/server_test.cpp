@@ -158,13 +158,13 @@ TEST_F(ServerTest, OnlyOutsideAddressesReachTheOpener) {
     const char* status;
   };
   const Case cases[] = {
-      {R"({"url":"https://example.test/a?b=1"})", "200 OK"},
-      {R"({"url":"mailto:team@example.test"})", "200 OK"},
-      {R"({"url":"javascript:alert(1)"})", "403 Forbidden"},
-      {R"({"url":"file:///etc/passwd"})", "403 Forbidden"},
-      {R"({"url":"http:"})", "403 Forbidden"},
-      {R"({"url":"/index.html"})", "403 Forbidden"},
-      {R"({"url":7})", "400 Bad Request"},
+      {R"j({"url":"https://example.test/a?b=1"})j", "200 OK"},
+      {R"j({"url":"mailto:team@example.test"})j", "200 OK"},
+      {R"j({"url":"javascript:alert(1)"})j", "403 Forbidden"},
+      {R"j({"url":"file:///etc/passwd"})j", "403 Forbidden"},
+      {R"j({"url":"http:"})j", "403 Forbidden"},
+      {R"j({"url":"/index.html"})j", "403 Forbidden"},
+      {R"j({"url":7})j", "400 Bad Request"},
       {"not json", "400 Bad Request"},
   };
   for (const auto& c : cases) {
