@@ -2,6 +2,7 @@
 // 127.0.0.1, for browser tests and development. Never installed.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <iostream>
 #include <vector>

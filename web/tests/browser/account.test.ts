@@ -317,7 +317,7 @@ test("people: the owner's and an admin's choices, never over the owner; hand-ove
       await page.locator(".ask-confirm").click();
       await toastSaid(page, "ada owns this workspace now.");
       // Now an admin: nothing over the owner or another admin; a guest's role and removal.
-      await eventually(async () => (await rows(page))[0]?.[1] === "owner", "the people again");
+      await eventually(async () => (await rows(page))[0]?.[1] === "admin", "the people again");
       assert.deepEqual(await rows(page), [
         ["olga (you)", "admin", "Leave"],
         ["ada", "owner", null],

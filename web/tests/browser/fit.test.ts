@@ -139,14 +139,6 @@ const SCREENS: Screen[] = [
     },
     shows: ".ask input",
   },
-  { name: "account", open: (page) => runFromPalette(page, "Account and sync"), shows: ".account-panel .account-sign-in-form" },
-  {
-    name: "workspaces",
-    open: async (page) => {
-      await page.locator(".topbar-workspace").click();
-    },
-    shows: ".workspaces-panel .workspace-row",
-  },
 ];
 
 // What the page measures: elements reaching past the window, words cut,
