@@ -37,7 +37,7 @@ export const close = (): void => current?.close();
 const FOCUS_EMAIL_MS = 220;
 
 const heading = (text: string): HTMLElement => el("h3", { class: "account-heading", text });
-const section = (name: string, ...children: Child[]): HTMLElement => el("section", { class: `account-section account-${name}` }, children);
+const section = (name: string, ...children: Child[]): HTMLElement => el("section", { class: `account-section account-part-${name}` }, children);
 const line = (...children: Child[]): HTMLElement => el("div", { class: "account-line" }, children);
 const passwordField = (className: string, placeholder: string, autocomplete: string): HTMLInputElement =>
   textField(className, { type: "password", placeholder, "aria-label": placeholder, autocomplete });

@@ -112,7 +112,7 @@ export function open({ onToast, onRenamed }: { onToast: Toast; onRenamed(name: s
     const holder = el("div", { class: "workspace-invite-holder" });
     let inviteToggle: HTMLButtonElement | null = null;
     if (mayInvite(choice, linked)) {
-      const toggle: HTMLButtonElement = el("button", { type: "button", class: "button is-small workspace-invite", "aria-expanded": "false" }, el("span", { html: icon("link", { size: 14 }) }), "Invite");
+      const toggle: HTMLButtonElement = el("button", { type: "button", class: "button is-small workspace-invite-toggle", "aria-expanded": "false" }, el("span", { html: icon("link", { size: 14 }) }), "Invite");
       toggle.addEventListener("click", () => {
         const opening = toggle.getAttribute("aria-expanded") !== "true";
         toggle.setAttribute("aria-expanded", String(opening));

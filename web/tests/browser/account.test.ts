@@ -175,7 +175,7 @@ test("sharing, syncing, and the token and webhook blocks: shown once, kept throu
       assert.deepEqual((await calls("create_webhook")).at(-1)!.args, { url: address });
       await expectDrawnAsText(page, view.locator(".account-webhook .online-main"), address);
       assert.equal(await view.locator(".account-webhook .online-quiet").textContent(), "nothing sent yet");
-      const signing = await view.locator(".account-webhooks .once-value").inputValue();
+      const signing = await view.locator(".account-part-webhooks .once-value").inputValue();
       assert.ok(signing.length >= 16);
       secrets.add(signing);
 

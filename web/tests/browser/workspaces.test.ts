@@ -92,8 +92,8 @@ test("inviting into the linked workspace: the link to copy, the invitations wait
     async (page) => {
       await waitForBoot(page);
       await openFromChip(page);
-      assert.equal(await row(page, "bobs-place").locator(".workspace-invite").count(), 0);
-      await row(page, home).locator(".workspace-invite").click();
+      assert.equal(await row(page, "bobs-place").locator(".workspace-invite-toggle").count(), 0);
+      await row(page, home).locator(".workspace-invite-toggle").click();
       const invites = row(page, home).locator(".workspace-invites");
       await invites.locator(".panel-note").waitFor();
       assert.equal(await invites.locator(".workspace-invite-list").textContent(), "Nobody is waiting to join.");
@@ -146,8 +146,7 @@ test("pictures of the workspaces panel, light and dark, at the usual size and th
         async (page) => {
           await waitForBoot(page);
           await openFromChip(page);
-          await row(page, home).locator(".workspace-invite").click();
-          await row(page, home).locator(".workspace-invite").waitFor();
+          await row(page, home).locator(".workspace-invite-toggle").click();
           await panel(page).locator(".workspace-invites .workspace-invite").waitFor();
           await page.clock.runFor(1000);
           await page.screenshot({ path: join(SHOTS, `workspaces-${colorScheme}-${viewport.width}x${viewport.height}.png`) });
