@@ -7,6 +7,7 @@ import { spawnSync } from "node:child_process";
 import { test } from "node:test";
 import { api, reportError } from "../../src/ipc";
 import { layoutApi } from "../../src/layout-calls";
+import { onlineApi } from "../../src/online-calls";
 import { installFakeShell } from "./fake-shell";
 
 // Called by the page, registered by work still to come.
@@ -14,7 +15,7 @@ const WAITING: string[] = [];
 
 async function calledNames(): Promise<Set<string>> {
   const shell = installFakeShell();
-  for (const wrapper of [...Object.values(api), ...Object.values(layoutApi)] as ((...args: unknown[]) => Promise<unknown>)[]) {
+  for (const wrapper of [...Object.values(api), ...Object.values(layoutApi), ...Object.values(onlineApi)] as ((...args: unknown[]) => Promise<unknown>)[]) {
     await wrapper().catch(() => undefined);
   }
   reportError("commands.test", new Error("listed"));
