@@ -10,7 +10,7 @@ import { toast, type Toast } from "../components/toast";
 import { $$ } from "../dom";
 import { api, reportError, toWenloError, type MoveIssueArgs, type WenloError } from "../ipc";
 import { drop } from "../motion";
-import { showCard } from "../views/board-backlog";
+import { showCard } from "../views/board-reveal";
 import { refreshView } from "../views/navigation";
 import { mayMove } from "../views/view-query";
 import {

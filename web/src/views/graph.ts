@@ -13,12 +13,17 @@ import { assignDepths, edgePath, layout, NODE_HEIGHT, NODE_WIDTH, type GraphNode
 import { drawInChunks, replaceListeners, show, shownIssues, type LayoutHandlers } from "./layout-kit";
 
 let loads = 0;
+// Until the relations of the team shown have come, the graph says it is
+// reading them rather than that nothing waits on anything.
+let waiting = false;
+let loadedFor: string | null = null;
 
 // One call for every task on screen. An answer is dropped when a newer load
 // started or the team changed meanwhile; a failure leaves the graph empty
 // rather than half drawn.
 export async function loadRelations(): Promise<void> {
   const load = ++loads;
+  waiting = true;
   const team = get().activeTeam;
   const ids = shownIssues().map((i) => i.id);
   let relations: Relation[];
@@ -29,6 +34,8 @@ export async function loadRelations(): Promise<void> {
     relations = [];
   }
   if (load !== loads || get().activeTeam !== team) return;
+  waiting = false;
+  loadedFor = team;
   mark("graph:relations");
   patch({ relations });
 }
@@ -82,6 +89,10 @@ export function renderGraph(container: HTMLElement, handlers: Pick<LayoutHandler
   replaceListeners(container, null);
   const shown = new Map(shownIssues().map((i) => [i.id, i]));
   const edges = (get().relations as Relation[]).filter((r) => r.kind === "blocks" && shown.has(r.from) && shown.has(r.to));
+  if (edges.length === 0 && (waiting || loadedFor !== get().activeTeam)) {
+    render(container, el("p", { class: "view-loading", text: "Reading what waits on what…" }));
+    return;
+  }
   if (edges.length === 0) {
     render(container, emptyState("Nothing is waiting on anything", "Open a task and add “waiting on” to see how work lines up here.", { iconName: "timeline" }));
     return;

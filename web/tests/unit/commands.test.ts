@@ -7,6 +7,7 @@ import { spawnSync } from "node:child_process";
 import { test } from "node:test";
 import { api, reportError } from "../../src/ipc";
 import { layoutApi } from "../../src/layout-calls";
+import { onlineApi } from "../../src/online-calls";
 import { stickyApi } from "../../sticky/calls";
 import { installFakeShell } from "./fake-shell";
 
@@ -15,7 +16,7 @@ const WAITING: string[] = [];
 
 async function calledNames(): Promise<Set<string>> {
   const shell = installFakeShell();
-  for (const wrapper of [...Object.values(api), ...Object.values(layoutApi), ...Object.values(stickyApi)] as ((...args: unknown[]) => Promise<unknown>)[]) {
+  for (const wrapper of [...Object.values(api), ...Object.values(layoutApi), ...Object.values(onlineApi), ...Object.values(stickyApi)] as ((...args: unknown[]) => Promise<unknown>)[]) {
     await wrapper().catch(() => undefined);
   }
   reportError("commands.test", new Error("listed"));
