@@ -60,7 +60,7 @@ class Store {
   Store with_via(std::string_view via) const;
 
   // The time this handle's operations write: its clock's when it has one,
-  // else the system's.
+  // else its connection's (the system's unless one was set there).
   Timestamp now() const;
   // A handle to the same connection whose operations take the time from `clock`.
   Store with_clock(Clock clock) const;
