@@ -435,8 +435,9 @@ void run_seed(unsigned seed, int steps, std::vector<std::string>* replay = nullp
                                  "EXISTS (SELECT 1 FROM issues i WHERE i.id = t.entity_id)")
                     .empty());
     auto shared_row = test::dump_rows(store, "SELECT title || ' ' || estimate FROM issues WHERE id = '" + shared + "'");
-    if (!shared_row.empty())
+    if (!shared_row.empty()) {
       EXPECT_EQ(shared_row.front(), "Shared " + std::to_string(seed) + " " + std::to_string(seed % 50 + 100));
+    }
   }
   expect_nothing_lost(replicas);
   if (replay)
