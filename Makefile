@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup test soak run bench bench-web build clean interop-packages
+.PHONY: setup test soak run bench bench-web build clean interop-packages web-types
 
 setup:
 	@bash scripts/setup
@@ -61,6 +61,13 @@ bench-web: setup
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DWENLO_TESTS=OFF -DWENLO_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build build/bench -j $(JOBS) --target wenlo-webhost
 	cd web && node build/bench.mjs --host $(CURDIR)/build/bench/tools/webhost/wenlo-webhost
+
+# The records the pages receive and send (web/src/wire.ts), printed from the
+# C++ record tables; the test web_wire_types fails while the file differs.
+web-types: setup
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DWENLO_SANITIZE=ON -DWENLO_AUTOMATION=ON $(CMAKE_FLAGS)
+	cmake --build build/test -j $(JOBS) --target wenlo-dev
+	build/test/tools/wenlo-dev json types > build/wire.ts && mv build/wire.ts web/src/wire.ts
 
 clean:
 	rm -rf build

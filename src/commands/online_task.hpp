@@ -9,7 +9,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/strand.hpp>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "commands/command.hpp"
 #include "commands/sync_wakeup.hpp"
@@ -36,10 +38,14 @@ inline Answer online_answer(Answer a) { return a; }
 
 namespace detail {
 
-template <class Flow, class Reply>
-boost::asio::awaitable<void> run_online_flow(Flow flow, OnlineCall call, Reply once, bool request) {
-  auto outcome = co_await flow(call);
-  if constexpr (!std::is_same_v<decltype(outcome), Answer>) {
+// The flow and the reply come type-erased: a coroutine frame that held a
+// command's own lambda would be a type of this header with a field of no
+// linkage.
+template <class Outcome>
+boost::asio::awaitable<void> run_online_flow(std::function<boost::asio::awaitable<Outcome>(OnlineCall&)> flow,
+                                             OnlineCall call, std::function<void(Answer)> once, bool request) {
+  Outcome outcome = co_await flow(call);
+  if constexpr (!std::is_same_v<Outcome, Answer>) {
     if (outcome && request) request_sync(call.wakeup);
   }
   once(online_answer(std::move(outcome)));
@@ -49,12 +55,14 @@ boost::asio::awaitable<void> run_online_flow(Flow flow, OnlineCall call, Reply o
 
 template <class Flow>
 OnlineWork online_task(Flow flow, bool request = false) {
+  using Outcome = typename std::invoke_result_t<Flow&, OnlineCall&>::value_type;
   return OnlineWork{[flow = std::move(flow), request](OnlineCall call, std::function<void(Answer)> reply) mutable {
     auto replied = std::make_shared<std::atomic<bool>>(false);
     auto once = [reply, replied](Answer a) {
       if (!replied->exchange(true)) reply(std::move(a));
     };
-    boost::asio::co_spawn(boost::asio::make_strand(call.io), detail::run_online_flow(flow, call, once, request),
+    boost::asio::co_spawn(boost::asio::make_strand(call.io),
+                          detail::run_online_flow<Outcome>(flow, call, once, request),
                           [once](std::exception_ptr failure) {
                             if (!failure) return;
                             std::string text = "background task failed: ";

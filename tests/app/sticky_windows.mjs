@@ -2,7 +2,8 @@
 // manager (openbox), driven through WebKitWebDriver from the main window:
 // a new note is a frameless "Wenlo Sticky" window above the others, out of
 // the taskbar and on every desktop; a second one is placed clear of the
-// first; one note opened twice is one window; focus given to another
+// first; one note opened again is the same window, and every page hears
+// it; focus given to another
 // program's window sends the unpinned notes away.
 //
 //   node sticky_windows.mjs --wenlo <program> --out <dir> --automation <ON|OFF>
@@ -11,6 +12,7 @@
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { after, before, test } from "node:test";
+import { join } from "node:path";
 import { parseArgs } from "node:util";
 import { activateWindow, driveProgram, eventually, onOwnDisplay, onPath, ownHome, removeHome, skip, sleep, startWindowManager, truthy } from "./window_driver.mjs";
 
@@ -27,15 +29,19 @@ for (const [program, from] of [
   ["openbox", "openbox"],
   ["xdotool", "xdotool"],
   ["xprop", "x11-utils"],
+  ["sqlite3", "sqlite3"],
 ]) {
   if (!onPath(program)) skip(`${program} is not installed (scripts/setup installs ${from})`);
 }
 onOwnDisplay("WENLO_STICKY_DISPLAY");
 
-const { root, env } = ownHome("wenlo-sticky-");
+const { root, folders, env } = ownHome("wenlo-sticky-");
+const database = join(folders.data, "Wenlo", "wenlo.db");
 const x = (program, args) => spawnSync(program, args, { env, encoding: "utf8", timeout: 5000 });
 const stickyWindows = () =>
   x("xdotool", ["search", "--onlyvisible", "--name", "^Wenlo Sticky$"]).stdout.split("\n").filter(Boolean);
+const allStickyWindows = () => x("xdotool", ["search", "--name", "^Wenlo Sticky$"]).stdout.split("\n").filter(Boolean);
+const noteIds = () => x("sqlite3", ["-cmd", ".timeout 5000", database, "SELECT id FROM stickies ORDER BY created_at"]).stdout.split("\n").filter(Boolean);
 const states = (id) => x("xprop", ["-id", id, "_NET_WM_STATE"]).stdout;
 
 let windowManager;
@@ -81,6 +87,29 @@ test("a second note is placed 28 pixels clear of the first", async () => {
   const apart =
     b.x >= a.x + a.width + 28 || a.x >= b.x + b.width + 28 || b.y >= a.y + a.height + 28 || a.y >= b.y + b.height + 28;
   assert.ok(apart, JSON.stringify(frames));
+});
+
+test("a note opened again is brought back in its own window, and every page hears it", async () => {
+  const frames = (await invoke("visible_sticky_windows")).value;
+  const windows = allStickyWindows().sort();
+  assert.equal(windows.length, 2);
+  // The main page counts the news as each note's page does.
+  await program.inPageAsync(
+    `const done = arguments[arguments.length - 1];
+     window.__attention = 0;
+     window.__WENLO_SHELL__.listen("sticky-attention", () => window.__attention++).then(() => done(true));`,
+  );
+  const ids = noteIds();
+  assert.equal(ids.length, 2);
+  for (const [i, id] of ids.entries()) {
+    assert.deepEqual(await invoke("reopen_sticky", { id }), { ok: true, value: null });
+    await eventually(`the news of note ${i + 1} opened again`, () => program.inPage("return window.__attention").then((n) => n === i + 1), WINDOW_MS);
+  }
+  assert.deepEqual(allStickyWindows().sort(), windows, "no window made or lost");
+  assert.deepEqual(noteIds(), ids, "no note made");
+  const sortKey = (f) => `${f.x},${f.y}`;
+  const after = (await invoke("visible_sticky_windows")).value;
+  assert.deepEqual(after.sort((a, b) => sortKey(a).localeCompare(sortKey(b))), frames.sort((a, b) => sortKey(a).localeCompare(sortKey(b))), "where they were");
 });
 
 test("focus given to another program's window sends the unpinned notes away", async () => {

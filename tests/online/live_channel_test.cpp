@@ -18,16 +18,13 @@ using std::chrono::seconds;
 class LiveChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef WENLO_TEST_BUILD
-    GTEST_SKIP() << "the double's certificate is trusted only in test builds";
-#else
-    cert_ = dir_.file("double.pem");
-    key_ = dir_.file("double.key");
-    if (!make_certificate(cert_, key_, "IP:127.0.0.1")) GTEST_SKIP() << "openssl cannot make a certificate here";
+    auto certificate = double_certificate(dir_);
+    if (!certificate) GTEST_SKIP() << certificate.error();
+    cert_ = certificate->cert;
+    key_ = certificate->key;
     http_.extra_ca_file = cert_;
     http_.deadline = seconds(10);
     start_double();
-#endif
   }
 
   void TearDown() override {
@@ -81,17 +78,8 @@ class LiveChannelTest : public ::testing::Test {
   }
 
   HttpResult api(Method method, const std::string& path, const std::string& bearer, std::optional<Value> body = {}) {
-    boost::asio::io_context io;
-    HttpClient client(http_);
-    HttpResult result = std::unexpected(std::string("not run"));
-    auto go = [&]() -> boost::asio::awaitable<void> {
-      const HttpRequest request{method, double_->base_url() + path, bearer,
-                                body ? std::optional<std::string>(json::write(*body)) : std::nullopt};
-      result = co_await client.send(request);
-    };
-    boost::asio::co_spawn(io, go(), boost::asio::detached);
-    io.run();
-    return result;
+    return fetch(http_, method, double_->base_url() + path,
+                 body ? std::optional<std::string>(json::write(*body)) : std::nullopt, bearer);
   }
 
   void create_workspace(LiveDevice& d, const std::string& id) {

@@ -16,6 +16,7 @@
 #include <boost/asio/thread_pool.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,14 +69,31 @@ inline bool make_expired_certificate(const std::string& cert, const std::string&
          PEM_write_PrivateKey(k.get(), pkey.get(), nullptr, nullptr, 0, nullptr, nullptr);
 }
 
+// The double's certificate for 127.0.0.1 and its key, made in `dir`; else
+// why the test is skipped.
+struct DoubleCertificate {
+  std::string cert, key;
+};
+inline std::expected<DoubleCertificate, std::string> double_certificate(const wenlo::test::TempDir& dir) {
+#ifndef WENLO_TEST_BUILD
+  return std::unexpected(std::string("the double's certificate is trusted only in test builds"));
+#else
+  DoubleCertificate made{dir.file("double.pem"), dir.file("double.key")};
+  if (!make_certificate(made.cert, made.key, "IP:127.0.0.1"))
+    return std::unexpected(std::string("openssl cannot make a certificate here"));
+  return made;
+#endif
+}
+
 // One request from outside the program (the tests' own browser and controls).
-inline HttpResult fetch(HttpOptions options, Method method, std::string url, std::optional<std::string> body = {}) {
+inline HttpResult fetch(HttpOptions options, Method method, std::string url, std::optional<std::string> body = {},
+                        std::string bearer = {}) {
   boost::asio::io_context io;
   HttpClient client(std::move(options));
   HttpResult result = std::unexpected(std::string("not run"));
   // The closure outlives the run, so its references stay good.
   auto go = [&]() -> boost::asio::awaitable<void> {
-    const HttpRequest request{method, std::move(url), {}, std::move(body)};
+    const HttpRequest request{method, std::move(url), std::move(bearer), std::move(body)};
     result = co_await client.send(request);
   };
   boost::asio::co_spawn(io, go(), boost::asio::detached);
@@ -86,12 +104,10 @@ inline HttpResult fetch(HttpOptions options, Method method, std::string url, std
 class OnlineFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifndef WENLO_TEST_BUILD
-    GTEST_SKIP() << "the double's certificate is trusted only in test builds";
-#else
-    cert_ = dir_.file("double.pem");
-    key_ = dir_.file("double.key");
-    if (!make_certificate(cert_, key_, "IP:127.0.0.1")) GTEST_SKIP() << "openssl cannot make a certificate here";
+    auto certificate = double_certificate(dir_);
+    if (!certificate) GTEST_SKIP() << certificate.error();
+    cert_ = certificate->cert;
+    key_ = certificate->key;
     service_double::DoubleOptions d;
     d.tls_cert = cert_;
     d.tls_key = key_;
@@ -101,7 +117,6 @@ class OnlineFixture : public ::testing::Test {
     http_.extra_ca_file = cert_;
     http_.deadline = std::chrono::seconds(5);
     start_host();
-#endif
   }
 
   void start_host(std::optional<std::chrono::milliseconds> deadline = std::nullopt) {

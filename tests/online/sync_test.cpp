@@ -337,8 +337,8 @@ TEST_F(SyncTest, MarkersBelongToTheServiceTheyWereMadeWith) {
   d.tls_key = key_;
   auto other = service_double::ServiceDouble::start(d).value();
   a->ok("sign_in", sign_in_args("bo@example.test", "correct horse", true, other->base_url()));
-  for (const std::string key : {"sync_cursor_seq:" + ws, "sync_snapshot_sent:" + ws, "sync_snapshot_rules:" + ws,
-                                std::string("sync_cursor_seq"), std::string("sync_snapshot_sent")})
+  for (const std::string& key : {"sync_cursor_seq:" + ws, "sync_snapshot_sent:" + ws, "sync_snapshot_rules:" + ws,
+                                 std::string("sync_cursor_seq"), std::string("sync_snapshot_sent")})
     EXPECT_FALSE(a->setting(key).has_value()) << key;
   other->stop();
 }
@@ -516,7 +516,9 @@ TEST_F(SyncTest, AdministrationAnswers) {
     if (!c.control.is_null()) control(c.control["name"], c.control["body"]);
     std::uint64_t hooks = double_->requests(base + "/webhooks");
     EXPECT_EQ(a->call(c.command, c.args).text, c.want) << c.what;
-    if (std::string_view(c.command) == "create_webhook") EXPECT_EQ(double_->requests(base + "/webhooks"), hooks);
+    if (std::string_view(c.command) == "create_webhook") {
+      EXPECT_EQ(double_->requests(base + "/webhooks"), hooks);
+    }
   }
   EXPECT_EQ(a->setting("sync_remote_workspace"), "joined-ws");
   EXPECT_EQ(load_workspace(*a->store, "joined-ws").value().name, "a workspace");

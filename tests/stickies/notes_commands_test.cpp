@@ -80,7 +80,9 @@ TEST_F(NotesCommandsTest, WindowCommandsReadOnlyWhatTheyNeed) {
     auto answer = host_->call(c.command, c.args);
     ASSERT_TRUE(answer) << c.command;
     EXPECT_EQ(answer->kind, c.kind) << c.command << " " << c.args << ": " << answer->text;
-    if (c.answer) EXPECT_EQ(answer->text, c.answer) << c.command << " " << c.args;
+    if (c.answer) {
+      EXPECT_EQ(answer->text, c.answer) << c.command << " " << c.args;
+    }
     EXPECT_EQ(windows_.taken(), c.steps) << c.command << " " << c.args;
   }
 }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "commands/command_table.hpp"
+#include "commands/scripted_shell.hpp"
 #include "core/store/store.hpp"
 
 namespace wenlo::webhost {
@@ -38,13 +39,14 @@ class ServerTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  void start(ServerLimits limits) {
+  void start(ServerLimits limits, commands::Opener* opener = nullptr) {
     auto store = open_store_file((dir_ / "wenlo.db").string());
     ASSERT_TRUE(store) << store.error().display();
     auto registry = commands::CommandRegistry::of(commands::all_commands());
     ASSERT_TRUE(registry) << registry.error().display();
     commands_ = std::make_unique<commands::CommandHost>(std::move(*registry), std::move(*store));
     server_ = std::make_unique<Server>(io_, *commands_, hooks_, "0a1b", limits);
+    server_->set_opener(opener);
     server_->start();
     thread_ = std::thread([this] {
       auto work = net::make_work_guard(io_);
@@ -144,6 +146,38 @@ TEST_F(ServerTest, ConnectionsPastTheCapAreClosed) {
     net::write(next, net::buffer(request), ec);
     answer = until_closed(next);
   }
+}
+
+// A link the page opens in a new window reaches the opener only when it is
+// an address the desktop would hand to its browser or mail program.
+TEST_F(ServerTest, OnlyOutsideAddressesReachTheOpener) {
+  commands::RecordingOpener opener;
+  start(ServerLimits{.idle = 10s, .header = 10s, .body = 10s}, &opener);
+  struct Case {
+    std::string body;
+    const char* status;
+  };
+  const Case cases[] = {
+      {R"j({"url":"https://example.test/a?b=1"})j", "200 OK"},
+      {R"j({"url":"mailto:team@example.test"})j", "200 OK"},
+      {R"j({"url":"javascript:alert(1)"})j", "403 Forbidden"},
+      {R"j({"url":"file:///etc/passwd"})j", "403 Forbidden"},
+      {R"j({"url":"http:"})j", "403 Forbidden"},
+      {R"j({"url":"/index.html"})j", "403 Forbidden"},
+      {R"j({"url":7})j", "400 Bad Request"},
+      {"not json", "400 Bad Request"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    auto socket = connect();
+    const std::string request = "POST /__shell/open HTTP/1.1\r\n" + host_line() +
+                                "Cookie: wenlo_token=0a1b\r\nConnection: close\r\nContent-Length: " +
+                                std::to_string(c.body.size()) + "\r\n\r\n" + c.body;
+    net::write(socket, net::buffer(request));
+    const auto answer = until_closed(socket);
+    EXPECT_TRUE(answer.starts_with(std::string("HTTP/1.1 ") + c.status)) << answer;
+  }
+  EXPECT_EQ(opener.opened(), (std::vector<std::string>{"https://example.test/a?b=1", "mailto:team@example.test"}));
 }
 
 }  // namespace

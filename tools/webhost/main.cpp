@@ -2,6 +2,7 @@
 // 127.0.0.1, for browser tests and development. Never installed.
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "core/store/store.hpp"
 #include "core/util/data_folder.hpp"
 #include "core/util/random.hpp"
+#include "online/client/sync_engine.hpp"
+#include "online/secrets/credential_store.hpp"
 #include "webhost/options.hpp"
 #include "webhost/program_commands.hpp"
 #include "webhost/server.hpp"
@@ -54,13 +57,24 @@ int run(const wenlo::webhost::Options& options) {
   wenlo::webhost::VirtualWindows windows(stderr);
   wenlo::commands::CommandHost commands(std::move(*registry), std::move(*store), {}, 2, 4, &windows);
   commands.set_shell(&dialogs, &opener);
+  // The online client, as the desktop program has it: it reaches whichever
+  // service the page signs in to (plain http only on this machine, so tests
+  // give it their service double's address), and keeps its tokens in the
+  // keyring or in private files under XDG_CONFIG_HOME.
+  auto credentials = wenlo::online::credential_store_chosen_on_first_use();
+  wenlo::online::SyncEngine engine(commands.runtime().io().get_executor(),
+                                   commands.runtime().blocking_pool().get_executor(), *credentials);
+  commands.set_online(&engine);
   boost::asio::io_context io;
   wenlo::webhost::Server server(io, commands, hooks, random_token());
+  server.set_opener(&opener);
   server.start();
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
   std::cout << server.identity().launch_url() << std::endl;
   io.run();
+  // Nothing of a call runs once the engine goes.
+  commands.runtime().stop();
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <iostream>
 
+#include "app/page_rules.hpp"
 #include "core/json/value_tree.hpp"
 #include "webhost/frontend_log.hpp"
 #include "web_assets/web_assets.hpp"
@@ -28,6 +29,7 @@ using Response = http::response<http::string_body>;
 constexpr std::string_view kInvokePrefix = "/__shell/invoke/";
 constexpr std::string_view kBridgePath = "/__shell/bridge.js";
 constexpr std::string_view kEventsPath = "/__shell/events";
+constexpr std::string_view kOpenPath = "/__shell/open";
 constexpr std::string_view kPageEvent = "store-changed";
 
 std::string_view header(const Request& req, http::field field) {
@@ -223,6 +225,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
       return;
     }
     if (path.starts_with(kInvokePrefix) && req.method() == http::verb::post) return invoke(std::move(req), path);
+    if (path == kOpenPath && req.method() == http::verb::post) return send(open_outside(req));
     if (path.starts_with("/__test/")) return send(test_endpoint(req, path));
     if (req.method() != http::verb::get && req.method() != http::verb::head)
       return send(plain(req, http::status::method_not_allowed, "Method not allowed.\n"));
@@ -259,6 +262,21 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     if (armed.delay.count() == 0) return run();
     auto timer = std::make_shared<net::steady_timer>(server_.io(), armed.delay);
     timer->async_wait([timer, run](beast::error_code) mutable { run(); });
+  }
+
+  // A link the page opens in a new window: the desktop window refuses the
+  // window and hands http, https and mailto addresses to the desktop's
+  // handler; here they go to the host's opener, and anything else nowhere.
+  Response open_outside(const Request& req) {
+    auto body = json::parse(req.body().empty() ? "{}" : req.body());
+    if (!body || !body->is_object() || !(*body)["url"].is_string())
+      return plain(req, http::status::bad_request, "An address, please.\n");
+    std::string url = (*body)["url"];
+    if (!app::opens_with_desktop(url)) return plain(req, http::status::forbidden, "Not an address to open.\n");
+    if (!server_.opener()) return plain(req, http::status::service_unavailable, "Nothing here opens pages.\n");
+    if (auto opened = server_.opener()->open_url(url); !opened)
+      return plain(req, http::status::internal_server_error, opened.error() + "\n");
+    return json_answer(req, "null");
   }
 
   // The host keeps each report for the tests, escaped and capped as it logs it.

@@ -42,6 +42,11 @@ class Server {
   void start();
   const Identity& identity() const { return identity_; }
 
+  // What a page's links to the outside are handed to, as the desktop
+  // window hands them to its handler (not owned; none: they go nowhere).
+  void set_opener(commands::Opener* opener) { opener_ = opener; }
+  commands::Opener* opener() const { return opener_; }
+
   // Sends {event, payload} to every open page; callable from any thread.
   void broadcast(std::string event_json);
 
@@ -67,6 +72,7 @@ class Server {
   std::shared_ptr<std::atomic<std::size_t>> open_ = std::make_shared<std::atomic<std::size_t>>(0);
   commands::CommandHost& commands_;
   TestHooks& hooks_;
+  commands::Opener* opener_ = nullptr;
   Identity identity_;
   std::vector<std::weak_ptr<EventSocket>> sockets_;  // touched on the server's thread only
 };

@@ -1,6 +1,7 @@
 // The seeded workspace the benchmarks run against: one team of two thousand
-// tasks (tags, owners, due dates, sub-tasks, the five kinds of column) and a
-// small team beside it, the same on every run.
+// tasks (tags, owners, due and start dates over a year, sub-tasks, the five
+// kinds of column) and a small team beside it, the same on every run (the
+// dates counted from the day it runs).
 import { spawnSync } from "node:child_process";
 import { loadavg } from "node:os";
 import { join } from "node:path";
@@ -64,14 +65,20 @@ function kindOf(next: () => number): string {
   return "backlog";
 }
 
+// Due dates fall over a year centred on the day the bench runs, so that the
+// timeline has a year of days to draw and every month of the calendar work.
+const DATED_DAYS = 365;
+const DAY_MS = 86_400_000;
+const today = Math.floor(Date.now() / DAY_MS) * DAY_MS;
+
 function importText(next: () => number): string {
-  const day = (offset: number) => new Date(Date.UTC(2026, 2, 2) + offset * 86_400_000).toISOString().slice(0, 10);
+  const day = (offset: number) => new Date(today + offset * DAY_MS).toISOString().slice(0, 10);
   const rows = ["Title,Status,Priority,Labels,Due Date"];
   for (let i = 0; i < TASKS; i++) {
     const words = Array.from({ length: 3 + Math.floor(next() * 9) }, () => pick(next, WORDS));
     const title = `${words.join(" ")} #${i + 1}`.replace(/^./, (c) => c.toUpperCase());
     const tags = Array.from(new Set(Array.from({ length: Math.floor(next() * 5) }, () => pick(next, TAGS)[0])));
-    const due = next() < 0.6 ? day(Math.floor(next() * 60) - 20) : "";
+    const due = next() < 0.6 ? day(Math.floor(next() * DATED_DAYS) - Math.floor(DATED_DAYS / 2)) : "";
     rows.push([title, kindOf(next), pick(next, PRIORITIES), tags.join(";"), due].map((c) => `"${c}"`).join(","));
   }
   return rows.join("\n");
@@ -106,11 +113,18 @@ export async function seed(host: TestHost): Promise<Seeded> {
   await invoke(host, "apply_import", { args: { workspaceId, teamId, text: importText(next), statusMap } });
   const people = [boot.currentUserId, ...addPeople(host, workspaceId)];
   for (const userId of people.slice(1)) await invoke(host, "add_team_member", { teamId, userId });
-  const tasks = await invoke<{ id: string }[]>(host, "list_issues", { teamId });
-  // Three in four tasks have an owner; a few dozen have sub-tasks.
+  const tasks = await invoke<{ id: string; dueDate?: string | null }[]>(host, "list_issues", { teamId });
+  // Three in four tasks have an owner; a third of the dated ones start one
+  // to six weeks before they are due; a few dozen have sub-tasks.
+  const changes = tasks.map((task) => {
+    const args: Record<string, unknown> = {};
+    if (next() < 0.75) args.assigneeId = pick(next, people);
+    if (task.dueDate && next() < 1 / 3) args.startDate = new Date(Date.parse(task.dueDate) - (7 + Math.floor(next() * 36)) * DAY_MS).toISOString();
+    return { id: task.id, ...args };
+  });
   await inBatches(
-    tasks.filter(() => next() < 0.75),
-    (task) => invoke(host, "update_issue", { args: { id: task.id, assigneeId: pick(next, people) } }),
+    changes.filter((c) => Object.keys(c).length > 1),
+    (args) => invoke(host, "update_issue", { args }),
   );
   await inBatches(tasks.slice(0, 40), (task, i) =>
     invoke(host, "create_issue", { args: { workspaceId, teamId, title: `Step ${i + 1}`, parentId: task.id } }),

@@ -15,7 +15,9 @@ const TYPING_PAUSE_MS = 160;
 type Until =
   | { kind: "team"; title: string; cards: number }
   | { kind: "cards"; at: number }
-  | { kind: "in-column"; column: string; id: string }
+  // The card is drawn in the column, or the column counts it and the card is
+  // drawn nowhere else: a long column draws only the cards near the screen.
+  | { kind: "in-column"; column: string; id: string; count: number }
   | { kind: "filed"; title: string }
   | { kind: "painted" };
 
@@ -36,7 +38,11 @@ async function arm(page: Page, start: Start, until: Until): Promise<void> {
         if (until.kind === "painted") return true;
         if (until.kind === "team") return document.querySelector(".view-title-text")?.textContent === until.title && document.querySelectorAll(".board .card").length >= until.cards;
         if (until.kind === "cards") return document.querySelectorAll(".board .card").length >= until.at && !document.querySelector(".view-content .empty-state");
-        if (until.kind === "in-column") return document.querySelector(`.board-column[data-group-key="${until.column}"] .card[data-issue-id="${until.id}"]`) !== null;
+        if (until.kind === "in-column") {
+          const column = document.querySelector(`.board-column[data-group-key="${until.column}"]`);
+          if (column?.querySelector(`.card[data-issue-id="${until.id}"]`)) return true;
+          return column?.querySelector(".board-column-count")?.textContent === String(until.count) && !document.querySelector(`.board .card[data-issue-id="${until.id}"]`);
+        }
         // Filed: its card is drawn and the toast names it.
         const card = [...document.querySelectorAll<HTMLElement>(".board .card")].some((c) => c.querySelector(".card-title")?.textContent === until.title);
         return card && (document.querySelector(".toast.is-visible")?.textContent ?? "").startsWith("Added");
@@ -132,7 +138,8 @@ async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: stri
     const id = (await page.locator(`.board-column[data-group-key="${column("unstarted")}"] .card`).first().getAttribute("data-issue-id"))!;
     await page.locator(`.card[data-issue-id="${id}"]`).click();
     await page.waitForFunction(() => (document.querySelector<HTMLTextAreaElement>(".detail-panel:not(.is-closing) .detail-title")?.value.length ?? 0) > 0);
-    await arm(page, { event: "change", on: '[data-field="state"]' }, { kind: "in-column", column: column("started"), id });
+    const count = Number(await page.locator(`.board-column[data-group-key="${column("started")}"] .board-column-count`).textContent()) + 1;
+    await arm(page, { event: "change", on: '[data-field="state"]' }, { kind: "in-column", column: column("started"), id, count });
     await page.locator('.detail-panel:not(.is-closing) [data-field="state"] select').selectOption(column("started"));
     const moved = await took(page);
     await page.keyboard.press("Escape");

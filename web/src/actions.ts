@@ -49,9 +49,6 @@ export interface Hooks extends Actions {
   toggleShortcuts(): void;
 }
 
-// The detail panel's rule, shared with the card menu.
-export { canDelete as mayDelete } from "./actions/tasks";
-
 // Until the detail panel is wired, opening a task marks it as the selected one.
 export function defaultActions(): Actions {
   return {

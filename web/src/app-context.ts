@@ -2,7 +2,7 @@
 // speak, open a task, file one and open the panels. Redraws are not in it:
 // screens subscribe to the cache keys they draw (store.watch).
 import type { Toast } from "./components/toast";
-import type { GoalSummary, Presence, ProjectSummary } from "./types";
+import type { InitiativeSummary, Presence, ProjectSummary } from "./types";
 
 // Panels that later work adds; an absent one hides its entry.
 export interface LaterPanels {
@@ -15,7 +15,7 @@ export interface LaterPanels {
   openAccount?(onSynced: () => void): void;
   newSticky?(): void;
   openProjectPanel?(project: ProjectSummary): void;
-  openGoalProjects?(goal: GoalSummary, projects: ProjectSummary[], onSave: (projectIds: string[]) => Promise<void>): void;
+  openGoalProjects?(goal: InitiativeSummary, projects: ProjectSummary[], onSave: (projectIds: string[]) => Promise<void>): void;
 }
 
 export interface AppContext {

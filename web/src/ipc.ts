@@ -8,13 +8,13 @@ import type {
   AttachmentKind,
   Bootstrap,
   BranchLink,
-  ColumnChanges,
+  ColumnPatch,
   Comment,
   CreatedIssue,
   Cycle,
   CycleCompletion,
   CycleSummary,
-  GoalSummary,
+  InitiativeSummary,
   Issue,
   IssueDetail,
   IssueTime,
@@ -22,7 +22,7 @@ import type {
   Milestone,
   NewColumn,
   NoteAttachment,
-  Person,
+  User,
   Presence,
   ProjectSummary,
   SavedView,
@@ -35,43 +35,10 @@ import type {
   WorkflowState,
 } from "./types";
 import type { ChangeSession, Inbox } from "./types";
+import type { CommandErrorCode, CreateCycleArgs, CreateIssueArgs, IssueTemplate, MoveIssueArgs, UpdateIssueArgs } from "./wire";
 
-export interface NewIssueArgs {
-  workspaceId: string;
-  teamId: string;
-  title: string;
-  stateId?: string;
-}
-
-// One field of a task at a time; null clears the owner.
-export interface IssueChanges {
-  id: string;
-  title?: string;
-  description?: string;
-  stateId?: string;
-  priority?: string;
-  assigneeId?: string | null;
-  archived?: boolean;
-  // RFC 3339; null clears.
-  dueDate?: string | null;
-  startDate?: string | null;
-}
-
-export interface MoveArgs {
-  id: string;
-  stateId: string;
-  after: string | null;
-  before: string | null;
-}
-
-export interface TemplatePayload {
-  title: string;
-  description: string;
-  priority: string;
-  estimate: number | null;
-  labelIds: string[];
-  dueInDays: number | null;
-}
+// The argument records the commands read under `args`, by the data model's names.
+export type { CreateIssueArgs, MoveIssueArgs, UpdateIssueArgs } from "./wire";
 
 declare global {
   interface Window {
@@ -79,18 +46,9 @@ declare global {
   }
 }
 
-export type ErrorCode =
-  | "invalid"
-  | "not-found"
-  | "forbidden"
-  | "conflict"
-  | "database-error"
-  | "serialization-error"
-  | "offline"
-  | "signed-out"
-  | "internal";
-
-const USER_ERRORS: ReadonlySet<string> = new Set(["invalid", "forbidden", "conflict"]);
+// The codes are the command error's own words, so a misspelt one fails the type check.
+const USER_ERRORS: ReadonlySet<string> = new Set<CommandErrorCode>(["invalid", "forbidden", "conflict"]);
+const MISSING: CommandErrorCode = "not-found";
 
 export class WenloError extends Error {
   readonly code: string;
@@ -101,7 +59,7 @@ export class WenloError extends Error {
   }
   // The thing acted on is gone: worth a quiet refresh.
   get isMissing(): boolean {
-    return this.code === "not-found";
+    return this.code === MISSING;
   }
   // The domain refused what the user did: its message is shown unchanged.
   get isUserError(): boolean {
@@ -184,7 +142,7 @@ export const api = {
   listWorkflowStates: (teamId: string) => call<WorkflowState[]>("list_workflow_states", { teamId }),
   workspaceLabels: (workspaceId: string) =>
     call<{ labels?: Label[]; issueLabels?: Record<string, string[]> } | null>("workspace_labels", { workspaceId }),
-  workspacePeople: (workspaceId: string) => call<Person[]>("workspace_people", { workspaceId }),
+  workspacePeople: (workspaceId: string) => call<User[]>("workspace_people", { workspaceId }),
   runView: (workspaceId: string, teamId: string, spec: ViewSpec) =>
     call<ViewGroup[]>("run_view", { workspaceId, teamId, spec }),
   whoIsHere: () => call<Presence[]>("who_is_here"),
@@ -196,13 +154,13 @@ export const api = {
   recentSessions: (workspaceId: string) => call<ChangeSession[]>("recent_sessions", { workspaceId }),
   undoChanges: (ids: string[]) => call<number>("undo_changes", { ids }),
   // Tasks, templates and columns, as the board and the task actions use them.
-  createIssue: (args: NewIssueArgs) => call<CreatedIssue>("create_issue", { args }),
-  moveIssue: (args: MoveArgs) => call<Issue>("move_issue", { args }),
+  createIssue: (args: CreateIssueArgs) => call<CreatedIssue>("create_issue", { args }),
+  moveIssue: (args: MoveIssueArgs) => call<Issue>("move_issue", { args }),
   deleteIssue: (id: string) => call<null>("delete_issue", { id }),
   setIssueProject: (issueId: string, projectId: string | null) => call<Issue>("set_issue_project", { issueId, projectId }),
   setIssueCycle: (issueId: string, cycleId: string | null) => call<Issue>("set_issue_cycle", { issueId, cycleId }),
   listTemplates: (workspaceId: string) => call<Template[]>("list_templates", { workspaceId }),
-  createTemplate: (workspaceId: string, teamId: string | null, name: string, payload: TemplatePayload) =>
+  createTemplate: (workspaceId: string, teamId: string | null, name: string, payload: IssueTemplate) =>
     call<Template>("create_template", { workspaceId, teamId, name, payload }),
   deleteTemplate: (id: string) => call<null>("delete_template", { id }),
   createIssueFromTemplate: (templateId: string, teamId: string) => call<Issue>("create_issue_from_template", { templateId, teamId }),
@@ -210,13 +168,13 @@ export const api = {
   taskFromNote: (workspaceId: string, teamId: string, path: string) => call<Issue>("task_from_note", { workspaceId, teamId, path }),
   newSticky: () => call<unknown>("new_sticky"),
   createWorkflowState: (args: NewColumn) => call<WorkflowState>("create_workflow_state", { args }),
-  updateWorkflowState: (args: ColumnChanges) => call<WorkflowState>("update_workflow_state", { args }),
+  updateWorkflowState: (args: ColumnPatch) => call<WorkflowState>("update_workflow_state", { args }),
   deleteWorkflowState: (id: string, moveTo: string | null) => call<null>("delete_workflow_state", { id, moveTo }),
   setVocabulary: (vocabulary: string) => call<Term[]>("set_vocabulary", { vocabulary }),
   // Planning: cycles, saved views, projects, goals and teams.
   activeCycle: (teamId: string) => call<CycleSummary | null>("active_cycle", { teamId }),
   listCycles: (teamId: string) => call<Cycle[]>("list_cycles", { teamId }),
-  createCycle: (args: { teamId: string; name: string | null; startsAt: string; endsAt: string }) =>
+  createCycle: (args: CreateCycleArgs) =>
     call<Cycle>("create_cycle", { args }),
   completeCycle: (id: string) => call<CycleCompletion>("complete_cycle", { id }),
   listViews: (workspaceId: string) => call<SavedView[]>("list_views", { workspaceId }),
@@ -228,16 +186,16 @@ export const api = {
   archivedProjects: (workspaceId: string) => call<ProjectSummary[]>("archived_projects", { workspaceId }),
   createProject: (workspaceId: string, name: string) => call<ProjectSummary>("create_project", { workspaceId, name }),
   renameProject: (id: string, name: string) => call<ProjectSummary>("rename_project", { id, name }),
-  listInitiatives: (workspaceId: string) => call<GoalSummary[]>("list_initiatives", { workspaceId }),
-  createInitiative: (workspaceId: string, name: string) => call<GoalSummary>("create_initiative", { workspaceId, name }),
-  renameInitiative: (id: string, name: string) => call<GoalSummary>("rename_initiative", { id, name }),
+  listInitiatives: (workspaceId: string) => call<InitiativeSummary[]>("list_initiatives", { workspaceId }),
+  createInitiative: (workspaceId: string, name: string) => call<InitiativeSummary>("create_initiative", { workspaceId, name }),
+  renameInitiative: (id: string, name: string) => call<InitiativeSummary>("rename_initiative", { id, name }),
   setInitiativeProjects: (id: string, projectIds: string[]) => call<unknown>("set_initiative_projects", { id, projectIds }),
   deleteInitiative: (id: string) => call<null>("delete_initiative", { id }),
   addTeam: (workspaceId: string, name: string, key: string) => call<Team>("add_team", { workspaceId, name, key }),
   renameTeam: (id: string, name: string) => call<Team>("rename_team", { id, name }),
   deleteTeam: (id: string) => call<null>("delete_team", { id }),
   search: (workspaceId: string, query: string, limit: number) => call<SearchHit[]>("search", { workspaceId, query, limit }),
-  updateIssue: (args: IssueChanges) => call<Issue>("update_issue", { args }),
+  updateIssue: (args: UpdateIssueArgs) => call<Issue>("update_issue", { args }),
   // The task panel.
   issueDetail: (id: string) => call<IssueDetail>("issue_detail", { id }),
   setFollowing: (issueId: string, following: boolean) => call<boolean>("set_following", { issueId, following }),

@@ -87,14 +87,19 @@ function blocksOf(lines: string[], depth: number): Block[] {
 // The next index of `needle` at or after `from`. Each needle remembers its
 // last answer: an opener that never closes must not make every later opener
 // search the rest of the line again.
+// Made for every emphasis's content, so the memo comes only when asked.
 class Finder {
-  private memo = new Map<string, { from: number; at: number }>();
+  private memo: Map<string, { from: number; at: number }> | null = null;
   constructor(private readonly text: string) {}
   next(needle: string, from: number): number {
+    this.memo ??= new Map();
     const known = this.memo.get(needle);
     if (known && known.from <= from && (known.at === -1 || known.at >= from)) return known.at;
     const at = this.text.indexOf(needle, from);
-    this.memo.set(needle, { from, at });
+    if (known) {
+      known.from = from;
+      known.at = at;
+    } else this.memo.set(needle, { from, at });
     return at;
   }
 }

@@ -7,7 +7,7 @@ import { toast } from "./components/toast";
 import { api, reportError, toWenloError } from "./ipc";
 import { cycleWindow, deriveTeamKey, refreshPlanning } from "./planning";
 import { defaultSpec, get, patch, term } from "./store";
-import type { GoalSummary, ProjectSummary, SavedView, Team } from "./types";
+import type { InitiativeSummary, ProjectSummary, SavedView, Team } from "./types";
 import { applyView, openGoal, openProject, refreshView, setSpec } from "./views/navigation";
 
 // A refusal of the domain is told in its own words; anything else in the screen's.
@@ -159,7 +159,7 @@ export async function newGoal(): Promise<void> {
   }
 }
 
-export const renameGoal = (goal: GoalSummary): Promise<void> =>
+export const renameGoal = (goal: InitiativeSummary): Promise<void> =>
   rename(
     `Rename ${goal.name}`,
     goal.name,
@@ -171,7 +171,7 @@ export const renameGoal = (goal: GoalSummary): Promise<void> =>
   );
 
 // The list on screen is the list saved.
-export async function linkGoalProjects(goal: GoalSummary, projectIds: string[]): Promise<void> {
+export async function linkGoalProjects(goal: InitiativeSummary, projectIds: string[]): Promise<void> {
   try {
     await api.setInitiativeProjects(goal.id, projectIds);
     await refreshPlanning();
@@ -182,7 +182,7 @@ export async function linkGoalProjects(goal: GoalSummary, projectIds: string[]):
   if (get().activeGoalId === goal.id) openGoal(get().goals.find((g) => g.id === goal.id) ?? { ...goal, projectIds });
 }
 
-export function chooseGoalProjects(goal: GoalSummary, ctx: AppContext): void {
+export function chooseGoalProjects(goal: InitiativeSummary, ctx: AppContext): void {
   const projects = get().projects;
   if (projects.length === 0) {
     toast(`Make a ${term("project", { lower: true })} first — a goal rolls those up.`);
@@ -191,7 +191,7 @@ export function chooseGoalProjects(goal: GoalSummary, ctx: AppContext): void {
   ctx.panels.openGoalProjects?.(goal, projects, (ids) => linkGoalProjects(goal, ids));
 }
 
-export async function deleteGoal(goal: GoalSummary): Promise<void> {
+export async function deleteGoal(goal: InitiativeSummary): Promise<void> {
   const sure = await askConfirm(`Delete “${goal.name}”?`, {
     body: "The projects under it stay exactly where they are.",
     confirm: "Delete it",
@@ -280,10 +280,10 @@ export async function deleteTeam(team: Team): Promise<void> {
     toast("Cannot delete the only team in a workspace.");
     return;
   }
-  const tasks = get().issues.filter((i) => i.teamId === team.id && !i.archivedAt).length;
+  const issues = get().issues.filter((i) => i.teamId === team.id && !i.archivedAt).length;
   const answer = await askForm(
     `Delete team “${team.name}”?`,
-    [{ name: "confirm", label: `Type "${team.name}" to confirm`, placeholder: team.name, hint: deleteTeamHint(team.name, tasks) }],
+    [{ name: "confirm", label: `Type "${team.name}" to confirm`, placeholder: team.name, hint: deleteTeamHint(team.name, issues) }],
     { confirm: `Permanently Delete ${team.name}`, danger: true },
   );
   if (!answer) return;

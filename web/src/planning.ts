@@ -3,7 +3,7 @@
 import type { Dispose } from "./disposables";
 import { api, reportError } from "./ipc";
 import { get, patch, term, watch, type Cache } from "./store";
-import type { CycleSummary, GoalSummary, Issue, Rollup } from "./types";
+import type { CycleSummary, InitiativeSummary, Issue, TaskCounts } from "./types";
 
 // Six reads together; the cache takes them in one patch, or keeps what it had.
 export async function refreshPlanning(): Promise<void> {
@@ -68,7 +68,7 @@ export function cycleDays(daysLeft: number): string {
 
 export const cycleName = (cycle: Pick<CycleSummary, "name" | "number">): string => cycle.name || `${term("cycle")} ${cycle.number}`;
 
-export const percent = ({ done, total }: Rollup): number => (total > 0 ? Math.round((done / total) * 100) : 0);
+export const percent = ({ done, total }: Pick<TaskCounts, "done" | "total">): number => (total > 0 ? Math.round((done / total) * 100) : 0);
 
 // From today's local midnight to the same local time n weeks of calendar
 // days later, so that a clock change inside the window moves neither end.
@@ -84,9 +84,9 @@ export function cyclePreview(now: Date, weeks: number, locale?: string): string 
   return `${length}, ending ${endsAt.toLocaleDateString(locale, { month: "short", day: "numeric" })}`;
 }
 
-export const projectFigure = (rollup: Rollup): string => (rollup.total > 0 ? `${percent(rollup)}%` : "—");
+export const projectFigure = (rollup: TaskCounts): string => (rollup.total > 0 ? `${percent(rollup)}%` : "—");
 
-export function goalProgress(goal: GoalSummary): { figure: string; detail: string } {
+export function goalProgress(goal: InitiativeSummary): { figure: string; detail: string } {
   const linked = goal.projectIds.length;
   if (linked === 0) return { figure: "—", detail: "No projects linked to this yet" };
   if (goal.rollup.total === 0) return { figure: "—", detail: `${linked} linked, but no work in them yet` };

@@ -8,12 +8,12 @@ import type {
   Bootstrap,
   Cycle,
   CycleSummary,
-  GoalSummary,
+  InitiativeSummary,
   ProjectSummary,
   SavedView,
   Issue,
   Label,
-  Person,
+  User,
   Role,
   Team,
   Term,
@@ -29,7 +29,7 @@ export interface Cache {
   currentUserId?: string;
   currentUserRole?: Role;
   platform?: string;
-  people: Map<string, Person>;
+  people: Map<string, User>;
   teams: Team[];
   activeTeam: string | null;
   states: WorkflowState[];
@@ -50,7 +50,7 @@ export interface Cache {
   activeProjectId?: string;
   activeGoalId?: string;
   activeCycleId?: string;
-  goals: GoalSummary[];
+  goals: InitiativeSummary[];
   projects: ProjectSummary[];
   putAwayProjects: ProjectSummary[];
   relations: unknown[];
@@ -188,7 +188,7 @@ export function hydrate(boot: Bootstrap): void {
     spec: defaultSpec(),
     workspace: boot.workspace,
     currentUserId: boot.currentUserId,
-    currentUserRole: boot.currentUserRole ?? "owner",
+    currentUserRole: (boot.currentUserRole as Role | null) ?? "owner",
     platform: boot.platform,
     teams: boot.teams,
     activeTeam: boot.activeTeam,
@@ -218,7 +218,7 @@ export interface Permissions {
   canManageProjects: boolean;
   canManageGoals: boolean;
   canManageWorkflow: boolean;
-  canDeleteTasks: boolean;
+  canDeleteIssues: boolean;
   canDeleteWorkspace: boolean;
 }
 
@@ -236,12 +236,12 @@ export function userPermissions(): Permissions {
     canManageProjects: admin,
     canManageGoals: admin,
     canManageWorkflow: admin,
-    canDeleteTasks: admin,
+    canDeleteIssues: admin,
     canDeleteWorkspace: role === "owner",
   };
 }
 
-export function setPeople(people: Person[] | null | undefined): void {
+export function setPeople(people: User[] | null | undefined): void {
   patch({ people: byId(people) });
 }
 
@@ -316,7 +316,7 @@ export function labelsOf(issueId: string): Label[] {
 
 // Two copies of a task that say the same: the cache keeps the one it has, so
 // that whatever was drawn from it is known to be current.
-function sameTask(a: Issue, b: Issue): boolean {
+function sameIssue(a: Issue, b: Issue): boolean {
   const keys = Object.keys(a);
   if (keys.length !== Object.keys(b).length) return false;
   const x = a as unknown as Record<string, unknown>;
@@ -339,7 +339,7 @@ export function landView(groups: ViewGroup[]): void {
         list.push(issue);
         return issue;
       }
-      if (sameTask(list[at]!, issue)) {
+      if (sameIssue(list[at]!, issue)) {
         kept++;
         return list[at]!;
       }

@@ -91,7 +91,7 @@ export function statusText(status: { filing: boolean; filed: number; project: st
   return `${status.filed} tasks in ${status.project}`;
 }
 
-export function dropDeletedTasks<T extends { issueId: string | null }>(boxes: readonly T[], existing: readonly string[]): T[] {
+export function dropDeletedIssues<T extends { issueId: string | null }>(boxes: readonly T[], existing: readonly string[]): T[] {
   const alive = new Set(existing);
   return boxes.filter((box) => box.issueId === null || alive.has(box.issueId));
 }

@@ -4,35 +4,9 @@ import type { Box } from "./box";
 import { boxesJson, contentFrom, emptyBox } from "./stored";
 import type { Rect } from "./placement";
 
-export interface Sticky {
-  id: string;
-  workspaceId: string;
-  ownerId: string;
-  kind: string;
-  title: string;
-  titleEdited: boolean;
-  content: string;
-  boxes: string;
-  theme: string;
-  issueId: string | null;
-  geometry: Rect | null;
-  pinned: boolean;
-  dismissed: boolean;
-  createdAt: string;
-  updatedAt: string;
-}
+import type { Sticky } from "../src/wire";
 
-export interface StickyTheme {
-  key: string;
-  label: string;
-  swatch: string;
-  shell: string;
-  toolbar: string;
-  surface: string;
-  text: string;
-  muted: string;
-  accent: string;
-}
+export type { Sticky, StickyTheme } from "../src/wire";
 
 export interface Sent {
   title: string;

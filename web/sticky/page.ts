@@ -1,9 +1,10 @@
 // The sticky note page: a stack of boxes, each filed as a task a moment
 // after the typing stops, and the note itself saved a moment after each
 // change. Once closing begins the page hears nothing but its own close.
-import { announceStoreChange, call, listen, reportError, toWenloError } from "../src/ipc";
+import { announceStoreChange, listen, reportError, toWenloError } from "../src/ipc";
 import type { ShellWindow } from "../src/shell/bridge-core";
-import { boxToFocus, dropDeletedTasks, isFileable, orderStates, readBox, shouldAddBox, statusText } from "./box";
+import { stickyApi, type NoteBootstrap } from "./calls";
+import { boxToFocus, dropDeletedIssues, isFileable, orderStates, readBox, shouldAddBox, statusText } from "./box";
 import { ownWindow, readFrame, reclampedFrame, setFrame } from "./frame";
 import { isEmptyNote, newPageBox, noteCopy, pageBox, type NoteCopy, type PageBox, type Sent, type Sticky, type StickyTheme } from "./note";
 import { pictureFiles, readPicture, type Picture } from "./pictures";
@@ -36,12 +37,6 @@ export interface Destination {
 }
 
 type Timer = ReturnType<typeof setTimeout>;
-
-interface StickyBootstrap {
-  sticky: Sticky;
-  themes: StickyTheme[];
-  theme: string;
-}
 
 export class StickyPage {
   note: Sticky | null = null;
@@ -80,7 +75,7 @@ export class StickyPage {
     const id = new URLSearchParams(location.search).get("id");
     if (!id) return this.view.drawMessage("No note to show.");
     try {
-      const boot = await call<StickyBootstrap>("sticky_bootstrap", { id });
+      const boot = await stickyApi.stickyBootstrap(id);
       this.note = boot.sticky;
       this.base = boot.sticky.updatedAt;
       this.themes = boot.themes ?? [];
@@ -90,7 +85,7 @@ export class StickyPage {
       this.markSent();
       await this.loadPictures();
       await this.loadDestination();
-      if (await this.pruneDeletedTasks()) this.scheduleSave();
+      if (await this.pruneDeletedIssues()) this.scheduleSave();
       this.view.applyTheme();
       this.view.draw();
       document.body.classList.add("ready");
@@ -117,10 +112,10 @@ export class StickyPage {
 
   private async loadPictures(): Promise<void> {
     try {
-      const rows = await call<Omit<Picture, "src">[]>("note_images", { stickyId: this.note!.id });
+      const rows = await stickyApi.noteImages(this.note!.id);
       for (const row of rows) {
         try {
-          this.pictures.push({ ...row, src: await call<string>("note_image_data_url", { id: row.id }) });
+          this.pictures.push({ ...row, src: await stickyApi.noteImageDataUrl(row.id) });
         } catch {
           // an unreadable picture is left out; the rest stay
         }
@@ -131,9 +126,9 @@ export class StickyPage {
   }
 
   private async loadDestination(): Promise<void> {
-    let boot: { workspace: { id: string }; teams: { id: string }[]; activeTeam: string | null; states: Column[] };
+    let boot: NoteBootstrap;
     try {
-      boot = await call("bootstrap");
+      boot = await stickyApi.bootstrap();
     } catch (error) {
       reportError("sticky.bootstrap", error);
       return;
@@ -143,12 +138,12 @@ export class StickyPage {
     this.dest.teamId = team?.id ?? null;
     this.dest.states = team ? orderStates(boot.states ?? []) : [];
     try {
-      this.dest.projects = await call<{ id: string; name: string }[]>("list_projects", { workspaceId: boot.workspace.id });
+      this.dest.projects = await stickyApi.listProjects(boot.workspace.id);
     } catch (error) {
       reportError("sticky.projects", error);
       this.dest.projects = [];
     }
-    const remembered = await call<string | null>("get_setting", { key: "stickies.project" }).catch(() => null);
+    const remembered = await stickyApi.getSetting("stickies.project").catch(() => null);
     this.dest.projectId = this.dest.projects.some((p) => p.id === remembered) ? remembered : (this.dest.projects[0]?.id ?? null);
     for (const box of this.boxes) box.stateId ??= this.defaultState;
     this.markSent();
@@ -208,7 +203,9 @@ export class StickyPage {
 
   async fileBox(box: PageBox): Promise<void> {
     if (box.removed || box.filing || !this.boxes.includes(box) || !isFileable(box.text)) return;
-    if (!this.dest.projectId) return this.showNowhereToFile();
+    // A task needs a project here, and a workspace and team to be filed in.
+    const { projectId, workspaceId, teamId } = this.dest;
+    if (!projectId || !workspaceId || !teamId) return this.showNowhereToFile();
     const next = this.nextOf(box);
     const changes: Partial<Sent> = {};
     if (box.issueId) {
@@ -217,27 +214,24 @@ export class StickyPage {
     }
     box.filing = true;
     this.view.setStatus(this.statusLine());
-    const projectId = this.dest.projectId;
     try {
       if (box.issueId) {
-        await call("update_issue", { args: { id: box.issueId, ...changes } });
+        await stickyApi.updateIssue({ id: box.issueId, ...changes });
         box.sent = next;
       } else {
-        const created = await call<{ issue: { id: string } }>("create_issue", {
-          args: {
-            workspaceId: this.dest.workspaceId,
-            teamId: this.dest.teamId,
-            title: next.title,
-            description: next.description,
-            stateId: next.stateId ?? undefined,
-            priority: next.priority,
-          },
+        const created = await stickyApi.createIssue({
+          workspaceId,
+          teamId,
+          title: next.title,
+          description: next.description,
+          stateId: next.stateId ?? undefined,
+          priority: next.priority,
         });
         // Removed while its task was being made: the task goes too.
-        if (box.removed) return void (await this.deleteTask(created.issue.id));
+        if (box.removed) return void (await this.deleteIssue(created.issue.id));
         box.issueId = created.issue.id;
         box.sent = next;
-        await call("set_issue_project", { issueId: box.issueId, projectId });
+        await stickyApi.setIssueProject(box.issueId, projectId);
       }
     } catch (error) {
       reportError("sticky.file", error);
@@ -262,9 +256,9 @@ export class StickyPage {
     announceStoreChange().catch((error) => reportError("sticky.announce", error));
   }
 
-  private async deleteTask(id: string): Promise<void> {
+  private async deleteIssue(id: string): Promise<void> {
     try {
-      await call("delete_issue", { id });
+      await stickyApi.deleteIssue(id);
       this.announce();
     } catch (error) {
       reportError("sticky.delete", error);
@@ -297,14 +291,14 @@ export class StickyPage {
     this.view.draw();
     this.view.focusBox(boxToFocus(this.boxes));
     // A box whose task is still being made loses it when the answer comes.
-    if (box.issueId) await this.deleteTask(box.issueId);
+    if (box.issueId) await this.deleteIssue(box.issueId);
   }
 
   // ---- projects ----
 
   chooseProject(id: string): void {
     this.dest.projectId = id;
-    call("set_setting", { key: "stickies.project", value: id }).catch(() => undefined);
+    stickyApi.setSetting("stickies.project", id).catch(() => undefined);
     this.view.setStatus(this.statusLine());
   }
 
@@ -316,14 +310,11 @@ export class StickyPage {
 
   async makeProject(): Promise<boolean> {
     try {
-      const answer = await call<{ project?: { id: string; name: string } } & { id: string; name: string }>("create_project", {
-        workspaceId: this.dest.workspaceId,
-        name: "Inbox",
-      });
+      const answer = await stickyApi.createProject(this.dest.workspaceId, "Inbox");
       const project = answer.project ?? answer;
       this.dest.projects = [{ id: project.id, name: project.name }];
       this.dest.projectId = project.id;
-      await call("set_setting", { key: "stickies.project", value: project.id }).catch(() => undefined);
+      await stickyApi.setSetting("stickies.project", project.id).catch(() => undefined);
     } catch (error) {
       reportError("sticky.makeProject", error);
       return false;
@@ -338,12 +329,12 @@ export class StickyPage {
 
   // ---- tasks deleted elsewhere ----
 
-  async pruneDeletedTasks(): Promise<boolean> {
+  async pruneDeletedIssues(): Promise<boolean> {
     const asked = [...new Set(this.boxes.flatMap((b) => (b.issueId ? [b.issueId] : [])))];
     if (asked.length === 0) return false;
     let existing: string[];
     try {
-      existing = await call<string[]>("existing_issue_ids", { ids: asked });
+      existing = await stickyApi.existingIssueIds(asked);
     } catch (error) {
       reportError("sticky.reconcile", error);
       return false;
@@ -351,16 +342,16 @@ export class StickyPage {
     if (this.closing) return false;
     // Boxes filed while the question was out are not among the answer's ids.
     const unasked = this.boxes.flatMap((b) => (b.issueId && !asked.includes(b.issueId) ? [b.issueId] : []));
-    const kept = dropDeletedTasks(this.boxes, [...existing, ...unasked]);
+    const kept = dropDeletedIssues(this.boxes, [...existing, ...unasked]);
     if (kept.length === this.boxes.length) return false;
     for (const box of this.boxes) if (!kept.includes(box)) this.cancelFiling(box);
     this.boxes = kept.length > 0 ? kept : [newPageBox(this.defaultState)];
     return true;
   }
 
-  private async reconcileTasks(): Promise<void> {
+  private async reconcileIssues(): Promise<void> {
     if (this.closing || (this.windowFocused && this.view.typing())) return;
-    if (!(await this.pruneDeletedTasks()) || this.closing) return;
+    if (!(await this.pruneDeletedIssues()) || this.closing) return;
     this.view.draw();
     this.scheduleSave();
   }
@@ -376,7 +367,7 @@ export class StickyPage {
   private async write(copy: NoteCopy): Promise<void> {
     for (let attempt = 1; ; attempt++) {
       try {
-        this.base = await call<string>("save_sticky", { sticky: { ...this.note!, ...copy, updatedAt: this.base } });
+        this.base = await stickyApi.saveSticky({ ...this.note!, ...copy, updatedAt: this.base });
         return;
       } catch (error) {
         if (toWenloError(error).code !== "conflict" || attempt >= SAVE_ATTEMPTS) throw error;
@@ -386,7 +377,7 @@ export class StickyPage {
   }
 
   private async mergeStored(copy: NoteCopy): Promise<NoteCopy> {
-    const fresh = await call<StickyBootstrap>("sticky_bootstrap", { id: this.note!.id });
+    const fresh = await stickyApi.stickyBootstrap(this.note!.id);
     this.base = fresh.sticky.updatedAt;
     const stored = boxesFromJson(fresh.sticky.boxes, fresh.sticky.content).map(pageBox);
     for (const box of stored) if (box.issueId) box.sent = this.nextOf(box);
@@ -443,8 +434,8 @@ export class StickyPage {
           win.onFocusChanged((focused) => {
             if (this.closing) return;
             this.windowFocused = focused;
-            if (focused) return void this.reconcileTasks();
-            this.after(FOCUS_LOST_DELAY, () => void call("sticky_focus_lost").catch(() => undefined));
+            if (focused) return void this.reconcileIssues();
+            this.after(FOCUS_LOST_DELAY, () => void stickyApi.stickyFocusLost().catch(() => undefined));
           }),
         );
       if (win.onCloseRequested)
@@ -458,7 +449,7 @@ export class StickyPage {
     const events: [string, () => void][] = [
       ["sticky-dismiss", () => void (this.note?.pinned ? undefined : this.close(false))],
       ["sticky-attention", () => this.view.nudgeShell()],
-      ["store-changed", () => void this.reconcileTasks()],
+      ["store-changed", () => void this.reconcileIssues()],
     ];
     for (const [event, handler] of events) {
       listen(event, () => {
@@ -481,7 +472,7 @@ export class StickyPage {
     this.fileTimers.clear();
     const note = this.note;
     setTimeout(() => {
-      if (this.win) void call("close_sticky_window", { label: this.win.label }).catch(() => undefined);
+      if (this.win) void stickyApi.closeStickyWindow(this.win.label).catch(() => undefined);
       else window.close();
     }, CLOSE_DELAY);
     await this.captureGeometry();
@@ -491,7 +482,7 @@ export class StickyPage {
       if (isEmptyNote(this.boxes)) {
         this.queue.cancel(note.id);
         await this.queue.flush(note.id);
-        await call("delete_sticky", { id: note.id });
+        await stickyApi.deleteSticky(note.id);
       } else {
         this.queue.schedule(noteCopy(note, this.boxes));
         await this.queue.flushAll();
@@ -530,7 +521,7 @@ export class StickyPage {
   private async attachPicture(file: File): Promise<void> {
     try {
       const { name, mime, data } = await readPicture(file);
-      const added = await call<Omit<Picture, "src">>("attach_note_image", { stickyId: this.note!.id, name, mime, data });
+      const added = await stickyApi.attachNoteImage(this.note!.id, name, mime, data);
       this.pictures.push({ ...added, src: `data:${added.mime};base64,${data}` });
       this.view.draw();
     } catch (error) {
@@ -545,7 +536,7 @@ export class StickyPage {
     this.pictures = before.filter((p) => p.id !== id);
     this.view.draw();
     try {
-      await call("remove_note_image", { id });
+      await stickyApi.removeNoteImage(id);
     } catch (error) {
       this.pictures = before;
       this.view.draw();

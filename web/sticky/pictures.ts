@@ -1,14 +1,9 @@
 // Pictures pasted or dropped on a note. A file over the command's limit is
 // refused before it is read, with the command's own sentence.
+import type { NoteImage } from "../src/wire";
 
-export interface Picture {
-  id: string;
-  stickyId: string;
-  name: string;
-  mime: string;
-  bytes: number;
-  position: number;
-  createdAt: string;
+// A stored picture with what draws it.
+export interface Picture extends NoteImage {
   src: string;
 }
 

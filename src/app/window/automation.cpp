@@ -3,6 +3,11 @@
 #include "window/automation.hpp"
 
 #include <string_view>
+#include <vector>
+
+#include "commands/args.hpp"
+#include "commands/command_table.hpp"
+#include "commands/sticky_windows.hpp"
 
 namespace wenlo::app {
 
@@ -19,7 +24,26 @@ void name_the_program(WebKitAutomationSession* session) {
   webkit_application_info_unref(info);
 }
 
+commands::Plan reopen_sticky(commands::Args& args) {
+  auto id = args.required<std::string>("id");
+  return commands::WindowStep{[id](commands::StickyWindows& windows) {
+    Sticky sticky;
+    sticky.id = id;
+    auto opened = windows.open_sticky_window(sticky);
+    return opened ? commands::Answer::value("null") : commands::Answer::shell_text(opened.error());
+  }};
+}
+
 }  // namespace
+
+std::span<const commands::Command> served_commands() {
+  static const std::vector<commands::Command> served = [] {
+    std::vector<commands::Command> all(commands::all_commands().begin(), commands::all_commands().end());
+    all.push_back({"reopen_sticky", commands::CommandKind::Sync, reopen_sticky});
+    return all;
+  }();
+  return served;
+}
 
 void Shell::allow_automation() {
   automated_ = true;
@@ -52,6 +76,8 @@ bool hand_over_to_automation(Shell& shell, int argc, char** argv) {
 #else
 
 bool hand_over_to_automation(Shell&, int, char**) { return false; }
+
+std::span<const commands::Command> served_commands() { return commands::all_commands(); }
 
 #endif
 

@@ -18,7 +18,6 @@
 #include "app/shell/opener_gio.hpp"
 #include "app/single_instance.hpp"
 #include "app/store_watch.hpp"
-#include "commands/command_table.hpp"
 #include "commands/host.hpp"
 #include "commands/sync_scheduler.hpp"
 #include "core/integrations/assistants.hpp"
@@ -83,7 +82,7 @@ int run(int argc, char** argv) {
 
   auto store = open_database();
   if (!store) return show_failure(store.error().display());
-  auto registry = commands::CommandRegistry::of(commands::all_commands());
+  auto registry = commands::CommandRegistry::of(served_commands());
   if (!registry) return show_failure(registry.error().display());
   // The dialogs and the opener outlive the host whose calls use them.
   GtkFileDialogs dialogs;

@@ -1,5 +1,6 @@
 // Describing a record once, by a table of its fields (field.hpp), gives all
-// four JSON conversions. Include this only in the .cpp that defines a record:
+// four JSON conversions and its TypeScript form (shape.hpp). Include this
+// only in the .cpp that defines a record:
 //
 //   template <> struct wenlo::json::RecordDef<Team> { ... };  // or its fields header
 //   WENLO_JSON_DEFINE_RECORD(Team)
@@ -19,6 +20,7 @@
 #include "core/json/codec.hpp"
 #include "core/json/error_text.hpp"
 #include "core/json/field.hpp"
+#include "core/json/shape.hpp"
 #include "core/json/text_reader.hpp"
 #include "core/json/text_writer.hpp"
 #include "core/json/value_reader.hpp"
@@ -271,6 +273,71 @@ struct TaggedCodec {
   }
 };
 
+// ---------------------------------------------------------------- TypeScript forms
+
+namespace detail {
+
+// One member as "key: type" (or "key?: type" where the form may leave it
+// out); a flattened member is a part the record joins instead.
+template <class F>
+void declare_member(Shapes& s, const F& f, std::vector<std::string>& members, std::vector<std::string>& parts) {
+  using M = typename F::Member;
+  if (f.rule == Rule::Flatten) {
+    if constexpr (Described<M>) parts.push_back(s.described(typeid(M)));
+    return;
+  }
+  const bool written = s.form() == Form::Written;
+  const bool may_miss = written ? f.rule == Rule::OmitIfAbsent || is_patch_v<M> : f.rule != Rule::Required;
+  std::string type;
+  // Written, an absent value is left out rather than null.
+  if constexpr (is_optional_v<M>) {
+    type = written && f.rule == Rule::OmitIfAbsent ? TsType<typename M::value_type>::of(s) : TsType<M>::of(s);
+  } else {
+    type = TsType<M>::of(s);
+  }
+  members.push_back(ts_key(f.key) + (may_miss ? "?: " : ": ") + type);
+}
+
+template <class Tuple>
+void declare_members(Shapes& s, const Tuple& fields, std::vector<std::string>& members,
+                     std::vector<std::string>& parts) {
+  std::apply([&](const auto&... f) { (declare_member(s, f, members, parts), ...); }, fields);
+}
+
+}  // namespace detail
+
+template <class T>
+struct RecordShape {
+  static constexpr std::string_view name = RecordDef<T>::name;
+  static std::string declare(Shapes& s) {
+    std::vector<std::string> members, parts;
+    detail::declare_members(s, RecordDef<T>::fields, members, parts);
+    return declare_record(name, members, parts);
+  }
+};
+
+template <class T>
+struct TaggedShape {
+  static constexpr std::string_view name = TaggedDef<T>::name;
+  static std::string declare(Shapes& s) {
+    std::vector<std::string> variants;
+    std::apply([&](const auto&... v) { (variants.push_back(one(s, v)), ...); }, TaggedDef<T>::variants);
+    return declare_union(name, variants);
+  }
+
+ private:
+  template <class V>
+  static std::string one(Shapes& s, const V& v) {
+    std::vector<std::string> members{ts_key(TaggedDef<T>::tag) + ": " + ts_string(v.word)}, parts;
+    detail::declare_members(s, v.fields, members, parts);
+    return inline_record(members, parts);
+  }
+};
+
+// Added once per described type, before main, where its table is seen.
+template <class S, class T>
+inline const bool shape_added = add_shape(typeid(T), ShapeEntry{S::name, &S::declare});
+
 }  // namespace wenlo::json
 
 #define WENLO_JSON_DEFINE_WITH(T, Codec)                                                                        \
@@ -286,6 +353,10 @@ struct TaggedCodec {
   bool wenlo::json::Traits<T>::read(wenlo::json::ValueReader& r, T& out) { return Codec<T>::read(r, out); }
 
 // Defines the conversions of a record described by RecordDef<T>.
-#define WENLO_JSON_DEFINE_RECORD(T) WENLO_JSON_DEFINE_WITH(T, wenlo::json::RecordCodec)
+#define WENLO_JSON_DEFINE_RECORD(T)                   \
+  WENLO_JSON_DEFINE_WITH(T, wenlo::json::RecordCodec) \
+  template const bool wenlo::json::shape_added<wenlo::json::RecordShape<T>, T>;
 // Defines the conversions of a tagged sum described by TaggedDef<T>.
-#define WENLO_JSON_DEFINE_TAGGED(T) WENLO_JSON_DEFINE_WITH(T, wenlo::json::TaggedCodec)
+#define WENLO_JSON_DEFINE_TAGGED(T)                   \
+  WENLO_JSON_DEFINE_WITH(T, wenlo::json::TaggedCodec) \
+  template const bool wenlo::json::shape_added<wenlo::json::TaggedShape<T>, T>;

@@ -40,3 +40,15 @@ struct wenlo::json::Codec<wenlo::Secret> {
     return true;
   }
 };
+
+namespace wenlo::json {
+class Shapes;
+template <class T>
+struct TsType;
+}  // namespace wenlo::json
+
+// Sent as a plain JSON string.
+template <>
+struct wenlo::json::TsType<wenlo::Secret> {
+  static std::string of(Shapes&) { return "string"; }
+};

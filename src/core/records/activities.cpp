@@ -99,15 +99,13 @@ Result<std::int64_t> count_unread_notifications(const Store& store, std::string_
 
 Result<std::vector<Notification>> load_notifications(const Store& store, std::string_view user_id,
                                                      std::string_view workspace_id, bool unread_only) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT n.id, n.issue_id, t.key, i.number, i.title, n.actor_id, u.display_name, n.payload, "
-                     "n.created_at, n.read_at FROM notifications n JOIN issues i ON i.id = n.issue_id "
-                     "JOIN teams t ON t.id = i.team_id LEFT JOIN users u ON u.id = n.actor_id "
-                     "WHERE n.user_id = ?1 AND n.workspace_id = ?2 AND (?3 = 0 OR n.read_at IS NULL) "
-                     "ORDER BY n.created_at DESC, n.id LIMIT ?4",
-                     row_to_notification, user_id, workspace_id, unread_only, kNotificationPageSize);
-  });
+  return load_all(store,
+                  "SELECT n.id, n.issue_id, t.key, i.number, i.title, n.actor_id, u.display_name, n.payload, "
+                  "n.created_at, n.read_at FROM notifications n JOIN issues i ON i.id = n.issue_id "
+                  "JOIN teams t ON t.id = i.team_id LEFT JOIN users u ON u.id = n.actor_id "
+                  "WHERE n.user_id = ?1 AND n.workspace_id = ?2 AND (?3 = 0 OR n.read_at IS NULL) "
+                  "ORDER BY n.created_at DESC, n.id LIMIT ?4",
+                  row_to_notification, user_id, workspace_id, unread_only, kNotificationPageSize);
 }
 
 Status mark_notification_read(const Store& store, std::string_view id) {
@@ -127,20 +125,16 @@ Result<std::int64_t> mark_all_notifications_read(const Store& store, std::string
 }
 
 Result<std::vector<Activity>> load_issue_activities(const Store& store, std::string_view issue_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM activities WHERE issue_id = ?1 ORDER BY created_at DESC, id DESC",
-                     row_to_activity, issue_id);
-  });
+  return load_all(store, "SELECT * FROM activities WHERE issue_id = ?1 ORDER BY created_at DESC, id DESC",
+                  row_to_activity, issue_id);
 }
 
 Result<std::vector<Activity>> load_workspace_activities(const Store& store, std::string_view workspace_id,
                                                         std::int64_t limit) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT a.* FROM activities a JOIN issues i ON i.id = a.issue_id WHERE i.workspace_id = ?1 "
-                     "ORDER BY a.created_at DESC, a.id DESC LIMIT ?2",
-                     row_to_activity, workspace_id, limit);
-  });
+  return load_all(store,
+                  "SELECT a.* FROM activities a JOIN issues i ON i.id = a.issue_id WHERE i.workspace_id = ?1 "
+                  "ORDER BY a.created_at DESC, a.id DESC LIMIT ?2",
+                  row_to_activity, workspace_id, limit);
 }
 
 Status forget_issue_history(const Store& store, std::string_view issue_id) {

@@ -163,10 +163,8 @@ Result<std::string> require_move_target(std::optional<std::string_view> target, 
 }
 
 Result<std::vector<WorkflowState>> load_columns(const Store& store, std::string_view team_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM workflow_states WHERE team_id = ?1 ORDER BY position, id",
-                     row_to_workflow_state, team_id);
-  });
+  return load_all(store, "SELECT * FROM workflow_states WHERE team_id = ?1 ORDER BY position, id",
+                  row_to_workflow_state, team_id);
 }
 
 Result<WorkflowState> create_column(const Store& store, const NewBoardColumn& column) {

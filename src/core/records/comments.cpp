@@ -70,10 +70,8 @@ Result<Comment> add_comment(const Store& store, std::string_view issue_id, std::
 }
 
 Result<std::vector<Comment>> load_issue_comments(const Store& store, std::string_view issue_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM comments WHERE issue_id = ?1 ORDER BY created_at, id", row_to_comment,
-                     issue_id);
-  });
+  return load_all(store, "SELECT * FROM comments WHERE issue_id = ?1 ORDER BY created_at, id", row_to_comment,
+                  issue_id);
 }
 
 Status delete_comment(const Store& store, std::string_view id) {

@@ -101,10 +101,8 @@ Result<Cycle> create_cycle(const Store& store, const CreateCycleArgs& args) {
 }
 
 Result<std::vector<Cycle>> load_cycles(const Store& store, std::string_view team_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM cycles WHERE team_id = ?1 ORDER BY starts_at DESC, number DESC", row_to_cycle,
-                     team_id);
-  });
+  return load_all(store, "SELECT * FROM cycles WHERE team_id = ?1 ORDER BY starts_at DESC, number DESC", row_to_cycle,
+                  team_id);
 }
 
 Result<std::optional<Cycle>> load_active_cycle(const Store& store, std::string_view team_id, const Timestamp& at) {
@@ -148,12 +146,11 @@ Result<CycleCompletion> complete_cycle(const Store& store, std::string_view id, 
     Timestamp next_end = TRY(end_of_following_span(cycle.starts_at, cycle.ends_at));
     next_id = TRY(create_cycle(store, CreateCycleArgs{cycle.team_id, std::nullopt, cycle.ends_at, next_end})).id;
   }
-  auto unfinished = TRY(with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT i.id FROM issues i JOIN workflow_states s ON s.id = i.state_id WHERE i.cycle_id = ?1 "
-                     "AND i.archived_at IS NULL AND s.kind NOT IN ('completed', 'canceled') ORDER BY i.position, i.id",
-                     text_column, id);
-  }));
+  auto unfinished =
+      TRY(load_all(store,
+                   "SELECT i.id FROM issues i JOIN workflow_states s ON s.id = i.state_id WHERE i.cycle_id = ?1 "
+                   "AND i.archived_at IS NULL AND s.kind NOT IN ('completed', 'canceled') ORDER BY i.position, i.id",
+                   text_column, id));
   CycleCounts before_moves = TRY(cycle_summary(store, id));
   for (const std::string& issue_id : unfinished) TRY(set_issue_cycle(store, issue_id, actor_id, *next_id));
   TRY(in_transaction(store, [&](sqlite::Connection& conn) -> Status {

@@ -92,29 +92,23 @@ Status delete_initiative(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<Initiative>> load_initiatives(const Store& store, std::string_view workspace_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT * FROM initiatives WHERE workspace_id = ?1 AND archived_at IS NULL ORDER BY position, id",
-                     row_to_initiative, workspace_id);
-  });
+  return load_all(store,
+                  "SELECT * FROM initiatives WHERE workspace_id = ?1 AND archived_at IS NULL ORDER BY position, id",
+                  row_to_initiative, workspace_id);
 }
 
 Result<std::vector<Project>> load_initiative_projects(const Store& store, std::string_view id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT p.* FROM initiative_projects ip JOIN projects p ON p.id = ip.project_id "
-                     "WHERE ip.initiative_id = ?1 AND p.archived_at IS NULL ORDER BY p.position, p.id",
-                     row_to_project, id);
-  });
+  return load_all(store,
+                  "SELECT p.* FROM initiative_projects ip JOIN projects p ON p.id = ip.project_id "
+                  "WHERE ip.initiative_id = ?1 AND p.archived_at IS NULL ORDER BY p.position, p.id",
+                  row_to_project, id);
 }
 
 Result<std::vector<std::string>> load_initiative_project_ids(const Store& store, std::string_view id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT p.id FROM initiative_projects ip JOIN projects p ON p.id = ip.project_id "
-                     "WHERE ip.initiative_id = ?1 ORDER BY p.position, p.id",
-                     text_column, id);
-  });
+  return load_all(store,
+                  "SELECT p.id FROM initiative_projects ip JOIN projects p ON p.id = ip.project_id "
+                  "WHERE ip.initiative_id = ?1 ORDER BY p.position, p.id",
+                  text_column, id);
 }
 
 Status set_initiative_projects(const Store& store, std::string_view id, const std::vector<std::string>& project_ids) {

@@ -173,7 +173,7 @@ Result<std::string> move_position(sqlite::Connection& conn, std::string_view id,
   auto lower = TRY(neighbour_position(conn, before, state_id));
   auto upper = TRY(neighbour_position(conn, after, state_id));
   if (!lower && !upper) {
-    auto last = TRY(query_last_position_except(conn, state_id, id));
+    auto last = TRY(query_last_position_in_state(conn, state_id, id));
     lower = std::move(last);
   }
   return order_key_between(lower, upper);

@@ -62,19 +62,12 @@ Result<std::optional<std::string>> query_first_unstarted_state(sqlite::Connectio
                      text_column, team_id);
 }
 
-Result<std::optional<std::string>> query_last_position_in_state(sqlite::Connection& conn, std::string_view state_id) {
-  return query_first(conn,
-                     "SELECT position FROM issues WHERE state_id = ?1 AND archived_at IS NULL "
-                     "ORDER BY position DESC, id DESC LIMIT 1",
-                     text_column, state_id);
-}
-
-Result<std::optional<std::string>> query_last_position_except(sqlite::Connection& conn, std::string_view state_id,
-                                                              std::string_view issue_id) {
+Result<std::optional<std::string>> query_last_position_in_state(sqlite::Connection& conn, std::string_view state_id,
+                                                                std::string_view except_id) {
   return query_first(conn,
                      "SELECT position FROM issues WHERE state_id = ?1 AND archived_at IS NULL AND id <> ?2 "
                      "ORDER BY position DESC, id DESC LIMIT 1",
-                     text_column, state_id, issue_id);
+                     text_column, state_id, except_id);
 }
 
 Result<StateKind> query_state_kind(sqlite::Connection& conn, std::string_view state_id) {

@@ -31,10 +31,10 @@ Result<std::optional<Timestamp>> query_completed_at(sqlite::Connection& conn, st
 Result<std::int64_t> query_next_issue_number(sqlite::Connection& conn, std::string_view team_id);
 // The team's first column of kind unstarted in board order.
 Result<std::optional<std::string>> query_first_unstarted_state(sqlite::Connection& conn, std::string_view team_id);
-// The highest position among the column's open tasks, optionally leaving one out.
-Result<std::optional<std::string>> query_last_position_in_state(sqlite::Connection& conn, std::string_view state_id);
-Result<std::optional<std::string>> query_last_position_except(sqlite::Connection& conn, std::string_view state_id,
-                                                              std::string_view issue_id);
+// The highest position among the column's open tasks, leaving out the task
+// `except_id` when given (no task's id is empty).
+Result<std::optional<std::string>> query_last_position_in_state(sqlite::Connection& conn, std::string_view state_id,
+                                                                std::string_view except_id = {});
 // NotFound "status".
 Result<StateKind> query_state_kind(sqlite::Connection& conn, std::string_view state_id);
 Result<std::optional<std::string>> query_team_workspace(sqlite::Connection& conn, std::string_view team_id);

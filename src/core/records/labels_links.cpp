@@ -145,12 +145,10 @@ Status set_issue_labels(const Store& store, std::string_view issue_id, const std
 
 Result<std::map<std::string, std::vector<std::string>>> load_workspace_issue_labels(const Store& store,
                                                                                     std::string_view workspace_id) {
-  auto pairs = with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT il.issue_id, il.label_id FROM issue_labels il JOIN issues i ON i.id = il.issue_id "
-                     "WHERE i.workspace_id = ?1",
-                     row_to_string_pair, workspace_id);
-  });
+  auto pairs = load_all(store,
+                        "SELECT il.issue_id, il.label_id FROM issue_labels il JOIN issues i ON i.id = il.issue_id "
+                        "WHERE i.workspace_id = ?1",
+                        row_to_string_pair, workspace_id);
   if (!pairs) return fail(pairs.error());
   std::map<std::string, std::vector<std::string>> out;
   for (auto& [issue_id, label_id] : *pairs) out[issue_id].push_back(std::move(label_id));
@@ -188,15 +186,13 @@ Status unrelate_issues(const Store& store, std::string_view from_id, std::string
 }
 
 Result<std::vector<RelatedIssue>> load_issue_relations(const Store& store, std::string_view issue_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT i.*, r.kind AS kind, 0 AS inbound FROM issue_relations r "
-                     "JOIN issues i ON i.id = r.to_issue_id WHERE r.from_issue_id = ?1 "
-                     "UNION ALL "
-                     "SELECT i.*, r.kind AS kind, 1 AS inbound FROM issue_relations r "
-                     "JOIN issues i ON i.id = r.from_issue_id WHERE r.to_issue_id = ?1",
-                     row_to_related_issue, issue_id);
-  });
+  return load_all(store,
+                  "SELECT i.*, r.kind AS kind, 0 AS inbound FROM issue_relations r "
+                  "JOIN issues i ON i.id = r.to_issue_id WHERE r.from_issue_id = ?1 "
+                  "UNION ALL "
+                  "SELECT i.*, r.kind AS kind, 1 AS inbound FROM issue_relations r "
+                  "JOIN issues i ON i.id = r.from_issue_id WHERE r.to_issue_id = ?1",
+                  row_to_related_issue, issue_id);
 }
 
 namespace {
@@ -218,14 +214,12 @@ Result<std::vector<IssueLink>> load_relations_among(const Store& store, const st
   // The ids travel as one JSON array: a statement cannot take thousands of
   // parameters, and one bound text keeps it a single read.
   const std::string ids_text = json::to_text(issue_ids);
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "WITH asked(id) AS (SELECT DISTINCT value FROM json_each(?1)) "
-                     "SELECT r.from_issue_id, r.to_issue_id, r.kind, r.created_at FROM issue_relations r "
-                     "WHERE r.from_issue_id IN asked AND r.to_issue_id IN asked "
-                     "ORDER BY r.created_at, r.from_issue_id, r.to_issue_id, r.kind",
-                     row_to_issue_link, ids_text);
-  });
+  return load_all(store,
+                  "WITH asked(id) AS (SELECT DISTINCT value FROM json_each(?1)) "
+                  "SELECT r.from_issue_id, r.to_issue_id, r.kind, r.created_at FROM issue_relations r "
+                  "WHERE r.from_issue_id IN asked AND r.to_issue_id IN asked "
+                  "ORDER BY r.created_at, r.from_issue_id, r.to_issue_id, r.kind",
+                  row_to_issue_link, ids_text);
 }
 
 }  // namespace wenlo

@@ -54,17 +54,12 @@ Status delete_milestone(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<Milestone>> load_milestones(const Store& store, std::string_view project_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM milestones WHERE project_id = ?1 ORDER BY position, id", row_to_milestone,
-                     project_id);
-  });
+  return load_all(store, "SELECT * FROM milestones WHERE project_id = ?1 ORDER BY position, id", row_to_milestone,
+                  project_id);
 }
 
 Result<TaskCounts> milestone_progress(const Store& store, std::string_view id) {
-  return count_tasks_by_kind(store,
-                             "SELECT s.kind FROM issues i JOIN workflow_states s ON s.id = i.state_id "
-                             "WHERE i.milestone_id = ?1 AND i.archived_at IS NULL",
-                             id);
+  return count_open_tasks(store, "milestone_id", id);
 }
 
 Result<Issue> set_issue_milestone(const Store& store, std::string_view issue_id, std::string_view actor_id,

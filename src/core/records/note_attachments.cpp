@@ -46,12 +46,10 @@ Result<NoteAttachment> attach_note(const Store& store, std::string_view issue_id
 }
 
 Result<std::vector<NoteAttachment>> load_note_attachments(const Store& store, std::string_view issue_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT id, issue_id, path, title, attached_at FROM note_attachments WHERE issue_id = ?1 "
-                     "ORDER BY attached_at, id",
-                     row_to_note_attachment, issue_id);
-  });
+  return load_all(store,
+                  "SELECT id, issue_id, path, title, attached_at FROM note_attachments WHERE issue_id = ?1 "
+                  "ORDER BY attached_at, id",
+                  row_to_note_attachment, issue_id);
 }
 
 Status detach_note(const Store& store, std::string_view id) {

@@ -126,11 +126,8 @@ Status delete_project(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<Project>> load_projects(const Store& store, std::string_view workspace_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT * FROM projects WHERE workspace_id = ?1 AND archived_at IS NULL ORDER BY position, id",
-                     row_to_project, workspace_id);
-  });
+  return load_all(store, "SELECT * FROM projects WHERE workspace_id = ?1 AND archived_at IS NULL ORDER BY position, id",
+                  row_to_project, workspace_id);
 }
 
 Result<std::vector<Project>> load_archived_projects(const Store& store, std::string_view workspace_id) {
@@ -143,10 +140,7 @@ Result<std::vector<Project>> load_archived_projects(const Store& store, std::str
 }
 
 Result<TaskCounts> project_progress(const Store& store, std::string_view id) {
-  return count_tasks_by_kind(store,
-                             "SELECT s.kind FROM issues i JOIN workflow_states s ON s.id = i.state_id "
-                             "WHERE i.project_id = ?1 AND i.archived_at IS NULL",
-                             id);
+  return count_open_tasks(store, "project_id", id);
 }
 
 Result<Issue> set_issue_project(const Store& store, std::string_view issue_id, std::string_view actor_id,

@@ -116,18 +116,15 @@ Status delete_recurrence(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<Recurrence>> load_recurrences(const Store& store, std::string_view workspace_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM recurrences WHERE workspace_id = ?1 ORDER BY next_run_at", row_to_recurrence,
-                     workspace_id);
-  });
+  return load_all(store, "SELECT * FROM recurrences WHERE workspace_id = ?1 ORDER BY next_run_at", row_to_recurrence,
+                  workspace_id);
 }
 
 Result<std::vector<RecurrenceRun>> run_due_recurrences(const Store& store, Timestamp now, const User& actor) {
   // The whole list is read before the first task is filed.
-  auto due = TRY(with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM recurrences WHERE enabled = 1 AND next_run_at <= ?1 ORDER BY next_run_at",
-                     row_to_recurrence, now);
-  }));
+  auto due =
+      TRY(load_all(store, "SELECT * FROM recurrences WHERE enabled = 1 AND next_run_at <= ?1 ORDER BY next_run_at",
+                   row_to_recurrence, now));
   std::vector<RecurrenceRun> runs;
   for (const Recurrence& r : due) {
     if (run_recurrence(store, r, now, actor.id, runs)) continue;

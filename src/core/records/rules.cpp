@@ -199,12 +199,10 @@ Status delete_automation(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<Automation>> load_automations(const Store& store, std::string_view team_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT id, name, team_id, enabled, \"trigger\", conditions, actions FROM automations "
-                     "WHERE team_id = ?1 ORDER BY position, id",
-                     row_to_automation, team_id);
-  });
+  return load_all(store,
+                  "SELECT id, name, team_id, enabled, \"trigger\", conditions, actions FROM automations "
+                  "WHERE team_id = ?1 ORDER BY position, id",
+                  row_to_automation, team_id);
 }
 
 // ---- the runner ----

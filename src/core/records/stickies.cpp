@@ -126,10 +126,8 @@ Result<Sticky> load_sticky(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<Sticky>> load_stickies(const Store& store, std::string_view owner_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM stickies WHERE owner_id = ?1 ORDER BY updated_at DESC, id", row_to_sticky,
-                     owner_id);
-  });
+  return load_all(store, "SELECT * FROM stickies WHERE owner_id = ?1 ORDER BY updated_at DESC, id", row_to_sticky,
+                  owner_id);
 }
 
 Status delete_sticky(const Store& store, std::string_view id) {

@@ -19,4 +19,10 @@ Result<TaskCounts> count_tasks_by_kind(const Store& store, std::string_view kind
   return counts;
 }
 
+Result<TaskCounts> count_open_tasks(const Store& store, std::string_view issue_column, std::string_view id) {
+  std::string sql = "SELECT s.kind FROM issues i JOIN workflow_states s ON s.id = i.state_id WHERE i.";
+  sql.append(issue_column).append(" = ?1 AND i.archived_at IS NULL");
+  return count_tasks_by_kind(store, sql, id);
+}
+
 }  // namespace wenlo

@@ -19,4 +19,8 @@ void add_to_counts(TaskCounts& counts, StateKind kind);
 // whole count.
 Result<TaskCounts> count_tasks_by_kind(const Store& store, std::string_view kinds_sql, std::string_view id);
 
+// Counts the tasks not archived whose `issue_column` (a column of issues
+// the code names, never input) holds the id.
+Result<TaskCounts> count_open_tasks(const Store& store, std::string_view issue_column, std::string_view id);
+
 }  // namespace wenlo

@@ -4,26 +4,24 @@
 
 #include "core/base/try.hpp"
 #include "core/model/workspace.hpp"
+#include "core/records/columns.hpp"
+#include "core/records/cycles.hpp"
+#include "core/records/search_corpus.hpp"
 #include "core/store/query.hpp"
 #include "core/store/row_mappers.hpp"
-#include "core/records/search_corpus.hpp"
 #include "core/store/store.hpp"
 
 namespace wenlo {
 
 Result<TeamHistory> load_team_history(const Store& store, std::string_view team_id) {
   TeamHistory h;
-  h.issues = TRY(with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM issues WHERE team_id = ?1", row_to_issue, team_id);
-  }));
+  h.issues = TRY(load_all(store, "SELECT * FROM issues WHERE team_id = ?1", row_to_issue, team_id));
   h.columns = TRY(load_columns(store, team_id));
   for (const WorkflowState& column : h.columns) h.state_kinds[column.id] = column.kind;
-  h.activities = TRY(with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT a.* FROM activities a JOIN issues i ON i.id = a.issue_id WHERE i.team_id = ?1 "
-                     "ORDER BY a.created_at, a.id",
-                     row_to_activity, team_id);
-  }));
+  h.activities = TRY(load_all(store,
+                              "SELECT a.* FROM activities a JOIN issues i ON i.id = a.issue_id WHERE i.team_id = ?1 "
+                              "ORDER BY a.created_at, a.id",
+                              row_to_activity, team_id));
   h.cycles = TRY(load_cycles(store, team_id));
   for (const Cycle& c : h.cycles) h.cycle_done[c.id] = TRY(cycle_summary(store, c.id)).done;
   return h;

@@ -138,9 +138,7 @@ Status delete_team_unless_last(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<Team>> load_teams(const Store& store, std::string_view workspace_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM teams WHERE workspace_id = ?1 ORDER BY key, id", row_to_team, workspace_id);
-  });
+  return load_all(store, "SELECT * FROM teams WHERE workspace_id = ?1 ORDER BY key, id", row_to_team, workspace_id);
 }
 
 Result<Team> load_team(const Store& store, std::string_view id) {
@@ -161,12 +159,10 @@ Status remove_team_member(const Store& store, std::string_view team_id, std::str
 }
 
 Result<std::vector<TeamMember>> load_team_members(const Store& store, std::string_view team_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT team_id, user_id, joined_at FROM team_members WHERE team_id = ?1 "
-                     "ORDER BY joined_at, user_id",
-                     row_to_team_member, team_id);
-  });
+  return load_all(store,
+                  "SELECT team_id, user_id, joined_at FROM team_members WHERE team_id = ?1 "
+                  "ORDER BY joined_at, user_id",
+                  row_to_team_member, team_id);
 }
 
 }  // namespace wenlo

@@ -127,10 +127,8 @@ Status delete_template(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<Template>> load_templates(const Store& store, std::string_view workspace_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM templates WHERE workspace_id = ?1 ORDER BY position, id", row_to_template,
-                     workspace_id);
-  });
+  return load_all(store, "SELECT * FROM templates WHERE workspace_id = ?1 ORDER BY position, id", row_to_template,
+                  workspace_id);
 }
 
 Result<Issue> create_issue_from_template(const Store& store, std::string_view template_id, std::string_view team_id,

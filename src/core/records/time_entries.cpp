@@ -109,12 +109,10 @@ Result<std::optional<TimeEntry>> load_running_timer(const Store& store, std::str
 }
 
 Result<std::vector<TimeEntry>> load_issue_time_entries(const Store& store, std::string_view issue_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT id, issue_id, user_id, started_at, ended_at, note FROM time_entries "
-                     "WHERE issue_id = ?1 ORDER BY started_at DESC, id",
-                     row_to_time_entry, issue_id);
-  });
+  return load_all(store,
+                  "SELECT id, issue_id, user_id, started_at, ended_at, note FROM time_entries "
+                  "WHERE issue_id = ?1 ORDER BY started_at DESC, id",
+                  row_to_time_entry, issue_id);
 }
 
 Status delete_time_entry(const Store& store, std::string_view id, std::string_view issue_id) {

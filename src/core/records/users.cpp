@@ -100,15 +100,13 @@ Result<User> load_user(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<User>> load_workspace_people(const Store& store, std::string_view workspace_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT * FROM users WHERE id IN ("
-                     "SELECT creator_id FROM issues WHERE workspace_id = ?1 "
-                     "UNION SELECT assignee_id FROM issues WHERE workspace_id = ?1 "
-                     "UNION SELECT c.author_id FROM comments c JOIN issues i ON i.id = c.issue_id "
-                     "WHERE i.workspace_id = ?1) ORDER BY display_name, id",
-                     row_to_user, workspace_id);
-  });
+  return load_all(store,
+                  "SELECT * FROM users WHERE id IN ("
+                  "SELECT creator_id FROM issues WHERE workspace_id = ?1 "
+                  "UNION SELECT assignee_id FROM issues WHERE workspace_id = ?1 "
+                  "UNION SELECT c.author_id FROM comments c JOIN issues i ON i.id = c.issue_id "
+                  "WHERE i.workspace_id = ?1) ORDER BY display_name, id",
+                  row_to_user, workspace_id);
 }
 
 Status rekey_user(const Store& store, std::string_view old_id, const User& user) {

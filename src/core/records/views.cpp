@@ -102,10 +102,8 @@ Status delete_view(const Store& store, std::string_view id) {
 }
 
 Result<std::vector<View>> load_views(const Store& store, std::string_view workspace_id) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM views WHERE workspace_id = ?1 ORDER BY position, id", row_to_view,
-                     workspace_id);
-  });
+  return load_all(store, "SELECT * FROM views WHERE workspace_id = ?1 ORDER BY position, id", row_to_view,
+                  workspace_id);
 }
 
 }  // namespace wenlo

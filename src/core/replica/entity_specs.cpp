@@ -111,166 +111,146 @@ constexpr ColumnSpec spec(std::span<const W> list = {}) {
   return {key.view(), column_of<T, key>(), kind, nullable, list};
 }
 
+// Shorthands for spec<>, one a column kind.
 template <class T, Key key>
-constexpr ColumnSpec text() {
-  return spec<T, key, K::Text>();
-}
+constexpr ColumnSpec text = spec<T, key, K::Text>();
 template <class T, Key key>
-constexpr ColumnSpec opt_text() {
-  return spec<T, key, K::Text, true>();
-}
+constexpr ColumnSpec opt_text = spec<T, key, K::Text, true>();
 template <class T, Key key>
-constexpr ColumnSpec integer() {
-  return spec<T, key, K::Integer>();
-}
+constexpr ColumnSpec integer = spec<T, key, K::Integer>();
 template <class T, Key key>
-constexpr ColumnSpec opt_integer() {
-  return spec<T, key, K::Integer, true>();
-}
+constexpr ColumnSpec opt_integer = spec<T, key, K::Integer, true>();
 template <class T, Key key>
-constexpr ColumnSpec flag() {
-  return spec<T, key, K::Flag>();
-}
+constexpr ColumnSpec flag = spec<T, key, K::Flag>();
 template <class T, Key key>
-constexpr ColumnSpec time() {
-  return spec<T, key, K::Timestamp>();
-}
+constexpr ColumnSpec time = spec<T, key, K::Timestamp>();
 template <class T, Key key>
-constexpr ColumnSpec opt_time() {
-  return spec<T, key, K::Timestamp, true>();
-}
+constexpr ColumnSpec opt_time = spec<T, key, K::Timestamp, true>();
 template <class T, Key key>
-constexpr ColumnSpec json() {
-  return spec<T, key, K::Json>();
-}
+constexpr ColumnSpec json = spec<T, key, K::Json>();
 template <class T, Key key>
 constexpr ColumnSpec words(std::span<const W> list) {
   return spec<T, key, K::Enumeration>(list);
 }
 
-// Keys that are no field of the record: a value kept beside it.
-constexpr ColumnSpec text(W key, W column) { return {key, column, K::Text}; }
-constexpr ColumnSpec json(W key, W column) { return {key, column, K::Json}; }
+// A key that is no field of the record: a value kept beside it.
+constexpr ColumnSpec beside(W key, W column, ColumnKind kind) { return {key, column, kind}; }
 
 constexpr W kCreated[] = {"created_at"};
 constexpr W kCreatedUpdated[] = {"created_at", "updated_at"};
 constexpr W kUpdated[] = {"updated_at"};
 
 // Every record of these names it alike.
-constexpr ColumnSpec kWorkspaceId[] = {text<Label, "workspaceId">()};
+constexpr ColumnSpec kWorkspaceId[] = {text<Label, "workspaceId">};
 constexpr EntityRef kInWorkspace[] = {{"workspaceId", "workspaces", true, true}};
 
 // 1 workspaces
-constexpr ColumnSpec kWorkspacesMutable[] = {text<Workspace, "name">(), opt_text<Workspace, "icon">()};
-constexpr ColumnSpec kWorkspacesRequired[] = {text<Workspace, "slug">()};
+constexpr ColumnSpec kWorkspacesMutable[] = {text<Workspace, "name">, opt_text<Workspace, "icon">};
+constexpr ColumnSpec kWorkspacesRequired[] = {text<Workspace, "slug">};
 
 // 2 users
-constexpr ColumnSpec kUsersMutable[] = {text<User, "displayName">(), opt_text<User, "avatarUrl">()};
-constexpr ColumnSpec kUsersRequired[] = {text<User, "email">()};
+constexpr ColumnSpec kUsersMutable[] = {text<User, "displayName">, opt_text<User, "avatarUrl">};
+constexpr ColumnSpec kUsersRequired[] = {text<User, "email">};
 
 // 3 teams: the key must come with the first operation and may change later.
-constexpr ColumnSpec kTeamsMutable[] = {text<Team, "name">(), opt_text<Team, "icon">(), opt_text<Team, "color">(),
-                                        text<Team, "key">()};
-constexpr ColumnSpec kTeamsRequired[] = {text<Team, "workspaceId">(), text<Team, "key">()};
+constexpr ColumnSpec kTeamsMutable[] = {text<Team, "name">, opt_text<Team, "icon">, opt_text<Team, "color">,
+                                        text<Team, "key">};
+constexpr ColumnSpec kTeamsRequired[] = {text<Team, "workspaceId">, text<Team, "key">};
 
 // 4 workflow_states
-constexpr ColumnSpec kStatesMutable[] = {text<WorkflowState, "name">(), text<WorkflowState, "color">(),
-                                         text<WorkflowState, "position">(), text<WorkflowState, "icon">()};
-constexpr ColumnSpec kStatesRequired[] = {text<WorkflowState, "teamId">(), words<WorkflowState, "kind">(kStateKinds)};
+constexpr ColumnSpec kStatesMutable[] = {text<WorkflowState, "name">, text<WorkflowState, "color">,
+                                         text<WorkflowState, "position">, text<WorkflowState, "icon">};
+constexpr ColumnSpec kStatesRequired[] = {text<WorkflowState, "teamId">, words<WorkflowState, "kind">(kStateKinds)};
 constexpr EntityRef kStatesRefs[] = {{"teamId", "teams", true, true}};
 
 // 5 projects
 constexpr ColumnSpec kProjectsMutable[] = {
-    text<Project, "name">(),          text<Project, "description">(),    words<Project, "status">(kProjectStatuses),
-    opt_text<Project, "leadId">(),    opt_text<Project, "icon">(),       opt_text<Project, "color">(),
-    opt_time<Project, "startDate">(), opt_time<Project, "targetDate">(), text<Project, "position">(),
-    opt_time<Project, "archivedAt">()};
+    text<Project, "name">,          text<Project, "description">,    words<Project, "status">(kProjectStatuses),
+    opt_text<Project, "leadId">,    opt_text<Project, "icon">,       opt_text<Project, "color">,
+    opt_time<Project, "startDate">, opt_time<Project, "targetDate">, text<Project, "position">,
+    opt_time<Project, "archivedAt">};
 constexpr EntityRef kProjectsRefs[] = {{"workspaceId", "workspaces", true, true}, {"leadId", "users", false}};
 
 // 6 cycles
 // A cycle's number, like a task's, may be given up to an older claim on it.
-constexpr ColumnSpec kCyclesMutable[] = {opt_text<Cycle, "name">(), time<Cycle, "startsAt">(), time<Cycle, "endsAt">(),
-                                         opt_time<Cycle, "completedAt">(), integer<Cycle, "number">()};
-constexpr ColumnSpec kCyclesRequired[] = {text<Cycle, "teamId">(), integer<Cycle, "number">()};
+constexpr ColumnSpec kCyclesMutable[] = {opt_text<Cycle, "name">, time<Cycle, "startsAt">, time<Cycle, "endsAt">,
+                                         opt_time<Cycle, "completedAt">, integer<Cycle, "number">};
+constexpr ColumnSpec kCyclesRequired[] = {text<Cycle, "teamId">, integer<Cycle, "number">};
 constexpr EntityRef kCyclesRefs[] = {{"teamId", "teams", true, true}};
 
 // 7 milestones
-constexpr ColumnSpec kMilestonesMutable[] = {text<Milestone, "name">(), text<Milestone, "description">(),
-                                             opt_time<Milestone, "targetDate">(), text<Milestone, "position">(),
-                                             opt_time<Milestone, "completedAt">()};
-constexpr ColumnSpec kMilestonesRequired[] = {text<Milestone, "projectId">()};
+constexpr ColumnSpec kMilestonesMutable[] = {text<Milestone, "name">, text<Milestone, "description">,
+                                             opt_time<Milestone, "targetDate">, text<Milestone, "position">,
+                                             opt_time<Milestone, "completedAt">};
+constexpr ColumnSpec kMilestonesRequired[] = {text<Milestone, "projectId">};
 constexpr EntityRef kMilestonesRefs[] = {{"projectId", "projects", true, true}};
 
 // 8 labels
-constexpr ColumnSpec kLabelsMutable[] = {text<Label, "name">(), text<Label, "color">(),
-                                         opt_text<Label, "description">()};
+constexpr ColumnSpec kLabelsMutable[] = {text<Label, "name">, text<Label, "color">, opt_text<Label, "description">};
 
 // 9 initiatives
-constexpr ColumnSpec kInitiativesMutable[] = {text<Initiative, "name">(), text<Initiative, "description">(),
-                                              opt_time<Initiative, "targetDate">(), text<Initiative, "position">(),
-                                              opt_time<Initiative, "archivedAt">()};
+constexpr ColumnSpec kInitiativesMutable[] = {text<Initiative, "name">, text<Initiative, "description">,
+                                              opt_time<Initiative, "targetDate">, text<Initiative, "position">,
+                                              opt_time<Initiative, "archivedAt">};
 
 // 10 views
-constexpr ColumnSpec kViewsMutable[] = {text<View, "name">(),     opt_text<View, "description">(),
-                                        json("spec", "spec"),     flag<View, "shared">(),
-                                        text<View, "position">(), opt_text<View, "teamId">()};
-constexpr ColumnSpec kViewsRequired[] = {text<View, "workspaceId">(), text<View, "ownerId">()};
+constexpr ColumnSpec kViewsMutable[] = {
+    text<View, "name">,   opt_text<View, "description">, beside("spec", "spec", K::Json),
+    flag<View, "shared">, text<View, "position">,        opt_text<View, "teamId">};
+constexpr ColumnSpec kViewsRequired[] = {text<View, "workspaceId">, text<View, "ownerId">};
 constexpr EntityRef kViewsRefs[] = {
     {"workspaceId", "workspaces", true, true}, {"ownerId", "users", false}, {"teamId", "teams", false, true}};
 
 // 11 templates
-constexpr ColumnSpec kTemplatesMutable[] = {text<Template, "name">(), json<Template, "payload">(),
-                                            text<Template, "position">(), opt_text<Template, "teamId">()};
+constexpr ColumnSpec kTemplatesMutable[] = {text<Template, "name">, json<Template, "payload">,
+                                            text<Template, "position">, opt_text<Template, "teamId">};
 constexpr EntityRef kTemplatesRefs[] = {{"workspaceId", "workspaces", true, true}, {"teamId", "teams", false, true}};
 
 // 12 recurrences
-constexpr ColumnSpec kRecurrencesMutable[] = {words<Recurrence, "cadence">(kCadences),
-                                              integer<Recurrence, "interval">(), time<Recurrence, "nextRunAt">(),
-                                              opt_time<Recurrence, "lastRunAt">(), flag<Recurrence, "enabled">()};
-constexpr ColumnSpec kRecurrencesRequired[] = {text<Recurrence, "workspaceId">(), text<Recurrence, "teamId">(),
-                                               text<Recurrence, "templateId">()};
+constexpr ColumnSpec kRecurrencesMutable[] = {words<Recurrence, "cadence">(kCadences), integer<Recurrence, "interval">,
+                                              time<Recurrence, "nextRunAt">, opt_time<Recurrence, "lastRunAt">,
+                                              flag<Recurrence, "enabled">};
+constexpr ColumnSpec kRecurrencesRequired[] = {text<Recurrence, "workspaceId">, text<Recurrence, "teamId">,
+                                               text<Recurrence, "templateId">};
 constexpr EntityRef kRecurrencesRefs[] = {
     {"workspaceId", "workspaces", true, true}, {"teamId", "teams", true, true}, {"templateId", "templates", true, true}};
 
 // 13 issues
 constexpr ColumnSpec kIssuesMutable[] = {
-    text<Issue, "title">(),           text<Issue, "stateId">(),        words<Issue, "priority">(kPriorities),
-    opt_integer<Issue, "estimate">(), opt_text<Issue, "assigneeId">(), opt_text<Issue, "parentId">(),
-    opt_text<Issue, "projectId">(),   opt_text<Issue, "cycleId">(),    opt_text<Issue, "milestoneId">(),
-    opt_time<Issue, "startDate">(),   opt_time<Issue, "dueDate">(),    text<Issue, "position">(),
-    opt_time<Issue, "completedAt">(), opt_time<Issue, "archivedAt">(), integer<Issue, "number">(),
+    text<Issue, "title">,           text<Issue, "stateId">,        words<Issue, "priority">(kPriorities),
+    opt_integer<Issue, "estimate">, opt_text<Issue, "assigneeId">, opt_text<Issue, "parentId">,
+    opt_text<Issue, "projectId">,   opt_text<Issue, "cycleId">,    opt_text<Issue, "milestoneId">,
+    opt_time<Issue, "startDate">,   opt_time<Issue, "dueDate">,    text<Issue, "position">,
+    opt_time<Issue, "completedAt">, opt_time<Issue, "archivedAt">, integer<Issue, "number">,
 };
-constexpr ColumnSpec kIssuesRequired[] = {text<Issue, "workspaceId">(), text<Issue, "teamId">(),
-                                          integer<Issue, "number">(), text<Issue, "creatorId">()};
+constexpr ColumnSpec kIssuesRequired[] = {text<Issue, "workspaceId">, text<Issue, "teamId">, integer<Issue, "number">,
+                                          text<Issue, "creatorId">};
 // A task keeps the time it was filed on its own device.
-constexpr ColumnSpec kIssuesInsertOnly[] = {text<Issue, "via">(), time<Issue, "createdAt">()};
+constexpr ColumnSpec kIssuesInsertOnly[] = {text<Issue, "via">, time<Issue, "createdAt">};
 constexpr EntityRef kIssuesRefs[] = {
     {"workspaceId", "workspaces", true, true},  {"teamId", "teams", true, true}, {"creatorId", "users", true},
     {"stateId", "workflow_states", true}, {"assigneeId", "users", false}, {"parentId", "issues", false},
     {"projectId", "projects", false},     {"cycleId", "cycles", false},   {"milestoneId", "milestones", false}};
 
 // 14 comments: a comment keeps the time it was written on its own device.
-constexpr ColumnSpec kCommentsMutable[] = {text<Comment, "body">(), opt_time<Comment, "deletedAt">()};
-constexpr ColumnSpec kCommentsRequired[] = {text<Comment, "issueId">(), text<Comment, "authorId">()};
-constexpr ColumnSpec kCommentsInsertOnly[] = {time<Comment, "createdAt">(), opt_text<Comment, "parentId">(),
-                                              text<Comment, "via">()};
+constexpr ColumnSpec kCommentsMutable[] = {text<Comment, "body">, opt_time<Comment, "deletedAt">};
+constexpr ColumnSpec kCommentsRequired[] = {text<Comment, "issueId">, text<Comment, "authorId">};
+constexpr ColumnSpec kCommentsInsertOnly[] = {time<Comment, "createdAt">, opt_text<Comment, "parentId">,
+                                              text<Comment, "via">};
 constexpr EntityRef kCommentsRefs[] = {
     {"issueId", "issues", true, true}, {"authorId", "users", true}, {"parentId", "comments", false}};
 
 // 15 time_entries
-constexpr ColumnSpec kTimeEntriesMutable[] = {opt_time<TimeEntry, "endedAt">(), text<TimeEntry, "note">()};
-constexpr ColumnSpec kTimeEntriesRequired[] = {text<TimeEntry, "issueId">(), text<TimeEntry, "userId">(),
-                                               time<TimeEntry, "startedAt">()};
+constexpr ColumnSpec kTimeEntriesMutable[] = {opt_time<TimeEntry, "endedAt">, text<TimeEntry, "note">};
+constexpr ColumnSpec kTimeEntriesRequired[] = {text<TimeEntry, "issueId">, text<TimeEntry, "userId">,
+                                               time<TimeEntry, "startedAt">};
 constexpr EntityRef kTimeEntriesRefs[] = {{"issueId", "issues", true, true}, {"userId", "users", true}};
 
 // 16 attachments: nothing changes once written; one of the two owners is null.
-constexpr ColumnSpec kAttachmentsRequired[] = {text<Attachment, "workspaceId">(),
-                                               opt_text<Attachment, "projectId">(),
-                                               opt_text<Attachment, "issueId">(),
-                                               text<Attachment, "name">(),
-                                               text<Attachment, "mime">(),
-                                               integer<Attachment, "size">(),
-                                               text("data", "data")};
+constexpr ColumnSpec kAttachmentsRequired[] = {text<Attachment, "workspaceId">, opt_text<Attachment, "projectId">,
+                                               opt_text<Attachment, "issueId">, text<Attachment, "name">,
+                                               text<Attachment, "mime">,        integer<Attachment, "size">,
+                                               beside("data", "data", K::Text)};
 constexpr EntityRef kAttachmentsRefs[] = {
     {"workspaceId", "workspaces", true, true}, {"projectId", "projects", false, true}, {"issueId", "issues", false, true}};
 

@@ -15,12 +15,10 @@ Status journal_linked_user(const Store& store, std::string_view workspace_id, st
 }
 
 Result<std::vector<SyncOp>> unpushed_ops(const Store& store, std::int64_t limit) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, device_id "
-                     "FROM sync_ops WHERE pushed_at IS NULL ORDER BY hlc_wall, hlc_counter, device_id LIMIT ?1",
-                     row_to_sync_op, limit);
-  });
+  return load_all(store,
+                  "SELECT id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, device_id "
+                  "FROM sync_ops WHERE pushed_at IS NULL ORDER BY hlc_wall, hlc_counter, device_id LIMIT ?1",
+                  row_to_sync_op, limit);
 }
 
 Result<ApplyState> push_into(const Store& from, const Store& to) {

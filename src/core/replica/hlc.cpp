@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/sqlite/query.hpp"
 #include "core/util/random.hpp"
@@ -30,7 +29,7 @@ Hlc advance_hlc(const std::optional<Hlc>& previous, std::int64_t now_ms, std::st
   return make_hlc(previous->wall, previous->counter + 1, device);
 }
 
-Result<Hlc> next_hlc(sqlite::Connection& conn) { return next_hlc(conn, current_time().unix_millis()); }
+Result<Hlc> next_hlc(sqlite::Connection& conn) { return next_hlc(conn, conn.now().unix_millis()); }
 
 Result<Hlc> next_hlc(sqlite::Connection& conn, std::int64_t now_ms) {
   auto device = TRY(ensure_device_id(conn));

@@ -24,7 +24,7 @@ Hlc advance_hlc(const std::optional<Hlc>& previous, std::int64_t now_ms, std::st
 
 // The clock of a new local entry, after this device's newest entry in the
 // journal; runs on the locked connection inside the writing transaction.
-// Without `now_ms`, the wall is the current time in Unix milliseconds.
+// Without `now_ms`, the wall is the connection's time in Unix milliseconds.
 Result<Hlc> next_hlc(sqlite::Connection& conn);
 Result<Hlc> next_hlc(sqlite::Connection& conn, std::int64_t now_ms);
 

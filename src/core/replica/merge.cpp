@@ -547,7 +547,8 @@ Status keep_field_clock(sqlite::Connection& conn, std::string_view entity, std::
   return run_sql(conn,
                  "INSERT INTO sync_field_clocks (entity, entity_id, field, hlc_wall, hlc_counter, device_id) "
                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (entity, entity_id, field) DO UPDATE SET "
-                 "hlc_wall = excluded.hlc_wall, hlc_counter = excluded.hlc_counter, device_id = excluded.device_id",
+                 "hlc_wall = excluded.hlc_wall, hlc_counter = excluded.hlc_counter, device_id = excluded.device_id "
+                 "WHERE (excluded.hlc_wall, excluded.hlc_counter, excluded.device_id) > (hlc_wall, hlc_counter, device_id)",
                  entity, id, field, at.wall, at.counter, at.device);
 }
 

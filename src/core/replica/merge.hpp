@@ -66,7 +66,9 @@ Result<std::pair<std::string, Hlc>> row_to_field_clock(const sqlite::Row& r);
 Result<std::map<std::string, Hlc>> held_clocks(sqlite::Connection& conn, std::string_view entity,
                                                std::string_view id);
 
-// Keeps the clock of a value taken from elsewhere, so older ones never replace it.
+// Keeps the clock of a value taken from elsewhere, so older ones never replace
+// it; a clock already kept that is newer stays (a renumbering stamped past the
+// claim it answered outranks that claim's own clock).
 Status keep_field_clock(sqlite::Connection& conn, std::string_view entity, std::string_view id,
                         std::string_view field, const Hlc& at);
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "core/base/clock.hpp"
 #include "core/base/try.hpp"
 #include "core/json/text.hpp"
 #include "core/log/log.hpp"
@@ -155,7 +154,7 @@ Status reconcile_links(sqlite::Connection& conn, const RowGroups& groups, ApplyS
 // The newest clock within reach of this device's wall clock; a change stamped
 // beyond it still applies, it only does not move the local clock.
 Status fold_pulled_clocks(sqlite::Connection& conn, const std::vector<SyncOp>& pulled) {
-  const std::int64_t wall = current_time().unix_millis();
+  const std::int64_t wall = conn.now().unix_millis();
   const Hlc* newest = nullptr;
   for (const SyncOp& op : pulled)
     if (op.at.wall <= wall + kRemoteClockLeadMs && (!newest || *newest < op.at)) newest = &op.at;

@@ -16,13 +16,11 @@ Status record_sync_ops(const Store& store, const std::vector<SyncOp>& ops) {
 }
 
 Result<std::vector<SyncOp>> pending_sync_ops(const Store& store, std::string_view workspace_id, std::int64_t limit) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn,
-                     "SELECT id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, device_id "
-                     "FROM sync_ops WHERE pushed_at IS NULL AND workspace_id = ?2 "
-                     "ORDER BY hlc_wall, hlc_counter, device_id LIMIT ?1",
-                     row_to_sync_op, limit, workspace_id);
-  });
+  return load_all(store,
+                  "SELECT id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, device_id "
+                  "FROM sync_ops WHERE pushed_at IS NULL AND workspace_id = ?2 "
+                  "ORDER BY hlc_wall, hlc_counter, device_id LIMIT ?1",
+                  row_to_sync_op, limit, workspace_id);
 }
 
 Status mark_sync_ops_pushed(const Store& store, const std::vector<std::string>& ids) {

@@ -17,10 +17,8 @@ Status keep_sealed_ops(const Store& store, const std::vector<SyncOp>& ops) {
 }
 
 Result<std::vector<SyncOp>> kept_sealed_ops(const Store& store, std::string_view workspace_id) {
-  auto texts = TRY(with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT op FROM sync_sealed_kept WHERE workspace_id = ?1 ORDER BY seq, op_id", text_column,
-                     workspace_id);
-  }));
+  auto texts = TRY(load_all(store, "SELECT op FROM sync_sealed_kept WHERE workspace_id = ?1 ORDER BY seq, op_id",
+                            text_column, workspace_id));
   std::vector<SyncOp> ops;
   ops.reserve(texts.size());
   for (const std::string& text : texts) {

@@ -69,6 +69,11 @@ class ByteFinder {
   std::size_t next_[2];
 };
 
+}  // namespace
+
+// Named, not anonymous: SearchRun::State, a class with linkage, holds these.
+namespace search_scoring {
+
 struct QueryTerm {
   std::string word;  // lower case
   bool ascii = true;
@@ -180,6 +185,13 @@ struct ScoredDocument {
   SearchDocument doc;
   std::int64_t score;
 };
+
+}  // namespace search_scoring
+
+using search_scoring::DocumentScorer;
+using search_scoring::ScoredDocument;
+
+namespace {
 
 // Better first: score, then the newer time, then the id.
 bool ranks_before(const ScoredDocument& a, const ScoredDocument& b) {

@@ -149,4 +149,8 @@ bool Connection::in_transaction() const { return state_->in_transaction(); }
 
 std::size_t Connection::cached_statements() const { return state_->cache.size(); }
 
+void Connection::set_clock(Clock clock) { state_->clock = std::move(clock); }
+
+Timestamp Connection::now() const { return state_->clock ? state_->clock() : current_time(); }
+
 }  // namespace wenlo::sqlite

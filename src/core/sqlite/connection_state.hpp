@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
 
 struct sqlite3;
@@ -20,6 +21,7 @@ struct ConnectionState {
   sqlite3* db = nullptr;
   // Most recently used first.
   std::list<std::pair<std::string, sqlite3_stmt*>> cache;
+  Clock clock;
 
   ConnectionState() = default;
   ConnectionState(const ConnectionState&) = delete;

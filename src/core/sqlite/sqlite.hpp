@@ -20,6 +20,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/base/clock.hpp"
 #include "core/base/core_error.hpp"
 
 struct sqlite3;
@@ -228,6 +229,11 @@ class Connection {
   // True while a transaction is open on this connection.
   bool in_transaction() const;
   std::size_t cached_statements() const;
+
+  // The time stamps drawn on this connection take (the replica's clocks): the
+  // system's unless a clock was given, as a test gives one to replay a run.
+  void set_clock(Clock clock);
+  Timestamp now() const;
 
   // The Db error of the connection's last failure, with the given result code.
   CoreError last_error(int rc) const;

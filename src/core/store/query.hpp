@@ -3,6 +3,7 @@
 // query helpers of the SQLite layer, with timestamps in the stored form.
 #pragma once
 
+#include <string_view>
 #include <type_traits>
 
 #include "core/base/core_error.hpp"
@@ -20,6 +21,13 @@ template <class F>
 std::invoke_result_t<F, sqlite::Connection&> with_connection(const Store& store, F body) {
   auto lock = TRY(store.lock());
   return body(lock.conn());
+}
+
+// Every row of `sql` as `map` reads it, on the locked connection: a read of
+// one operation.
+template <class F, class... A>
+auto load_all(const Store& store, std::string_view sql, F map, const A&... args) {
+  return with_connection(store, [&](sqlite::Connection& conn) { return query_all(conn, sql, map, args...); });
 }
 
 // Runs `body` on the locked connection inside one transaction, committed when

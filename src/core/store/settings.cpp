@@ -48,9 +48,7 @@ Status write_project_folder(const Store& store, std::string_view project_id, std
 }
 
 Result<std::vector<Workspace>> load_workspaces(const Store& store) {
-  return with_connection(store, [&](sqlite::Connection& conn) {
-    return query_all(conn, "SELECT * FROM workspaces ORDER BY name, id", row_to_workspace);
-  });
+  return load_all(store, "SELECT * FROM workspaces ORDER BY name, id", row_to_workspace);
 }
 
 }  // namespace wenlo

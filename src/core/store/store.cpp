@@ -38,7 +38,7 @@ Store Store::with_via(std::string_view via) const {
 
 std::shared_ptr<void>& Store::kept_slot(const std::type_info& type) const { return shared_->kept[std::type_index(type)]; }
 
-Timestamp Store::now() const { return clock_ ? clock_() : current_time(); }
+Timestamp Store::now() const { return clock_ ? clock_() : shared_->conn.now(); }
 
 Store Store::with_clock(Clock clock) const {
   Store handle(*this);

@@ -27,21 +27,6 @@ namespace wenlo {
 struct Migration;
 class StoreLock;
 
-// Records of the operations that forward (declared in their own headers).
-struct Comment;
-struct Issue;
-struct NewIssue;
-struct IssuePatch;
-struct WorkflowState;
-struct NewBoardColumn;
-struct Workspace;
-struct Team;
-struct Label;
-struct User;
-struct CycleCounts;
-struct Sticky;
-struct SearchDocumentView;
-
 class Store {
  public:
   struct Shared;
@@ -60,7 +45,7 @@ class Store {
   Store with_via(std::string_view via) const;
 
   // The time this handle's operations write: its clock's when it has one,
-  // else the system's.
+  // else its connection's (the system's unless one was set there).
   Timestamp now() const;
   // A handle to the same connection whose operations take the time from `clock`.
   Store with_clock(Clock clock) const;
@@ -74,36 +59,6 @@ class Store {
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
   }
-
-  // The record operations are free functions of their areas' headers
-  // (core/records/<area>.hpp). These few members forward to them, for
-  // callers not yet moved over; new code calls the free functions.
-  Result<Comment> add_comment(std::string_view issue_id, std::string_view author_id, std::string_view body,
-                              std::optional<std::string_view> parent_id) const;
-  Result<Issue> create_issue(const NewIssue& issue) const;
-  Result<Issue> update_issue(std::string_view id, std::string_view actor_id, const IssuePatch& patch) const;
-  Result<Issue> move_issue(std::string_view id, std::string_view actor_id, std::string_view state_id,
-                           std::optional<std::string_view> before, std::optional<std::string_view> after) const;
-  Result<Issue> load_issue(std::string_view id) const;
-  Status set_initiative_projects(std::string_view id, const std::vector<std::string>& project_ids) const;
-  Result<std::vector<WorkflowState>> load_columns(std::string_view team_id) const;
-  Result<WorkflowState> create_column(const NewBoardColumn& column) const;
-  Status delete_column(std::string_view id, std::optional<std::string_view> move_to) const;
-  Result<Workspace> ensure_workspace(std::string_view id, std::string_view name) const;
-  Result<Workspace> load_workspace(std::string_view id) const;
-  Result<Team> create_team(std::string_view workspace_id, std::string_view name, std::string_view key) const;
-  Status delete_team(std::string_view id) const;
-  Result<std::vector<Team>> load_teams(std::string_view workspace_id) const;
-  Result<Label> create_label(std::string_view workspace_id, std::string_view name, std::string_view color) const;
-  Status set_issue_labels(std::string_view issue_id, const std::vector<std::string>& label_ids) const;
-  Status save_sticky(const Sticky& sticky) const;
-  Result<std::vector<Sticky>> load_stickies(std::string_view owner_id) const;
-  Status scan_search_corpus(std::string_view workspace_id,
-                            const std::function<void(const SearchDocumentView&)>& visit) const;
-  Result<Workspace> create_workspace(std::string_view name, std::string_view slug) const;
-  Result<User> load_user(std::string_view id) const;
-  Result<std::vector<Label>> load_labels(std::string_view workspace_id) const;
-  Result<CycleCounts> cycle_summary(std::string_view id) const;
 
  private:
   std::shared_ptr<void>& kept_slot(const std::type_info& type) const;

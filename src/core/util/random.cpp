@@ -9,6 +9,8 @@
 namespace wenlo {
 
 void secure_random_bytes(std::span<std::uint8_t> out) {
+  // An empty span may carry a null pointer, which libsodium must never get.
+  if (out.empty()) return;
   ensure_sodium();
   randombytes_buf(out.data(), out.size());
 }

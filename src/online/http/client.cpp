@@ -14,6 +14,7 @@
 #include <boost/beast/ssl.hpp>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "online/http/address.hpp"
@@ -32,14 +33,6 @@ namespace {
 
 constexpr std::size_t kIdlePerOrigin = 8;
 
-struct Connection {
-  std::optional<beast::tcp_stream> plain;
-  std::optional<beast::ssl_stream<beast::tcp_stream>> tls;
-  beast::flat_buffer buffer;
-
-  beast::tcp_stream& tcp_layer() { return tls ? beast::get_lowest_layer(*tls) : *plain; }
-};
-
 bhttp::verb verb_of(Method m) {
   switch (m) {
     case Method::Get:
@@ -54,21 +47,38 @@ bhttp::verb verb_of(Method m) {
   return bhttp::verb::get;
 }
 
-struct ExchangeFailure {
-  std::string text;
-  bool retry_fresh = false;  // a kept-alive connection the service had already closed
-};
-
 }  // namespace
 
+// Its own types are members: a type of the anonymous namespace would give
+// this class, which has linkage, fields of none.
 struct HttpClient::Impl {
+  struct Connection {
+    std::optional<beast::tcp_stream> plain;
+    std::optional<beast::ssl_stream<beast::tcp_stream>> tls;
+    beast::flat_buffer buffer;
+
+    beast::tcp_stream& tcp_layer() { return tls ? beast::get_lowest_layer(*tls) : *plain; }
+  };
+
+  struct ExchangeFailure {
+    std::string text;
+    bool retry_fresh = false;  // a kept-alive connection the service had already closed
+  };
+
   HttpOptions options;
-  asio::ssl::context tls;
   std::mutex mutex;
   std::map<std::string, std::vector<std::unique_ptr<Connection>>> idle;
   std::atomic<std::uint64_t> handshakes{0};
 
-  explicit Impl(HttpOptions o) : options(std::move(o)), tls(client_tls_context(options)) {}
+  explicit Impl(HttpOptions o) : options(std::move(o)) {}
+
+  // Reading the system's trusted roots is most of a short program's time:
+  // done at the first TLS connection, once, and never by a client that
+  // makes none.
+  asio::ssl::context& tls() {
+    std::call_once(tls_loaded_, [this] { tls_.emplace(client_tls_context(options)); });
+    return *tls_;
+  }
 
   std::unique_ptr<Connection> take(const std::string& origin) {
     std::lock_guard lock(mutex);
@@ -100,7 +110,7 @@ struct HttpClient::Impl {
 
     auto c = std::make_unique<Connection>();
     if (a.tls) {
-      c->tls.emplace(ex, tls);
+      c->tls.emplace(ex, tls());
     } else {
       c->plain.emplace(ex);
     }
@@ -141,6 +151,10 @@ struct HttpClient::Impl {
     co_return HttpResponse{response.result_int(), std::move(response.body()),
                            std::string(response[bhttp::field::location])};
   }
+
+ private:
+  std::once_flag tls_loaded_;
+  std::optional<asio::ssl::context> tls_;
 };
 
 HttpClient::HttpClient(HttpOptions options) : impl_(std::make_shared<Impl>(std::move(options))) {}
@@ -171,7 +185,7 @@ asio::awaitable<HttpResult> HttpClient::send(const HttpRequest& request) {
 
   const std::string origin = address->origin();
   for (int attempt = 0; attempt < 2; ++attempt) {
-    std::unique_ptr<Connection> c = impl->take(origin);
+    std::unique_ptr<Impl::Connection> c = impl->take(origin);
     bool reused = c != nullptr;
     if (!c) {
       auto fresh = co_await impl->connect(*address, deadline);
@@ -180,7 +194,7 @@ asio::awaitable<HttpResult> HttpClient::send(const HttpRequest& request) {
     }
     bool keep = false;
     // Two statements: g++ 12 mishandles co_await inside a conditional expression.
-    std::expected<HttpResponse, ExchangeFailure> outcome;
+    std::expected<HttpResponse, Impl::ExchangeFailure> outcome;
     if (c->tls) {
       outcome = co_await impl->exchange_on(*c->tls, *c, msg, deadline, reused, keep);
     } else {

@@ -114,6 +114,14 @@ TEST(SealedOp, RefusesSealingTwiceAndABatchStopsAtTheFirstFailure) {
   EXPECT_EQ(message_of(seal_ops(key, {update_op(), *once, update_op()})), "That change is already sealed.");
 }
 
+// An empty batch draws no bytes: the random source must not be handed the
+// null buffer of an empty list.
+TEST(SealedOp, AnEmptyBatchSealsToAnEmptyBatch) {
+  const auto batch = seal_ops(filled_key(1), {});
+  ASSERT_TRUE(batch);
+  EXPECT_TRUE(batch->empty());
+}
+
 TEST(SealedOp, AnOpWithoutASealOpensAsItIs) {
   const SyncOp op = update_op();
   const auto opened = open_op(filled_key(1), op);

@@ -207,5 +207,46 @@ TEST(ConcurrentEdits, TasksFiledAtOnceEndWithOneNumberAndFilingTimeEverywhere) {
   }
 }
 
+// A device whose clock runs two days ahead files a task whose number both
+// other devices have given away: each gives it its next number, stamped just
+// past the filing. One of the two must win on both, and later changes of
+// either device must not bring the loser back.
+TEST(ConcurrentEdits, ATaskFiledFarAheadTakesOneNumberEverywhere) {
+  // Which device gives its number first decides whose renumbering is the
+  // older entry; each must hold for either order of the devices' ids.
+  for (std::size_t first : {0, 1}) {
+    SCOPED_TRACE("device " + std::to_string(first) + " renumbers first");
+    Devices d;
+    d.replicas.exchange({0, 1, 2});
+    d.replicas.set_skew(2, 2 * 86'400'000);
+    const std::string ahead = d.file(2, "Ahead", "To do");
+    d.file(0, "A1", "To do");
+    d.file(1, "B1", "To do");
+    d.file(1, "B2", "To do");
+    d.file(1, "B3", "To do");
+    // 2 is free on the second device too: each number given is free on the other.
+    ASSERT_TRUE(delete_issue(d.store(1), d.one(1, "SELECT id FROM issues WHERE title = 'B2'")));
+    d.replicas.push(d.replicas[2]);
+    for (std::size_t i : {first, 1 - first}) d.replicas.apply(d.replicas[i], d.replicas.news(d.replicas[i]));
+    EXPECT_EQ(d.one(0, "SELECT CAST(number AS TEXT) FROM issues WHERE title = 'Ahead'"), "2");
+    EXPECT_EQ(d.one(1, "SELECT CAST(number AS TEXT) FROM issues WHERE title = 'Ahead'"), "4");
+
+    // Only the two renumberings cross first, the rest after.
+    for (std::size_t i : {0, 1}) d.replicas.push(d.replicas[i]);
+    std::vector<SyncOp> rest[2];
+    for (std::size_t i : {0, 1}) {
+      std::vector<SyncOp> renumbered;
+      for (SyncOp& op : d.replicas.news(d.replicas[i]))
+        (op.entity_id == ahead ? renumbered : rest[i]).push_back(std::move(op));
+      d.replicas.apply(d.replicas[i], renumbered);
+    }
+    EXPECT_EQ(d.one(0, "SELECT CAST(number AS TEXT) FROM issues WHERE title = 'Ahead'"),
+              d.one(1, "SELECT CAST(number AS TEXT) FROM issues WHERE title = 'Ahead'"));
+    for (std::size_t i : {0, 1}) d.replicas.apply(d.replicas[i], rest[i]);
+    d.replicas.settle();
+    test::expect_converged(d.replicas);
+  }
+}
+
 }  // namespace
 }  // namespace wenlo

@@ -4,6 +4,10 @@
 // any device's journal says should be there may be missing. Seeds are
 // reproducible: a failure names its seed.
 #include <gtest/gtest.h>
+#include <sodium/core.h>
+#include <sodium/randombytes.h>
+#include <sodium/randombytes_internal_random.h>
+#include <sodium/randombytes_sysrandom.h>
 
 #include <cstdlib>
 #include <map>
@@ -12,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base/clock.hpp"
 #include "core/model/enums.hpp"
 #include "core/model/issue.hpp"
 #include "core/model/planning.hpp"
@@ -35,10 +38,40 @@
 namespace wenlo {
 namespace {
 
+// While it lives, the random source that ids and device ids are made from
+// is a stream drawn from the seed, so a seed makes the same rows every run.
+class SeededIds {
+ public:
+  explicit SeededIds(unsigned seed)
+      : was_(std::string_view(randombytes_implementation_name()) == "sysrandom"
+                 ? &randombytes_sysrandom_implementation
+                 : &randombytes_internal_implementation) {
+    // Its first start draws from the source: not from the seed's stream.
+    EXPECT_GE(sodium_init(), 0);
+    stream_ = std::mt19937_64(seed);
+    randombytes_set_implementation(&kSeeded);
+  }
+  ~SeededIds() { randombytes_set_implementation(was_); }
+  SeededIds(const SeededIds&) = delete;
+  SeededIds& operator=(const SeededIds&) = delete;
+
+ private:
+  randombytes_implementation* was_;
+  static inline std::mt19937_64 stream_;
+  static const char* name() { return "seeded"; }
+  static std::uint32_t random() { return static_cast<std::uint32_t>(stream_()); }
+  static void buf(void* const out, const std::size_t size) {
+    auto* bytes = static_cast<unsigned char*>(out);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>(stream_());
+  }
+  static inline randombytes_implementation kSeeded = {&name, &random, nullptr, nullptr, &buf, nullptr};
+};
+
 // Random local edits of one replica, each through the store's own operations.
 class Editor {
  public:
-  Editor(test::Replica& r, std::mt19937& rng, int step) : r_(r), store_(*r.store), rng_(rng), step_(step) {}
+  Editor(test::Replicas& replicas, std::size_t who, std::mt19937& rng, int step)
+      : replicas_(replicas), who_(who), r_(replicas[who]), store_(*r_.store), rng_(rng), step_(step) {}
 
   std::vector<std::string> ids(const std::string& sql) { return test::dump_rows(store_, sql); }
   template <class T>
@@ -233,19 +266,16 @@ class Editor {
     (void)create_cycle(store_, args);
   }
 
-  // The device's clock runs ahead for a while: its edits carry later clocks.
-  // Now and then two days ahead, past what other devices let a clock from
-  // elsewhere move theirs: to that device the others stay behind.
+  // The device's clock goes off, ahead or behind, for a while: its edits
+  // carry later or earlier clocks. Now and then two days off, past what other
+  // devices let a clock from elsewhere move theirs.
   void jump_clock() {
-    auto lock = store_.lock();
-    const std::int64_t lead = rng_() % 4 == 0 ? 2 * 86'400'000LL : std::int64_t(rng_() % 3'600'000);
-    const std::int64_t ahead = current_time().unix_millis() + lead;
-    (void)run_sql(lock->conn(),
-                  "INSERT INTO sync_remote_clock (id, hlc_wall, hlc_counter) VALUES (1, ?1, 0) ON CONFLICT (id) "
-                  "DO UPDATE SET hlc_wall = MAX(hlc_wall, excluded.hlc_wall)",
-                  ahead);
+    const std::int64_t off = rng_() % 4 == 0 ? 2 * 86'400'000LL : std::int64_t(rng_() % 3'600'000);
+    replicas_.set_skew(who_, rng_() % 2 ? off : -off);
   }
 
+  test::Replicas& replicas_;
+  std::size_t who_;
   test::Replica& r_;
   const Store& store_;
   std::mt19937& rng_;
@@ -347,9 +377,13 @@ void expect_nothing_lost(test::Replicas& replicas) {
 }
 
 // One seed: a team made on the first replica, then random edits and
-// exchanges among three replicas; the fourth joins halfway.
-void run_seed(unsigned seed, int steps) {
+// exchanges among three replicas; the fourth joins halfway. `replay`, when
+// given, receives every journal entry of every replica with its clock.
+void run_seed(unsigned seed, int steps, std::vector<std::string>* replay = nullptr) {
   SCOPED_TRACE("seed " + std::to_string(seed));
+  // Made once, before the ids of a seed are drawn.
+  (void)test::Replicas::seed_file();
+  SeededIds ids(seed);
   std::mt19937 rng(seed);
   test::Replicas replicas(4);
   for (std::size_t i = 0; i < replicas.size(); ++i) {
@@ -362,12 +396,13 @@ void run_seed(unsigned seed, int steps) {
 
   for (int step = 0; step < steps; ++step) {
     const std::size_t active = step < steps / 2 ? replicas.size() - 1 : replicas.size();
-    test::Replica& r = replicas[rng() % active];
+    replicas.advance(rng() % 5000);
+    const std::size_t who = rng() % active;
     if (rng() % 4 == 0) {
-      replicas.push(r);
+      replicas.push(replicas[who]);
       replicas.pull_shuffled(replicas[rng() % active], rng);
     } else {
-      Editor(r, rng, step).edit();
+      Editor(replicas, who, rng, step).edit();
     }
   }
   // Once each replica has seen every clock, edits of two fields made on two
@@ -381,14 +416,11 @@ void run_seed(unsigned seed, int steps) {
   (void)update_issue(*replicas[2].store, shared, replicas[2].user, estimate);
   replicas.settle();
 
-  // Task and cycle numbers still differ in a rare random run (a few in a
-  // thousand seeds) and are left out here until that is found; the
-  // concurrent-edit tests check them.
-  const auto expected = test::replicated_state(*replicas[0].store, false);
+  const auto expected = test::replicated_state(*replicas[0].store);
   for (std::size_t i = 0; i < replicas.size(); ++i) {
     const Store& store = *replicas[i].store;
     if (i > 0) {
-      auto got = test::replicated_state(store, false);
+      auto got = test::replicated_state(store);
       auto diff = std::ranges::mismatch(expected, got);
       ASSERT_EQ(got, expected) << "replica " << i << " first differs at: "
                                << (diff.in1 == expected.end() ? "<end>" : *diff.in1) << " vs "
@@ -403,10 +435,17 @@ void run_seed(unsigned seed, int steps) {
                                  "EXISTS (SELECT 1 FROM issues i WHERE i.id = t.entity_id)")
                     .empty());
     auto shared_row = test::dump_rows(store, "SELECT title || ' ' || estimate FROM issues WHERE id = '" + shared + "'");
-    if (!shared_row.empty())
+    if (!shared_row.empty()) {
       EXPECT_EQ(shared_row.front(), "Shared " + std::to_string(seed) + " " + std::to_string(seed % 50 + 100));
+    }
   }
   expect_nothing_lost(replicas);
+  if (replay)
+    for (std::size_t i = 0; i < replicas.size(); ++i)
+      for (auto& entry : test::dump_rows(*replicas[i].store,
+                                         "SELECT entity_id || ' ' || payload || ' ' || hlc_wall || ' ' || hlc_counter "
+                                         "|| ' ' || device_id FROM sync_ops ORDER BY rowid"))
+        replay->push_back(std::move(entry));
 }
 
 int env_or(const char* name, int fallback) {
@@ -423,6 +462,17 @@ TEST(Convergence, ReplicasHoldTheSameDataAndLoseNoWorkOnceAllChangesArrived) {
     run_seed(seed, steps);
     if (HasFatalFailure() || HasNonfatalFailure()) return;
   }
+}
+
+// Replicas take their time and their ids from the test: a failing seed run
+// again is the same run, clocks included.
+TEST(Convergence, ASeedReplaysExactly) {
+  std::vector<std::string> first;
+  std::vector<std::string> again;
+  run_seed(7, 40, &first);
+  run_seed(7, 40, &again);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, again);
 }
 
 }  // namespace

@@ -212,7 +212,9 @@ TEST_F(PullTest, CompletionFollowsTheColumnThatWins) {
     SCOPED_TRACE(c.name);
     exec("DELETE FROM issues; DELETE FROM sync_field_clocks; DELETE FROM sync_parked");
     pull({task_insert("x", 100)});
-    if (c.local_move) ASSERT_TRUE(move_issue(store(), "x", kAna, c.local_move, std::nullopt, std::nullopt));
+    if (c.local_move) {
+      ASSERT_TRUE(move_issue(store(), "x", kAna, c.local_move, std::nullopt, std::nullopt));
+    }
     std::vector<SyncOp> ops;
     for (const auto& [wall, fields] : c.pulled) ops.push_back(pulled("issues", "x", OpKind::Update, wall, fields));
     pull(ops);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/records/issue_create.hpp"
 #include "core/records/teams.hpp"
 #include "core/records/users.hpp"
+#include "core/base/timestamp.hpp"
 #include "core/store/store.hpp"
 #include "core/replica/exchange.hpp"
 #include "core/replica/pull.hpp"
@@ -32,6 +34,12 @@ namespace wenlo::test {
 
 inline constexpr const char* kSharedWorkspace = "w-shared";
 
+// The time every replica reads: a fixed start, moved only by the test and
+// by a microsecond each read, so a run replays exactly.
+struct World {
+  std::int64_t micros = 1'750'000'000'000'000;
+};
+
 struct Replica {
   std::optional<Store> store;
   std::string user;
@@ -45,11 +53,16 @@ class Replicas {
   // workspace, and adds its own user.
   explicit Replicas(int count) {
     const std::string& seed = seed_file();
+    for (int i = 0; i < count; ++i) skew_.push_back(std::make_shared<std::int64_t>(0));
     for (int i = 0; i < count; ++i) {
       const std::string path = dir_.file("replica" + std::to_string(i) + ".db");
       std::filesystem::copy_file(seed, path);
       Replica r;
       r.store.emplace(open_store_file(path).value());
+      r.store->lock()->conn().set_clock([world = world_, skew = skew_[i]] {
+        const std::int64_t at = world->micros++ + *skew * 1000;
+        return Timestamp::from_parts(at / 1'000'000, static_cast<std::uint32_t>(at % 1'000'000) * 1000);
+      });
       r.user = "u" + std::to_string(i);
       User user;
       user.id = r.user;
@@ -67,6 +80,26 @@ class Replicas {
 
   Replica& operator[](std::size_t i) { return replicas_[i]; }
   std::size_t size() const { return replicas_.size(); }
+
+  // Migrated once per run: every set of replicas copies it.
+  static const std::string& seed_file() {
+    static TempDir dir;
+    static const std::string path = [] {
+      std::string p = dir.file("seed.db");
+      auto s = open_test_store(p);
+      EXPECT_TRUE(s) << s.error().display();
+      EXPECT_TRUE(ensure_workspace(*s, kSharedWorkspace, "Shared"));
+      return p;
+    }();
+    return path;
+  }
+
+  // Time passes for every device alike.
+  void advance(std::int64_t ms) { world_->micros += ms * 1000; }
+  // The device's clock runs `ms` ahead of the world's (behind when negative).
+  void set_skew(std::size_t i, std::int64_t ms) { *skew_[i] = ms; }
+  // The time the device's clock shows.
+  std::int64_t wall_of(std::size_t i) const { return world_->micros / 1000 + *skew_[i]; }
 
   // Everything the replica has not pushed goes to the log, in pages.
   void push(Replica& r, std::int64_t page = 200) {
@@ -146,20 +179,9 @@ class Replicas {
   }
 
  private:
-  // Migrated once per run: every set of replicas copies it.
-  static const std::string& seed_file() {
-    static TempDir dir;
-    static const std::string path = [] {
-      std::string p = dir.file("seed.db");
-      auto s = open_test_store(p);
-      EXPECT_TRUE(s) << s.error().display();
-      EXPECT_TRUE(ensure_workspace(*s, kSharedWorkspace, "Shared"));
-      return p;
-    }();
-    return path;
-  }
-
   TempDir dir_;
+  std::shared_ptr<World> world_ = std::make_shared<World>();
+  std::vector<std::shared_ptr<std::int64_t>> skew_;
   std::vector<Replica> replicas_;
   std::vector<SyncOp> log_;
 };
@@ -176,8 +198,7 @@ inline std::vector<std::string> dump_rows(const Store& store, const std::string&
 
 // Every replicated column of every row, as SQL quotes them, and the time
 // each task was filed.
-// `with_numbers` false leaves tasks' and cycles' numbers out.
-inline std::vector<std::string> replicated_state(const Store& store, bool with_numbers = true) {
+inline std::vector<std::string> replicated_state(const Store& store) {
   std::vector<std::string> out;
   for (const EntitySpec& spec : ENTITY_SPECS) {
     if (spec.table == "workspaces") continue;
@@ -185,7 +206,7 @@ inline std::vector<std::string> replicated_state(const Store& store, bool with_n
     std::vector<std::string_view> seen;
     for (auto group : {spec.required, spec.insert_only, spec.mutable_columns})
       for (const ColumnSpec& c : group) {
-        if (std::ranges::find(seen, c.column) != seen.end() || (!with_numbers && c.column == "number")) continue;
+        if (std::ranges::find(seen, c.column) != seen.end()) continue;
         seen.push_back(c.column);
         cols += " || ' " + std::string(c.column) + "=' || quote(" + std::string(c.column) + ")";
       }

@@ -222,7 +222,9 @@ TEST_F(ImportTraceTest, AnImportedTaskEqualsTheSameTaskFiledOneByOne) {
       const std::string same_name = "lower(name) = lower('" + name + "')";
       tag_ids.push_back(texts("SELECT id FROM labels WHERE " + same_name + " ORDER BY name, id").back());
     }
-    if (!tag_ids.empty()) ASSERT_TRUE(set_issue_labels(clocked, filed.id, tag_ids));
+    if (!tag_ids.empty()) {
+      ASSERT_TRUE(set_issue_labels(clocked, filed.id, tag_ids));
+    }
 
     const auto want = trace(filed.id);
     EXPECT_GE(want.size(), 4u);  // a row, its history, a follower and its journal entry at least

@@ -117,8 +117,8 @@ TEST_F(IssueReadsTest, ColumnCountsIncludeArchivedTasksButLastPositionsDoNot) {
   EXPECT_EQ(count_issues_in_state(conn, kTodo).value(), 3);
   EXPECT_EQ(count_issues_in_state(conn, kDone).value(), 0);
   EXPECT_EQ(query_last_position_in_state(conn, kTodo).value(), "a3");
-  EXPECT_EQ(query_last_position_except(conn, kTodo, "i2").value(), "a1");
-  EXPECT_EQ(query_last_position_except(conn, kTodo, "i1").value(), "a3");
+  EXPECT_EQ(query_last_position_in_state(conn, kTodo, "i2").value(), "a1");
+  EXPECT_EQ(query_last_position_in_state(conn, kTodo, "i1").value(), "a3");
   EXPECT_EQ(query_last_position_in_state(conn, kDone).value(), std::nullopt);
 }
 

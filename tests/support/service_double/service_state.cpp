@@ -574,6 +574,8 @@ Response ServiceState::workspace_call(const User& user, const Request& request, 
   if (what == "tokens") {
     entry["name"] = text(body, "name").value_or("");
     entry["scope"] = text(body, "scope").value_or("read");
+    // What the lists show of a token: enough to tell two apart, never enough to use.
+    entry["hint"] = "…" + secret.substr(secret.size() - 4);
     entry["tokenHash"] = token_hash(secret);
     list->push_back(entry);
     entry.erase("tokenHash");
@@ -584,6 +586,8 @@ Response ServiceState::workspace_call(const User& user, const Request& request, 
   if (!url || !url->starts_with("https://")) return refuse(400, "invalid-url", "Use an https:// address.");
   entry["url"] = *url;
   list->push_back(entry);
+  // The signing secret is answered once, never listed.
+  entry["secret"] = secret;
   return ok(entry, 201);
 }
 

@@ -10,7 +10,7 @@ namespace {
 constexpr wenlo_dev::Group kGroups[] = {
     {"time", "time <text>: parse a timestamp and print its written form", wenlo_dev::run_time},
     {"store", "store open <db> | setting <db> <key> [<value>] | pending <db> <workspace-id> <limit> | seed <db> [--tasks N] | create-issue <db> <team-id> <title> [<description>] | update-issue <db> <issue-id> <patch-json> | sweep <db> [--now <timestamp>] | import <db> <team-id> <preview-json-file>: the database file", wenlo_dev::run_store},
-    {"json", "json read|read-value <Type> <json-text>: read a record and print its compact form", wenlo_dev::run_json},
+    {"json", "json read|read-value <Type> <json-text>: read a record and print its compact form | types: the records the pages receive and send, as TypeScript", wenlo_dev::run_json},
     {"order-key", "order-key <lower|-> <upper|->: print the position key between two keys (- for none)", wenlo_dev::run_order_key},
     {"text", "text seed <text> | apply <state-b64|-> <update-b64>... | set <state-b64|-> <new text>: description documents", wenlo_dev::run_text},
     {"classify", "classify <title> [<description>] [--model <file>]: suggest a priority and a tag", wenlo_dev::run_classify},

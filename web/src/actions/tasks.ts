@@ -8,9 +8,9 @@ import { inherited } from "../components/context";
 import { priorityLabel } from "../components/issue-card";
 import { toast, type Toast } from "../components/toast";
 import { $$ } from "../dom";
-import { api, reportError, toWenloError, type MoveArgs, type WenloError } from "../ipc";
+import { api, reportError, toWenloError, type MoveIssueArgs, type WenloError } from "../ipc";
 import { drop } from "../motion";
-import { showCard } from "../views/board-backlog";
+import { showCard } from "../views/board-reveal";
 import { refreshView } from "../views/navigation";
 import { mayMove } from "../views/view-query";
 import {
@@ -88,7 +88,7 @@ export function filedMessage(issue: Issue, tags: Label[]): string {
   return [`Added ${reference(issue)}`, ...(priority ? [priority] : []), ...tags.map((t) => t.name)].join(" · ");
 }
 
-async function placeNewTask(issue: Issue): Promise<Issue> {
+async function placeNewIssue(issue: Issue): Promise<Issue> {
   const { projectId, cycleId } = inherited(get().spec);
   let placed = issue;
   if (projectId) {
@@ -122,7 +122,7 @@ export async function createIssue(stateId: string | null = null, say: Toast = to
       mergeLabels(tags);
       setLabelsFor(answer.issue.id, tags.map((t) => t.id));
     }
-    const issue = await placeNewTask(answer.issue);
+    const issue = await placeNewIssue(answer.issue);
     await landFiled(issue, filedMessage(issue, tags), say);
     return issue;
   } catch (error) {
@@ -163,7 +163,8 @@ function drawnPlace(issueId: string): { key: string; before: string | null } | n
   if (!byColumn()) return null;
   for (const group of get().groups) {
     const at = group.issues.findIndex((i) => i.id === issueId);
-    if (at >= 0) return { key: group.key, before: group.issues[at + 1]?.id ?? null };
+    // Grouped by column every group has its column's id.
+    if (at >= 0 && group.key !== null) return { key: group.key, before: group.issues[at + 1]?.id ?? null };
   }
   return null;
 }
@@ -181,7 +182,7 @@ export interface MoveOutcome {
 // the command confirms afterwards and its answer wins; a refusal puts the task
 // back where it was. Answers null when the task is not cached or a newer move
 // of it overtook this one.
-export async function moveTask(move: MoveArgs, onLanded: (issue: Issue) => void, say: Toast = toast): Promise<MoveOutcome | null> {
+export async function moveIssue(move: MoveIssueArgs, onLanded: (issue: Issue) => void, say: Toast = toast): Promise<MoveOutcome | null> {
   const at = get().issues.findIndex((i) => i.id === move.id);
   const home = drawnPlace(move.id);
   const previous = moveIssueLocally(move.id, move.stateId, { after: move.after, before: move.before });
@@ -215,7 +216,7 @@ export function canDelete(issue: Issue): boolean {
   return allowed.canAdmin || (allowed.canWrite && !!issue.creatorId && issue.creatorId === get().currentUserId);
 }
 
-export async function deleteTask(issueId: string, say: Toast = toast): Promise<boolean> {
+export async function deleteIssue(issueId: string, say: Toast = toast): Promise<boolean> {
   const issue = issueById(issueId);
   if (!issue || !canDelete(issue)) return false;
   const ref = reference(issue);

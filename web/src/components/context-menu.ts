@@ -2,7 +2,7 @@
 // (pasting and spelling live there), the task menu on a board card, and
 // nothing elsewhere (the web view's menu offers Reload, which loses work).
 import type { Actions } from "../actions";
-import { deleteTask } from "../actions/tasks";
+import { deleteIssue } from "../actions/tasks";
 import { disposables } from "../disposables";
 import { $$, el, rememberFocus } from "../dom";
 import { icon } from "../icons";
@@ -57,7 +57,7 @@ function entries(issue: Issue, deps: CardMenuDeps): Entry[] {
     { id: "archive", label: issue.archivedAt ? "Bring back" : "Archive", icon: "archive", run: () => void archive(issue, deps) },
   ];
   // Offered under the same rule as the detail panel's delete button.
-  if (deps.actions.canDelete(issue)) list.push({ id: "delete", label: "Delete", icon: "trash", danger: true, run: () => void deleteTask(issue.id, deps.toast) });
+  if (deps.actions.canDelete(issue)) list.push({ id: "delete", label: "Delete", icon: "trash", danger: true, run: () => void deleteIssue(issue.id, deps.toast) });
   return list;
 }
 

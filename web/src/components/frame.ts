@@ -6,8 +6,10 @@ import type { Actions } from "../actions";
 import type { AppContext, Frame } from "../app-context";
 import { createIssue, markSelected, newFromTemplate, newSticky, openIssue, saveAsTemplate, taskFromNote } from "../actions/tasks";
 import { $, el } from "../dom";
+import { reportError } from "../ipc";
 import { installKeys } from "../keyboard";
 import * as detail from "../panels/task-detail";
+import * as account from "../panels/account";
 import * as assistants from "../panels/assistants";
 import * as commits from "../panels/commits";
 import * as goalProjects from "../panels/goal-projects";
@@ -18,6 +20,7 @@ import * as projectPanel from "../panels/project";
 import { followCounts, refreshPlanning } from "../planning";
 import * as recentChanges from "../panels/recent-changes";
 import * as updates from "../panels/updates";
+import * as workspaces from "../panels/workspaces";
 import { fallBackToFirstTeam, newGoal, newProject, saveView, switchTeam } from "../planning-actions";
 import { get, issueById, subscribe, watch, type Key } from "../store";
 import { createFilterBar, replaceKeepingCaret } from "../views/filter-bar";
@@ -25,7 +28,7 @@ import { buildHeader } from "../views/header";
 import { refreshView, setLayout, showTriage } from "../views/navigation";
 import { mountView } from "../views/view";
 import { readsTags } from "../views/view-query";
-import { switchVocabulary, toggleAutoSwitch, toggleDensity } from "./settings-menu";
+import { renameWorkspaceChip, switchVocabulary, toggleAutoSwitch, toggleDensity } from "./settings-menu";
 import { createSidebar } from "./sidebar";
 import { toast } from "./toast";
 import { buildTopbar, cycleTheme, setTheme } from "./topbar";
@@ -83,6 +86,9 @@ const chromeActions = (): Partial<Actions> => ({
   saveAsTemplate: () => void saveAsTemplate(),
   openCommits: () => commits.open({ onToast: toast }),
   openAssistants: () => assistants.open({ onToast: toast }),
+  openWorkspaces: () => workspaces.open({ onToast: toast, onRenamed: renameWorkspaceChip }),
+  // A sync or a join that brought work in: the view runs again.
+  openAccount: () => account.open({ onToast: toast, onSynced: () => void refreshView().catch((error) => reportError("refresh after sync", error)) }),
   // Rules and schedules change tasks as they run: the view runs again on closing.
   openRules: () => {
     const teamId = get().activeTeam;
@@ -140,6 +146,8 @@ export function createFrame(): Frame {
       openGoalProjects: goalProjects.open,
       openCommits: () => commits.open({ onToast: toast }),
       openAssistants: () => assistants.open({ onToast: toast }),
+      openWorkspaces: (onRenamed) => workspaces.open({ onToast: toast, onRenamed }),
+      openAccount: (onSynced) => account.open({ onToast: toast, onSynced }),
       openRules: (teamId) => new Promise<void>((done) => rules.open(teamId, { onToast: toast, onDone: done })),
       openRepeating: () => new Promise<void>((done) => repeating.open({ onToast: toast, onDone: done })),
       openImport: () => new Promise<void>((done) => importPanel.open({ onToast: toast, onDone: done })),

@@ -153,7 +153,7 @@ function childrenOf(parentId: string): Issue[] {
   return index.get(parentId) ?? [];
 }
 
-function subTaskProgress(issue: Issue): HTMLElement | null {
+function subIssueProgress(issue: Issue): HTMLElement | null {
   const children = childrenOf(issue.id);
   if (children.length === 0) return null;
   const done = children.filter(isDone).length;
@@ -177,7 +177,7 @@ function shared<T extends Node>(parts: CardParts, key: string, build: () => T): 
   return made.cloneNode(true) as T;
 }
 
-function taskButton(tag: "article" | "div", className: string, issue: Issue, parts: CardParts, ...children: (Node | null)[]): HTMLElement {
+function issueButton(tag: "article" | "div", className: string, issue: Issue, parts: CardParts, ...children: (Node | null)[]): HTMLElement {
   const element = shared(parts, `button/${tag}/${className}`, () => el(tag, { class: className, tabindex: 0, role: "button" }));
   if (isDone(issue)) element.classList.add("is-done");
   element.dataset.issueId = issue.id;
@@ -200,7 +200,7 @@ function cardTags(tags: Label[], parts: CardParts): HTMLElement | null {
 function cardMeta(issue: Issue, parts: CardParts): HTMLElement {
   const meta = shared(parts, "meta", () => el("div", { class: "card-meta" }, el("span", { class: "card-meta-spacer" })));
   const spacer = meta.firstChild;
-  const progress = subTaskProgress(issue);
+  const progress = subIssueProgress(issue);
   if (progress) meta.insertBefore(progress, spacer);
   if (issue.dueDate) {
     // Cards due the same day say the same thing: one piece per day and state.
@@ -220,7 +220,7 @@ export function issueCard(issue: Issue, parts: CardParts = new Map()): HTMLEleme
   top.children[1]!.textContent = reference(issue);
   const title = shared(parts, "title", () => el("div", { class: "card-title" }));
   title.textContent = issue.title;
-  const card = taskButton("article", "card", issue, parts, top, title, cardTags(tags, parts), cardMeta(issue, parts));
+  const card = issueButton("article", "card", issue, parts, top, title, cardTags(tags, parts), cardMeta(issue, parts));
   const wash = tagWash(tags);
   if (wash) {
     card.classList.add("has-wash");
@@ -234,7 +234,7 @@ export function issueRow(issue: Issue, parts: CardParts = new Map()): HTMLElemen
   const meta = el("span", { class: "issue-row-meta" });
   if (issue.dueDate) meta.append(shared(parts, `due/${issue.dueDate}/${isOverdue(issue)}`, () => dueDate(issue)!));
   meta.append(shared(parts, `owner/${issue.assigneeId ?? ""}/${assisted}`, () => avatar(issue.assigneeId, { size: "small", byAssistant: assisted })));
-  return taskButton(
+  return issueButton(
     "div",
     "issue-row",
     issue,

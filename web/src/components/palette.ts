@@ -72,7 +72,7 @@ export function closePalette(): void {
   current?.close();
 }
 
-function taskItems(onOpenIssue: (id: string) => void): PaletteItem[] {
+function issueItems(onOpenIssue: (id: string) => void): PaletteItem[] {
   const group = term("issue", { plural: true });
   return issues().map((issue) => ({
     group,
@@ -89,7 +89,7 @@ export function openPalette(options: PaletteOptions): void {
   // A palette reopened while the last one fades would stack on it.
   for (const leftover of $$(".palette.is-closing, .palette-scrim.is-closing")) leftover.remove();
 
-  const all = [...options.commands, ...taskItems(options.onOpenIssue)];
+  const all = [...options.commands, ...issueItems(options.onOpenIssue)];
   let listed = all.slice(0, LIMIT);
   let selected = 0;
   let latest = "";
@@ -186,11 +186,11 @@ export function openPalette(options: PaletteOptions): void {
     for (const hit of hits ?? []) {
       if (seen.has(hit.id)) continue;
       seen.add(hit.id);
-      const task = hit.parentId ? issueById(hit.parentId) : null;
+      const parent = hit.parentId ? issueById(hit.parentId) : null;
       found.push({
         group: "Found in text",
         // A comment is found in its task: the task names the hit, not the comment's author.
-        label: task ? `${reference(task)}  ${task.title}` : hit.title,
+        label: parent ? `${reference(parent)}  ${parent.title}` : hit.title,
         icon: HIT_ICONS[hit.kind] ?? "target",
         hint: hit.snippet,
         id: hit.id,

@@ -12,6 +12,9 @@ import { toast } from "./toast";
 
 const CLOSE_MS = 160;
 
+// The top bar's chip follows a rename the workspaces panel reports.
+export const renameWorkspaceChip = (name: string): void => $$(".topbar-workspace").forEach((c) => (c.textContent = name));
+
 const isCompact = (): boolean => document.body.classList.contains("density-compact");
 
 // Flips an on/off setting: the cache takes the new value once the database has it.
@@ -98,7 +101,7 @@ function entries(h: AppContext["panels"]): Entry[] {
     { group: "Code", id: "assistant", label: () => "Connect an assistant", act: h.openAssistants },
     { group: "This app", id: "vocabulary", label: () => (vocabulary === "plain" ? "Use standard PM words" : "Use plain words"), act: switchVocabulary },
     { group: "This app", id: "density", label: () => (isCompact() ? "Roomier rows" : "Compact rows"), act: toggleDensity },
-    { group: "This app", id: "workspaces", label: () => "Workspaces", act: h.openWorkspaces && (() => h.openWorkspaces!((name) => $$(".topbar-workspace").forEach((c) => (c.textContent = name)))) },
+    { group: "This app", id: "workspaces", label: () => "Workspaces", act: h.openWorkspaces && (() => h.openWorkspaces!(renameWorkspaceChip)) },
     { group: "This app", id: "account", label: () => "Account and sync", act: h.openAccount && (() => h.openAccount!(rerun("refresh after sync", false))) },
   ];
 }

@@ -1,5 +1,4 @@
 // Where an assistant stands, and what its one button would do.
-export { listWords as listNames } from "./rule-words";
 
 export interface AiClient {
   id: string;

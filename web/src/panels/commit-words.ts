@@ -19,7 +19,7 @@ export function folderName(path: string): string {
 
 // A commit that mentions two tasks is listed under both; references keep the
 // order they are first seen in.
-export function byTask(mentions: readonly ReferencedCommit[]): Map<string, GitCommit[]> {
+export function byIssue(mentions: readonly ReferencedCommit[]): Map<string, GitCommit[]> {
   const groups = new Map<string, GitCommit[]>();
   for (const mention of mentions) {
     for (const reference of mention.references) {

@@ -5,7 +5,7 @@ import { el, render } from "../dom";
 import { api, isDesktop, reportError, toWenloError } from "../ipc";
 import { layoutApi } from "../layout-calls";
 import { get } from "../store";
-import { byTask, folderName } from "./commit-words";
+import { byIssue, folderName } from "./commit-words";
 import { openPanel, type Panel } from "./panel";
 
 const SETTING = "git.repository";
@@ -80,7 +80,7 @@ export function open({ onToast }: { onToast: Toast }): void {
       return;
     }
     if (!panel.isOpen) return;
-    const groups = [...byTask(found)];
+    const groups = [...byIssue(found)];
     render(
       panel.body,
       reading,

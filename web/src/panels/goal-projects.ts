@@ -1,7 +1,7 @@
 // Which projects count towards a goal. The whole chosen set is handed over on
 // every save, so the list on screen is exactly what is stored.
 import { el } from "../dom";
-import type { GoalSummary, ProjectSummary } from "../types";
+import type { InitiativeSummary, ProjectSummary } from "../types";
 import { openPanel, type Panel } from "./panel";
 
 export function chosenText(count: number): string {
@@ -14,7 +14,7 @@ let current: Panel | null = null;
 export const isOpen = (): boolean => current?.isOpen ?? false;
 export const close = (): void => current?.close();
 
-export function open(goal: GoalSummary, projects: ProjectSummary[], onSave: (projectIds: string[]) => Promise<void>): void {
+export function open(goal: InitiativeSummary, projects: ProjectSummary[], onSave: (projectIds: string[]) => Promise<void>): void {
   if (isOpen()) return;
   document.querySelectorAll(".goal-projects.is-closing, .panel-scrim.is-closing").forEach((n) => n.remove());
   const chosen = new Set(goal.projectIds);

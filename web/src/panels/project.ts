@@ -13,11 +13,6 @@ import { attachments, type AttachmentsSection } from "./detail/attachments";
 import { trapTab } from "./focus-trap";
 import { openPanel, type Panel } from "./panel";
 
-export interface ProjectRecord extends ProjectSummary {
-  status?: string;
-  archivedAt?: string | null;
-}
-
 export const PROJECT_STATUSES: [string, string][] = [
   ["backlog", "Someday"],
   ["planned", "Planned"],
@@ -55,7 +50,7 @@ const messageOr = (error: unknown, fallback: string): string => toWenloError(err
 export function open(given: ProjectSummary, options: Options): void {
   if (isOpen()) return;
   document.querySelectorAll(".project-panel.is-closing, .panel-scrim.is-closing").forEach((n) => n.remove());
-  const project: ProjectRecord = { ...given };
+  const project: ProjectSummary = { ...given };
   let section: AttachmentsSection | null = null;
   const panel = openPanel({
     title: project.name,

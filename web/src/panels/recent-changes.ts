@@ -8,7 +8,7 @@ import { el, render } from "../dom";
 import { api, reportError, toWenloError } from "../ipc";
 import { get, issueById, reference } from "../store";
 import type { Activity, ChangeSession } from "../types";
-import { relativeTime } from "./detail/words";
+import { relativeTime, sentenceOf, type Sentences } from "./detail/words";
 import { openPanel, type Panel } from "./panel";
 
 export interface RecentChangesOptions {
@@ -31,25 +31,25 @@ export function describe(session: ChangeSession, mine: boolean): string {
 
 const given = (value: unknown): boolean => value !== undefined && value !== null && value !== "";
 
-const WORDS = new Map<string, (entry: Activity) => string>([
-  ["created", () => "filed it"],
-  ["stateChanged", (e) => `moved it to ${e.to}`],
-  ["priorityChanged", (e) => (given(e.to) && e.to !== "none" ? `set priority to ${priorityLabel(String(e.to))}` : "cleared the priority")],
-  ["titleChanged", () => "renamed it"],
-  ["assigneeChanged", (e) => (given(e.to) ? "assigned it" : "unassigned it")],
-  ["projectChanged", (e) => (given(e.to) ? `filed it in ${e.to}` : "took it out of its project")],
-  ["archived", () => "archived it"],
-  ["unarchived", () => "brought it back"],
-  ["labelAdded", (e) => `tagged it ${e.label ?? ""}`],
-  ["labelRemoved", (e) => `removed the ${e.label ?? ""} tag`],
-]);
+const WORDS: Sentences = {
+  created: () => "filed it",
+  stateChanged: (e) => `moved it to ${e.to}`,
+  priorityChanged: (e) => (given(e.to) && e.to !== "none" ? `set priority to ${priorityLabel(String(e.to))}` : "cleared the priority"),
+  titleChanged: () => "renamed it",
+  assigneeChanged: (e) => (given(e.to) ? "assigned it" : "unassigned it"),
+  projectChanged: (e) => (given(e.to) ? `filed it in ${e.to}` : "took it out of its project"),
+  archived: () => "archived it",
+  unarchived: () => "brought it back",
+  labelAdded: (e) => `tagged it ${e.label ?? ""}`,
+  labelRemoved: (e) => `removed the ${e.label ?? ""} tag`,
+};
 
 // The kinds of change that can be put back: a batch of them offering nothing
 // was put back already, or written over since.
 const UNDOABLE = new Set(["stateChanged", "priorityChanged", "assigneeChanged", "titleChanged", "dueDateChanged", "estimateChanged", "parentChanged"]);
 
 export function saidChange(entry: Activity): string {
-  return WORDS.get(entry.kind)?.(entry) ?? "changed it";
+  return sentenceOf(WORDS, entry) ?? "changed it";
 }
 
 export const putBackText = (reversible: number): string => `Put ${count(reversible)} back`;
@@ -107,11 +107,11 @@ async function draw(panel: Panel, options: RecentChangesOptions): Promise<void> 
 }
 
 function entryRow(entry: Activity): HTMLElement {
-  const task = issueById(entry.issueId);
+  const issue = issueById(entry.issueId);
   return el(
     "li",
     { class: "change-entry" },
-    el("span", { class: "change-task" }, task ? [el("span", { class: "change-reference", text: reference(task) }), " ", el("span", { class: "change-title", text: task.title })] : null),
+    el("span", { class: "change-task" }, issue ? [el("span", { class: "change-reference", text: reference(issue) }), " ", el("span", { class: "change-title", text: issue.title })] : null),
     el("span", { class: "change-words", text: saidChange(entry) }),
   );
 }

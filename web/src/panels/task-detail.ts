@@ -5,7 +5,7 @@ import { landChanged, markSelected } from "../actions/tasks";
 import { toast as showToast, type Toast } from "../components/toast";
 import { $, $$, el } from "../dom";
 import { icon } from "../icons";
-import { api, reportError, type IssueChanges } from "../ipc";
+import { api, reportError, type UpdateIssueArgs } from "../ipc";
 import { openLayer } from "../layers";
 import { play } from "../motion";
 import { isDone, issueById } from "../store";
@@ -21,7 +21,7 @@ import { keepPlace, sizeToText } from "./detail/keep-place";
 import { linksSection } from "./detail/links";
 import { dropDeferred, whenSafe } from "./detail/press-guard";
 import { drawBranch, drawNotes, drawTime } from "./detail/sections";
-import { subtasksSection } from "./detail/subtasks";
+import { subIssuesSection } from "./detail/subtasks";
 
 export { describe, hash, relativeTime } from "./detail/words";
 
@@ -160,12 +160,12 @@ async function reload(panel: HTMLElement, issueId: string): Promise<boolean> {
 // the change at once, as a drag does, and the command's answer wins.
 const SHOWN_AT_ONCE = ["title", "stateId", "priority", "assigneeId"] as const;
 
-function shownAtOnce(before: Issue | null, changes: Omit<IssueChanges, "id">): Issue | null {
+function shownAtOnce(before: Issue | null, changes: Omit<UpdateIssueArgs, "id">): Issue | null {
   if (!before || !Object.keys(changes).every((k) => (SHOWN_AT_ONCE as readonly string[]).includes(k))) return null;
   return { ...before, ...(changes as Partial<Issue>) };
 }
 
-async function patchIssue(panel: HTMLElement, issueId: string, changes: Omit<IssueChanges, "id">): Promise<void> {
+async function patchIssue(panel: HTMLElement, issueId: string, changes: Omit<UpdateIssueArgs, "id">): Promise<void> {
   const before = issueById(issueId);
   const early = shownAtOnce(before, changes);
   if (early) landChanged(before, early, { rerun: false });
@@ -238,7 +238,7 @@ function draw(panel: HTMLElement, detail: IssueDetail): void {
     laterSection("detail-branch", (s) => drawBranch(s, issue, ctx.toast)),
     laterSection("detail-notes", (s) => drawNotes(s, issue.id, ctx.toast)),
     laterSection("detail-time", (s) => drawTime(s, issue.id, ctx.toast)),
-    subtasksSection(ctx),
+    subIssuesSection(ctx),
     linksSection(ctx),
     commentsSection(ctx),
     historySection(ctx),

@@ -46,6 +46,24 @@ async function invoke(command: string, args: Record<string, unknown>): Promise<u
   return unwrap((await response.json()) as Envelope);
 }
 
+// The desktop window refuses new windows and hands a link's address to the
+// desktop's handler; in the browser the host's opener stands in for it, and
+// the page's own tab never leaves.
+function openOutside(event: MouseEvent): void {
+  if (event.defaultPrevented || event.button > 1) return;
+  const link = (event.target as Element | null)?.closest?.("a[href]");
+  if (!(link instanceof HTMLAnchorElement) || link.target !== "_blank") return;
+  event.preventDefault();
+  void fetch("/__shell/open", {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify({ url: link.href }),
+    credentials: "same-origin",
+  }).catch((error) => console.error("[bridge] the link could not be handed over", error));
+}
+window.addEventListener("click", openOutside);
+window.addEventListener("auxclick", openOutside);
+
 const label = new URLSearchParams(location.search).get("window") ?? (location.pathname.endsWith("sticky.html") ? "sticky" : "main");
 const virtual = virtualWindow(label);
 

@@ -1,7 +1,7 @@
 // The board: one column per group of the view's answer, drawn as the command
 // grouped and ordered it. Grouped by column, cards are dragged with pointer
 // events: the card lands at once and the command's answer wins afterwards.
-import { moveTask } from "../actions/tasks";
+import { moveIssue } from "../actions/tasks";
 import { emptyState } from "../components/empty-state";
 import { issueCard, safeColor, type CardParts } from "../components/issue-card";
 import type { Toast } from "../components/toast";
@@ -10,9 +10,10 @@ import { icon } from "../icons";
 import { drop, stagger } from "../motion";
 import { openColumnEditor } from "../panels/column-editor";
 import { mark, measureToPaint } from "../perf";
-import { get, stateById, term } from "../store";
+import { get, stateById, subscribe, term } from "../store";
 import type { Issue, ViewGroup, ViewSpec } from "../types";
-import { setBacklog } from "./board-backlog";
+import { setRevealer, showCard } from "./board-reveal";
+import { windowColumns, type WindowedColumn, type Windows } from "./board-window";
 import { refreshView } from "./navigation";
 import { groupTitle } from "./group-title";
 
@@ -145,20 +146,8 @@ function editColumn(columnId: string | null, handlers: BoardHandlers): void {
   });
 }
 
-// Only the columns a move touched: the others did not change.
-function setCounts(columns: (Element | null | undefined)[]): void {
-  for (const col of new Set(columns)) {
-    const count = col && $(".board-column-count", col);
-    if (count) count.textContent = String(col.querySelectorAll(".card").length);
-  }
-}
-
-const columnOf = (node: Element | null | undefined): Element | null => node?.closest(".board-column") ?? null;
-
 const cardOf = (board: HTMLElement, issueId: string): HTMLElement | null =>
   board.querySelector<HTMLElement>(`.card[data-issue-id="${CSS.escape(issueId)}"]`);
-
-const cardId = (node: Element | null): string | null => (node instanceof HTMLElement && node.classList.contains("card") ? (node.dataset.issueId ?? null) : null);
 
 interface Drag {
   card: HTMLElement;
@@ -175,10 +164,8 @@ interface Drag {
   lanes: Lane[];
   columns: HTMLElement[];
   lastX: number;
+  lastY: number;
   lean: number;
-  // Where the card was, so that a refused move can put it back.
-  originList: Element | null;
-  originNext: Element | null;
 }
 
 function resetDragMarks(board: HTMLElement, drag: Drag | null): void {
@@ -188,7 +175,24 @@ function resetDragMarks(board: HTMLElement, drag: Drag | null): void {
   for (const col of $$(".board-column.is-drop-target", board)) col.classList.remove("is-drop-target");
 }
 
-function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHandlers, drawRest: () => void): () => void {
+// The neighbours a drop lands between, read from the column's tasks rather
+// than from the cards drawn: the cards either side of the gap may be out of the window.
+export function dropNeighbours(issues: readonly Issue[], start: number, drawnBefore: number, dragged: string): { after: string | null; before: string | null } {
+  const draggedAt = issues.findIndex((i) => i.id === dragged);
+  const rest = issues.filter((i) => i.id !== dragged);
+  const at = start - (draggedAt >= 0 && draggedAt < start ? 1 : 0) + drawnBefore;
+  return { after: rest[at - 1]?.id ?? null, before: rest[at]?.id ?? null };
+}
+
+// What the dragging needs of the board it is wired to.
+interface DragBoard {
+  board: HTMLElement;
+  draggable: boolean;
+  handlers: BoardHandlers;
+  state(): BoardState | undefined;
+}
+
+function wireDragging({ board, draggable, handlers, state }: DragBoard): { unwire: () => void; dragged: () => string | null; replace: () => void } {
   let drag: Drag | null = null;
 
   const redrawCard = (issue: Issue, animate: boolean) => {
@@ -196,13 +200,13 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
     if (!current) return;
     const fresh = issueCard(issue);
     current.replaceWith(fresh);
-    drawnOn.get(board)?.set(issue.id, { card: fresh, issue });
+    const s = state();
+    s?.drawn.set(issue.id, { card: fresh, issue });
+    s?.windows.remeasure(issue.id);
     if (animate) drop(fresh);
   };
 
   const begin = (d: Drag, event: PointerEvent) => {
-    // Where the card may land is decided among every card of a column.
-    drawRest();
     const box = d.card.getBoundingClientRect();
     d.columns = $$(".board-column", board);
     // Measured once: the placeholder reflows the cards, and lanes measured
@@ -217,8 +221,6 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
     d.ghost.setAttribute("aria-hidden", "true");
     d.ghost.style.width = `${box.width}px`;
     d.placeholder = el("div", { class: "card-placeholder", style: `height: ${box.height}px` });
-    d.originList = d.card.parentElement;
-    d.originNext = d.card.nextElementSibling;
     d.card.replaceWith(d.placeholder);
     d.cover = el("div", { class: "drag-cover" });
     document.body.append(d.cover, d.ghost);
@@ -229,13 +231,9 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
     follow(d, event);
   };
 
-  const follow = (d: Drag, event: PointerEvent) => {
-    const speed = event.clientX - d.lastX;
-    d.lastX = event.clientX;
-    d.lean = Math.max(-MAX_LEAN_DEG, Math.min(MAX_LEAN_DEG, d.lean * 0.72 + speed * 0.5));
-    d.ghost!.style.transform = `translate(${event.clientX - d.offsetX}px, ${event.clientY - d.offsetY}px) rotate(${d.lean.toFixed(2)}deg)`;
-    const lane = laneAt(d.lanes, event.clientX);
-    const target = d.columns[lane];
+  // The gap for the card opens where the pointer is, among the cards drawn.
+  const place = (d: Drag, x: number, y: number) => {
+    const target = d.columns[laneAt(d.lanes, x)];
     if (!target) return;
     d.columns.forEach((col) => col.classList.toggle("is-drop-target", col === target));
     const list = $(".board-column-cards", target)!;
@@ -245,37 +243,40 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
         const r = c.getBoundingClientRect();
         return { top: r.top, height: r.height };
       }),
-      event.clientY,
+      y,
     );
     const before = cards[at] ?? null;
     if (d.placeholder!.parentElement !== list || d.placeholder!.nextElementSibling !== before) list.insertBefore(d.placeholder!, before);
+  };
+
+  const follow = (d: Drag, event: PointerEvent) => {
+    const speed = event.clientX - d.lastX;
+    d.lastX = event.clientX;
+    d.lastY = event.clientY;
+    d.lean = Math.max(-MAX_LEAN_DEG, Math.min(MAX_LEAN_DEG, d.lean * 0.72 + speed * 0.5));
+    d.ghost!.style.transform = `translate(${event.clientX - d.offsetX}px, ${event.clientY - d.offsetY}px) rotate(${d.lean.toFixed(2)}deg)`;
+    place(d, event.clientX, event.clientY);
   };
 
   const land = (d: Drag) => {
     const placeholder = d.placeholder!;
     const list = placeholder.parentElement!;
     const target = list.closest<HTMLElement>(".board-column")!;
+    const stateId = target.dataset.groupKey!;
+    const column = state()?.columns.find((c) => c.list === list);
+    const drawnBefore = $$(".card", list).filter((card) => card.compareDocumentPosition(placeholder) & Node.DOCUMENT_POSITION_FOLLOWING).length;
     // Under a sort the order within a column is the sort's, not the drop's:
     // the drop changes only the column.
     const byHand = (get().spec?.sortBy ?? "manual") === "manual";
-    const after = byHand ? cardId(placeholder.previousElementSibling) : null;
-    const before = byHand ? cardId(placeholder.nextElementSibling) : null;
+    const { after, before } = byHand && column ? dropNeighbours(column.issues, column.span.start, drawnBefore, d.issueId) : { after: null, before: null };
     placeholder.replaceWith(d.card);
-    setCounts([columnOf(d.originList), target]);
-    const stateId = target.dataset.groupKey!;
     let first = true;
-    void moveTask({ id: d.issueId, stateId, after, before }, (issue) => {
+    void moveIssue({ id: d.issueId, stateId, after, before }, (issue) => {
       redrawCard(issue, first);
       first = false;
     }).then((outcome) => {
-      if (!outcome || outcome.saved) return;
-      // Refused: back to the column and the place it was dragged from.
-      const card = cardOf(board, d.issueId);
-      const home = d.originList;
-      const left = columnOf(card);
-      if (card && home?.isConnected) home.insertBefore(card, d.originNext?.parentElement === home ? d.originNext : null);
-      setCounts([left, columnOf(home)]);
-      redrawCard(outcome.issue, false);
+      // Refused: the cache puts it back where it was, and the board follows.
+      if (outcome && !outcome.saved) redrawCard(outcome.issue, false);
     });
   };
 
@@ -307,9 +308,8 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
       lanes: [],
       columns: [],
       lastX: event.clientX,
+      lastY: event.clientY,
       lean: 0,
-      originList: null,
-      originNext: null,
     };
     // The board holds the capture: the card leaves the document when the drag
     // begins, and a detached element would lose it and never see the drop.
@@ -356,88 +356,34 @@ function wireDragging(board: HTMLElement, draggable: boolean, handlers: BoardHan
   board.addEventListener("pointerup", onUp);
   board.addEventListener("pointercancel", onUp);
   board.addEventListener("keydown", onKey);
-  return () => {
-    board.removeEventListener("pointerdown", onDown);
-    board.removeEventListener("pointermove", onMove);
-    board.removeEventListener("pointerup", onUp);
-    board.removeEventListener("pointercancel", onUp);
-    board.removeEventListener("keydown", onKey);
-    resetDragMarks(board, drag);
-    drag = null;
-  };
-}
-
-// The first screenful of every column is drawn at once; the rest follows a
-// few slices per frame, so that a board of thousands shows at once and stays smooth.
-const FIRST_CARDS = 10;
-const CARDS_PER_ROUND = 20;
-const FRAME_BUDGET_MS = 6;
-const firstCards = (): number => Math.max(FIRST_CARDS, Math.ceil(window.innerHeight / 80));
-
-interface Rest {
-  list: Element;
-  issues: Issue[];
-  next: number;
-}
-
-interface Later {
-  // Draws all of it now.
-  now(): void;
-  // Draws what is left after the drawn cards changed.
-  resume(): void;
-  stop(): void;
-}
-
-// Draws the rest of the columns later, a frame at a time.
-function drawLater(rests: Rest[], parts: CardParts, drawn: Map<string, Drawn>): Later {
-  let frame = 0;
-  const slice = (budget: number): boolean => {
-    const open = rests.filter((r) => r.next < r.issues.length);
-    const each = Math.ceil(budget / Math.max(1, open.length));
-    for (const rest of open) {
-      const end = Math.min(rest.issues.length, rest.next + each);
-      const fragment = document.createDocumentFragment();
-      for (let i = rest.next; i < end; i++) fragment.append(cardFor(rest.issues[i]!, parts, drawn));
-      rest.list.append(fragment);
-      rest.next = end;
-    }
-    return open.some((r) => r.next < r.issues.length);
-  };
-  // A few milliseconds of building a frame, so that scrolling stays smooth meanwhile.
-  const step = () => {
-    const until = performance.now() + FRAME_BUDGET_MS;
-    let more = slice(CARDS_PER_ROUND);
-    while (more && performance.now() < until) more = slice(CARDS_PER_ROUND);
-    frame = more ? requestAnimationFrame(step) : 0;
-  };
-  const stop = () => {
-    if (frame) cancelAnimationFrame(frame);
-    frame = 0;
-  };
-  // Not in the frame of the first screenful: that one is painted first.
-  const resume = () => {
-    if (!frame && rests.some((r) => r.next < r.issues.length)) frame = requestAnimationFrame(() => (frame = requestAnimationFrame(step)));
-  };
-  resume();
   return {
-    now: () => {
-      stop();
-      slice(Infinity);
+    unwire: () => {
+      board.removeEventListener("pointerdown", onDown);
+      board.removeEventListener("pointermove", onMove);
+      board.removeEventListener("pointerup", onUp);
+      board.removeEventListener("pointercancel", onUp);
+      board.removeEventListener("keydown", onKey);
+      resetDragMarks(board, drag);
+      drag = null;
     },
-    resume,
-    stop,
+    // The card being dragged, left out of its column's window.
+    dragged: () => (drag?.begun ? drag.issueId : null),
+    // The windows moved under a drag: the gap goes back under the pointer.
+    replace: () => {
+      if (drag?.begun) place(drag, drag.lastX, drag.lastY);
+    },
   };
 }
+
+// The cards first drawn in each column, before the board is measured.
+const firstCards = (): number => Math.max(10, Math.ceil(window.innerHeight / 80));
 
 // A drawn card and the copy of the task it was drawn from: a card whose task
-// is the same object is kept as it is.
+// is the same object is kept as it is, also while scrolled out of its window.
 interface Drawn {
   card: HTMLElement;
   issue: Issue;
 }
-
-// By board: what its drag redraws, the updates keep.
-const drawnOn = new WeakMap<HTMLElement, Map<string, Drawn>>();
 
 function cardFor(issue: Issue, parts: CardParts, drawn: Map<string, Drawn>): HTMLElement {
   const had = drawn.get(issue.id);
@@ -451,11 +397,13 @@ function cardFor(issue: Issue, parts: CardParts, drawn: Map<string, Drawn>): HTM
 // What a board on screen keeps between updates.
 interface BoardState {
   board: HTMLElement;
+  // The pieces cards share, built anew with each answer.
+  parts: CardParts;
   shape: string;
-  rests: Rest[];
+  columns: WindowedColumn[];
   drawn: Map<string, Drawn>;
-  later: Later;
-  unwire: () => void;
+  windows: Windows;
+  release: () => void;
 }
 
 const boards = new WeakMap<HTMLElement, BoardState>();
@@ -469,47 +417,44 @@ function shapeOf(groups: ViewGroup[], draggable: boolean): string {
 function forget(container: HTMLElement): void {
   const state = boards.get(container);
   if (!state) return;
-  state.later.stop();
-  setBacklog(state.board, null);
-  state.unwire();
+  state.windows.dispose();
+  setRevealer(state.board, null);
+  state.release();
   boards.delete(container);
 }
 
-// Puts `cards` into `list` in order, moving only what is out of place and
-// removing what is no longer there.
-function reconcile(list: Element, cards: HTMLElement[]): void {
-  let cursor = list.firstElementChild;
-  for (const card of cards) {
-    if (cursor === card) cursor = cursor.nextElementSibling;
-    else list.insertBefore(card, cursor);
-  }
-  while (cursor) {
-    const next = cursor.nextElementSibling;
-    cursor.remove();
-    cursor = next;
-  }
+// Where a column's window stays after a new answer: at the first card it
+// drew, wherever that card now is, with as many cards as before.
+function keptSpan(column: WindowedColumn, issues: Issue[]): { start: number; end: number } {
+  const size = column.span.end - column.span.start;
+  // A window at the top stays at the top, whatever lands there.
+  const first = column.span.start > 0 ? column.issues[column.span.start]?.id : undefined;
+  const at = first ? issues.findIndex((i) => i.id === first) : -1;
+  const start = Math.min(at >= 0 ? at : column.span.start, issues.length);
+  // A column drawn to its end stays drawn to its end.
+  if (column.span.end >= column.issues.length) return { start, end: issues.length };
+  return { start, end: Math.min(issues.length, start + Math.max(size, firstCards())) };
 }
 
 // Applies a new answer to the board on screen as a difference: cards kept,
 // moved, added or removed, counts set; answers false when the columns changed.
 function applyDifference(state: BoardState, groups: ViewGroup[], shape: string): boolean {
   if (state.shape !== shape || !state.board.isConnected) return false;
-  const parts: CardParts = new Map();
-  const first = firstCards();
+  state.parts = new Map();
   groups.forEach((group, index) => {
-    const rest = state.rests[index]!;
-    // A column drawn to its end stays whole; one still being drawn keeps what it has.
-    const whole = rest.next >= rest.issues.length;
-    const count = whole ? group.issues.length : Math.min(group.issues.length, Math.max(first, rest.next));
-    reconcile(rest.list, group.issues.slice(0, count).map((issue) => cardFor(issue, parts, state.drawn)));
-    rest.issues = group.issues;
-    rest.next = count;
-    const counter = rest.list.parentElement?.querySelector(".board-column-count");
+    const column = state.columns[index]!;
+    column.span = keptSpan(column, group.issues);
+    column.issues = group.issues;
+    const counter = column.list.parentElement?.querySelector(".board-column-count");
     if (counter) counter.textContent = String(group.issues.length);
   });
   const shown = new Set(groups.flatMap((g) => g.issues.map((i) => i.id)));
-  for (const id of state.drawn.keys()) if (!shown.has(id)) state.drawn.delete(id);
-  state.later.resume();
+  for (const [id, had] of state.drawn) {
+    if (shown.has(id)) continue;
+    had.card.remove();
+    state.drawn.delete(id);
+  }
+  state.windows.refresh();
   return true;
 }
 
@@ -520,11 +465,17 @@ export function redrawCards(container: HTMLElement, issueIds: Iterable<string>):
   const parts: CardParts = new Map();
   for (const id of issueIds) {
     const had = state.drawn.get(id);
-    if (!had?.card.isConnected) continue;
+    if (!had) continue;
+    // One out of its window is drawn again when it comes back.
+    if (!had.card.isConnected) {
+      state.drawn.delete(id);
+      continue;
+    }
     const issue = get().issues.find((i) => i.id === id) ?? had.issue;
     const card = issueCard(issue, parts);
     had.card.replaceWith(card);
     state.drawn.set(id, { card, issue });
+    state.windows.remeasure(id);
   }
 }
 
@@ -532,6 +483,19 @@ export function redrawCards(container: HTMLElement, issueIds: Iterable<string>):
 export function redrawBoard(container: HTMLElement, handlers: BoardHandlers): void {
   forget(container);
   renderBoard(container, handlers);
+}
+
+// A task opened elsewhere (the palette, a link) shows its card; a card
+// already in sight stays where it is.
+function showOpened(board: HTMLElement): void {
+  const id = get().selectedIssue;
+  if (!id || !board.isConnected) return;
+  const card = cardOf(board, id);
+  if (card) {
+    const box = card.getBoundingClientRect();
+    if (box.bottom > 0 && box.top < window.innerHeight) return;
+  }
+  showCard(id);
 }
 
 // Draws the cached groups, as a difference from the board on screen when its
@@ -565,10 +529,11 @@ export function renderBoard(container: HTMLElement, handlers: BoardHandlers): vo
   const parts: CardParts = new Map();
   const drawn = new Map<string, Drawn>();
   const first = firstCards();
-  const rests: Rest[] = [];
+  const windowed: WindowedColumn[] = [];
   const columns = groups.map((g) => {
-    const col = column(g, draggable, handlers, g.issues.slice(0, first).map((issue) => cardFor(issue, parts, drawn)));
-    rests.push({ list: $(".board-column-cards", col)!, issues: g.issues, next: Math.min(first, g.issues.length) });
+    const end = Math.min(first, g.issues.length);
+    const col = column(g, draggable, handlers, g.issues.slice(0, end).map((issue) => cardFor(issue, parts, drawn)));
+    windowed.push({ list: $(".board-column-cards", col)!, issues: g.issues, span: { start: 0, end } });
     return col;
   });
   const board = el(
@@ -584,13 +549,24 @@ export function renderBoard(container: HTMLElement, handlers: BoardHandlers): vo
         )
       : null,
   );
-  if (withColumns) rests[0]?.list.append(emptyBoard(handlers, "board-empty-note"));
   render(container, board);
   if (firstDraw) stagger(board);
-  const later = drawLater(rests, parts, drawn);
-  setBacklog(board, later.now);
-  const unwire = wireDragging(board, draggable, handlers, later.now);
-  boards.set(container, { board, shape, rests, drawn, later, unwire });
-  drawnOn.set(board, drawn);
+  let state: BoardState | undefined;
+  const dragging = wireDragging({ board, draggable, handlers, state: () => state });
+  const windows = windowColumns({
+    board,
+    columns: windowed,
+    // Cards are built a column's window at a time; the pieces they share are built once per board.
+    card: (issue) => cardFor(issue, state?.parts ?? parts, drawn),
+    leftOut: dragging.dragged,
+    moved: dragging.replace,
+  });
+  // The sentence of an empty board sits in its first column, which has no window to keep.
+  if (withColumns) windowed[0]?.list.append(emptyBoard(handlers, "board-empty-note"));
+  else windows.refresh();
+  setRevealer(board, windows.reveal);
+  const unsubscribe = subscribe(["selectedIssue"], () => queueMicrotask(() => showOpened(board)));
+  state = { board, parts, shape, columns: windowed, drawn, windows, release: () => (dragging.unwire(), unsubscribe()) };
+  boards.set(container, state);
   measureToPaint("board:answer", "board:drawn", "board:first-draw");
 }

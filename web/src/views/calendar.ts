@@ -10,7 +10,7 @@ import { stagger } from "../motion";
 import { measureToPaint } from "../perf";
 import { get, isDone, stateById, upsertIssue } from "../store";
 import type { Issue } from "../types";
-import { drawInChunks, openOnActivate, replaceListeners, shownTasks, type LayoutHandlers } from "./layout-kit";
+import { drawInChunks, openOnActivate, replaceListeners, shownIssues, type LayoutHandlers } from "./layout-kit";
 import { monthGrid } from "./schedule";
 
 const DAY_NAMES = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"];
@@ -54,15 +54,15 @@ async function setDue(container: HTMLElement, handlers: CalendarHandlers, day: D
 
 export function renderCalendar(container: HTMLElement, handlers: CalendarHandlers, now: Date = new Date()): void {
   replaceListeners(container, null);
-  const tasks = shownTasks();
-  if (tasks.length === 0) {
+  const issues = shownIssues();
+  if (issues.length === 0) {
     render(container, emptyState("Nothing to show", "Give a task a due date and it will appear here.", { iconName: "calendar" }));
     return;
   }
   const shown = new Date(now.getFullYear(), now.getMonth() + offset, 1);
   const byDay = new Map<string, Issue[]>();
   const undated: Issue[] = [];
-  for (const issue of tasks) {
+  for (const issue of issues) {
     const due = parseMoment(issue.dueDate);
     if (!due) {
       undated.push(issue);
@@ -79,7 +79,7 @@ export function renderCalendar(container: HTMLElement, handlers: CalendarHandler
   };
   // Chips come a frame at a time after the first screenful.
   const chips: (() => void)[] = [];
-  const dayTasks = (day: Date) => {
+  const dayIssues = (day: Date) => {
     const into = el("div", { class: "calendar-day-tasks" });
     for (const issue of byDay.get(dayKey(day)) ?? []) chips.push(() => into.append(chip(issue, false)));
     return into;
@@ -97,7 +97,7 @@ export function renderCalendar(container: HTMLElement, handlers: CalendarHandler
         "div",
         { class: classes.join(" "), dataDay: day.toISOString(), dataKeepsDetail: true },
         el("span", { class: "calendar-day-number", text: day.getDate() }),
-        dayTasks(day),
+        dayIssues(day),
       );
     }),
   );

@@ -96,8 +96,18 @@ export function layout(nodes: readonly GraphNode[], depth: ReadonlyMap<string, n
 
 // A curve from the middle of the blocker's right side to the middle of the
 // waiting node's left side; curved so that several edges into one node stay
-// countable.
+// countable. A link back to a node on the left or in the same column (one
+// closing a loop) would run behind the boxes: it goes from the blocker's
+// bottom to the waiting node's bottom, through the gap below them.
 export function edgePath(from: { x: number; y: number }, to: { x: number; y: number }): string {
+  if (to.x <= from.x) {
+    const x1 = from.x + NODE_WIDTH / 2;
+    const x2 = to.x + NODE_WIDTH / 2;
+    const y1 = from.y + NODE_HEIGHT;
+    const y2 = to.y + NODE_HEIGHT;
+    const below = Math.max(y1, y2) + GAP * 0.75;
+    return `M ${x1} ${y1} C ${x1} ${below}, ${x2} ${below}, ${x2} ${y2}`;
+  }
   const x1 = from.x + NODE_WIDTH;
   const y1 = from.y + NODE_HEIGHT / 2;
   const x2 = to.x;

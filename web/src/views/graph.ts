@@ -10,17 +10,22 @@ import { mark } from "../perf";
 import { get, isDone, patch, reference, stateById, term } from "../store";
 import type { Issue } from "../types";
 import { assignDepths, edgePath, layout, NODE_HEIGHT, NODE_WIDTH, type GraphNode } from "./graph-layout";
-import { drawInChunks, replaceListeners, show, shownTasks, type LayoutHandlers } from "./layout-kit";
+import { drawInChunks, replaceListeners, show, shownIssues, type LayoutHandlers } from "./layout-kit";
 
 let loads = 0;
+// Until the relations of the team shown have come, the graph says it is
+// reading them rather than that nothing waits on anything.
+let waiting = false;
+let loadedFor: string | null = null;
 
 // One call for every task on screen. An answer is dropped when a newer load
 // started or the team changed meanwhile; a failure leaves the graph empty
 // rather than half drawn.
 export async function loadRelations(): Promise<void> {
   const load = ++loads;
+  waiting = true;
   const team = get().activeTeam;
-  const ids = shownTasks().map((i) => i.id);
+  const ids = shownIssues().map((i) => i.id);
   let relations: Relation[];
   try {
     relations = ids.length === 0 ? [] : await layoutApi.issueRelations(ids);
@@ -29,6 +34,8 @@ export async function loadRelations(): Promise<void> {
     relations = [];
   }
   if (load !== loads || get().activeTeam !== team) return;
+  waiting = false;
+  loadedFor = team;
   mark("graph:relations");
   patch({ relations });
 }
@@ -80,8 +87,12 @@ const loopSentence = (n: number): string =>
 
 export function renderGraph(container: HTMLElement, handlers: Pick<LayoutHandlers, "onOpenIssue">): void {
   replaceListeners(container, null);
-  const tasks = new Map(shownTasks().map((i) => [i.id, i]));
-  const edges = (get().relations as Relation[]).filter((r) => r.kind === "blocks" && tasks.has(r.from) && tasks.has(r.to));
+  const shown = new Map(shownIssues().map((i) => [i.id, i]));
+  const edges = (get().relations as Relation[]).filter((r) => r.kind === "blocks" && shown.has(r.from) && shown.has(r.to));
+  if (edges.length === 0 && (waiting || loadedFor !== get().activeTeam)) {
+    render(container, el("p", { class: "view-loading", text: "Reading what waits on what…" }));
+    return;
+  }
   if (edges.length === 0) {
     render(container, emptyState("Nothing is waiting on anything", "Open a task and add “waiting on” to see how work lines up here.", { iconName: "timeline" }));
     return;
@@ -107,7 +118,7 @@ export function renderGraph(container: HTMLElement, handlers: Pick<LayoutHandler
     { class: "graph-canvas", style: `width: ${placed.width}px; height: ${placed.height}px` },
     edgeLayer(paths, placed.width, placed.height),
   );
-  const later = drawInChunks(placed.placed.map((p) => () => canvas.append(nodeButton(tasks.get(p.id)!, byId.get(p.id)!.blockedBy.length, p.x, p.y))));
+  const later = drawInChunks(placed.placed.map((p) => () => canvas.append(nodeButton(shown.get(p.id)!, byId.get(p.id)!.blockedBy.length, p.x, p.y))));
   const view = el(
     "div",
     { class: "graph-view" },

@@ -21,7 +21,7 @@ export function narrowed(spec: ViewSpec | null, activeProjectId: string | null |
   return (spec?.filters ?? []).some((f) => !(f.field === "project" && activeProjectId && "in_" in f && f.in_.length === 1 && f.in_[0] === activeProjectId));
 }
 
-export function emptyTasks(handlers: Pick<LayoutHandlers, "onCreateIssue">, iconName: string): HTMLElement {
+export function emptyIssues(handlers: Pick<LayoutHandlers, "onCreateIssue">, iconName: string): HTMLElement {
   const { spec, activeProjectId } = get();
   if (narrowed(spec, activeProjectId)) return emptyState("Nothing matches", "Try clearing a filter, or search for something else.", { iconName });
   const task = term("issue", { lower: true });
@@ -34,7 +34,7 @@ export function emptyTasks(handlers: Pick<LayoutHandlers, "onCreateIssue">, icon
 
 // Every task of every group in group order, each once (grouped by tag a task
 // can stand in two groups).
-export function shownTasks(): Issue[] {
+export function shownIssues(): Issue[] {
   const seen = new Set<string>();
   const out: Issue[] = [];
   for (const group of get().groups) {

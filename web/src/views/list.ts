@@ -4,7 +4,7 @@ import { avatar, type CardParts, filedByAssistant, formatDate, isOverdue, issueR
 import { el, render } from "../dom";
 import { get, isDone, reference, stateById, term } from "../store";
 import type { Issue, ViewGroup } from "../types";
-import { drawInChunks, emptyTasks, replaceListeners, show, type LayoutHandlers } from "./layout-kit";
+import { drawInChunks, emptyIssues, replaceListeners, show, type LayoutHandlers } from "./layout-kit";
 
 const filled = (): ViewGroup[] => get().groups.filter((g) => g.issues.length > 0);
 
@@ -16,7 +16,7 @@ export function renderList(container: HTMLElement, handlers: LayoutHandlers): vo
   replaceListeners(container, null);
   const groups = filled();
   if (groups.length === 0) {
-    render(container, emptyTasks(handlers, "list"));
+    render(container, emptyIssues(handlers, "list"));
     return;
   }
   const parts: CardParts = new Map();
@@ -125,7 +125,7 @@ export function renderTable(container: HTMLElement, handlers: LayoutHandlers): v
   replaceListeners(container, null);
   const groups = filled();
   if (groups.length === 0) {
-    render(container, emptyTasks(handlers, "table"));
+    render(container, emptyIssues(handlers, "table"));
     return;
   }
   const body = el("div", { class: "table-body", role: "rowgroup" });

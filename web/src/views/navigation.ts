@@ -6,7 +6,7 @@ import { toast, type Toast } from "../components/toast";
 import { api, reportError } from "../ipc";
 import { mark } from "../perf";
 import { defaultSpec, get, landView, patch, term, type Cache } from "../store";
-import type { GoalSummary, SavedView, StateKind, ViewSpec } from "../types";
+import type { InitiativeSummary, SavedView, StateKind, ViewSpec } from "../types";
 import { resetCalendar } from "./calendar";
 import { loadRelations } from "./graph";
 import { NO_PROJECT, runSpec, specOf, toggledSort, withFilters } from "./view-query";
@@ -107,7 +107,7 @@ export function openProject(projectId: string): void {
   api.setSetting("stickies.project", projectId).catch(() => undefined);
 }
 
-export function openGoal(goal: GoalSummary): void {
+export function openGoal(goal: InitiativeSummary): void {
   narrow("goal", { activeGoalId: goal.id });
   const ids = goal.projectIds.length > 0 ? goal.projectIds : [NO_PROJECT];
   setSpec(withFilters(currentSpec(), [{ field: "project", in_: ids }]));

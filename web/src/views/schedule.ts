@@ -18,10 +18,10 @@ export interface Range {
 }
 
 // The window the work itself asks for, today always inside it.
-export function timelineRange(tasks: readonly Dated[], now: Date): Range {
+export function timelineRange(issues: readonly Dated[], now: Date): Range {
   const dates: Date[] = [];
-  for (const task of tasks) {
-    for (const text of [task.startDate, task.dueDate]) {
+  for (const issue of issues) {
+    for (const text of [issue.startDate, issue.dueDate]) {
       const date = parseMoment(text);
       if (date) dates.push(date);
     }
@@ -49,9 +49,9 @@ export interface Span {
 
 // Where a task stands on the window: a bar from start to due, or a one-day
 // marker for one date (or for a due date before the start, at the start).
-export function spanOf(task: Dated, range: Range): Span | null {
-  const start = parseMoment(task.startDate);
-  const due = parseMoment(task.dueDate);
+export function spanOf(issue: Dated, range: Range): Span | null {
+  const start = parseMoment(issue.startDate);
+  const due = parseMoment(issue.dueDate);
   const from = start ?? due;
   if (!from) return null;
   const rawOffset = daysBetween(range.start, from);

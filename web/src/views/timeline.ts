@@ -6,7 +6,7 @@ import { addDays, daysBetween, sameDay } from "../days";
 import { el, render } from "../dom";
 import { isDone, stateById } from "../store";
 import type { Issue } from "../types";
-import { drawInChunks, replaceListeners, show, shownTasks, type LayoutHandlers } from "./layout-kit";
+import { drawInChunks, replaceListeners, show, shownIssues, type LayoutHandlers } from "./layout-kit";
 import { spanOf, timelineRange, type Range } from "./schedule";
 
 export const DAY_WIDTH = 34;
@@ -61,7 +61,7 @@ function row(issue: Issue, range: Range, now: Date): HTMLElement | null {
 
 export function renderTimeline(container: HTMLElement, handlers: Pick<LayoutHandlers, "onOpenIssue">, now: Date = new Date()): void {
   replaceListeners(container, null);
-  const scheduled = shownTasks().filter((i) => i.startDate || i.dueDate);
+  const scheduled = shownIssues().filter((i) => i.startDate || i.dueDate);
   if (scheduled.length === 0) {
     render(container, emptyState("Nothing is scheduled", "Give a task a start or due date and it will show up here.", { iconName: "timeline" }));
     return;

@@ -526,6 +526,35 @@ describe("the card", () => {
   });
 });
 
+test("a column of two thousand keeps a few hundred cards in the document; the bottom shows the last; an opened task is shown", async () => {
+  await harnessPage("two thousand cards", async (page) => {
+    const tasks = Array.from({ length: 2000 }, (_, i) => task(`t${i + 1}`, i % 7 === 0 ? { title: `Task t${i + 1} with a title long enough to wrap onto a second line of the card` } : {}));
+    await drawBoard(page, { groupBy: "state", tasks });
+    await page.clock.runFor(100);
+    const drawn = () => page.locator("#harness-board .card").count();
+    // Whether the task's card is drawn and wholly in the window's sight.
+    const shown = (id: string) =>
+      page.evaluate((key) => {
+        const box = document.querySelector(`#harness-board .card[data-issue-id="${key}"]`)?.getBoundingClientRect();
+        return !!box && box.top >= -1 && box.bottom <= window.innerHeight + 1;
+      }, id);
+    assert.ok((await drawn()) <= 300, `a window of cards (${await drawn()})`);
+    await eventuallyOn(
+      page,
+      async () => {
+        await page.evaluate(() => window.scrollTo(0, document.documentElement.scrollHeight));
+        return shown("t2000");
+      },
+      "the last card at the bottom",
+    );
+    assert.ok((await drawn()) <= 300, `still a window of cards (${await drawn()})`);
+    assert.equal(await page.locator('#harness-board .card[data-issue-id="t1"]').count(), 0);
+    await page.evaluate(() => (window as unknown as { board: any }).board.store.patch({ selectedIssue: "t3" }));
+    await eventuallyOn(page, () => shown("t3"), "the opened task's card in sight");
+    assert.ok((await drawn()) <= 300, `a window of cards at the top again (${await drawn()})`);
+  });
+});
+
 describe("templates", () => {
   // The page's own cache is not reachable, so the harness's copy is hydrated
   // from the real bootstrap and its actions run against the host.
@@ -569,10 +598,10 @@ describe("templates", () => {
   });
 });
 
-// A column longer than a screenful is drawn a screenful first and the rest on
-// later frames; a card not drawn yet must not change what a drop means.
+// A long column keeps only the cards near the screen in the document; what
+// a drop, a filing or an opening means never depends on which cards are drawn.
 describe("a long column", () => {
-  const LONG = 40;
+  const LONG = 300;
   let long: { teamId: string; todo: string; backlog: string };
   let seededTeam = "";
 
@@ -584,7 +613,9 @@ describe("a long column", () => {
     const teams = await invoke<{ id: string; name: string }[]>("list_teams", { workspaceId: seeded.workspaceId });
     seededTeam = teams.find((t) => t.id === seeded.teamId)!.name;
     const rows = Array.from({ length: LONG }, (_, i) => `"Long task ${i + 1}","unstarted"`);
-    const text = ["Title,Status", ...rows, `"The one to move","backlog"`].join("\n");
+    // The backlog is long enough to be windowed too, and much shorter than the to-do column.
+    const backlog = Array.from({ length: 70 }, (_, i) => `"Later ${i + 1}","backlog"`);
+    const text = ["Title,Status", ...backlog, ...rows].join("\n");
     await invoke("apply_import", { args: { workspaceId: seeded.workspaceId, teamId: team.id, text, statusMap: { unstarted: long.todo, backlog: long.backlog } } });
   });
 
@@ -596,57 +627,123 @@ describe("a long column", () => {
   };
 
   // Drawn afresh: the page may have opened on the long team already.
-  async function showLongTeam(page: Page, beforeDraw: () => Promise<unknown> = async () => undefined): Promise<void> {
+  async function showLongTeam(page: Page): Promise<string[]> {
     await openTeam(page, seededTeam, columnOf(seeded, "unstarted").id);
-    await beforeDraw();
     await host.reset();
     await openTeam(page, "Long haul", long.todo);
+    const run = (await host.calls()).filter((c) => c.command === "run_view").at(-1)!;
+    const groups = await invoke<{ key: string; issues: { id: string }[] }[]>("run_view", run.args);
+    return groups.find((g) => g.key === long.todo)!.issues.map((i) => i.id);
   }
 
-  test("every card arrives, once, in the order of the view's answer", async () => {
-    await boardPage("long column order", async (page) => {
-      await showLongTeam(page);
-      const run = (await host.calls()).filter((c) => c.command === "run_view").at(-1)!;
-      const groups = await invoke<{ key: string; issues: { id: string }[] }[]>("run_view", run.args);
-      const expected = groups.find((g) => g.key === long.todo)!.issues.map((i) => i.id);
+  const scroller = (page: Page) => page.locator(".view-content");
+
+  // Scrolls the board to `share` of its height and lets the windows follow.
+  async function scrollTo(page: Page, share: number): Promise<void> {
+    await scroller(page).evaluate((n, s) => (n.scrollTop = (n.scrollHeight - n.clientHeight) * s), share);
+    await page.clock.runFor(100);
+  }
+
+  // The drawn cards of the column that are wholly in sight, with their boxes.
+  async function inSight(page: Page, column: string): Promise<{ id: string; top: number; bottom: number; x: number }[]> {
+    return page.evaluate((key) => {
+      const view = document.querySelector(".view-content")!.getBoundingClientRect();
+      return [...document.querySelectorAll<HTMLElement>(`.board-column[data-group-key="${key}"] .card`)].flatMap((card) => {
+        const r = card.getBoundingClientRect();
+        return r.top >= view.top + 40 && r.bottom <= view.bottom ? [{ id: card.dataset.issueId!, top: r.top, bottom: r.bottom, x: r.left + r.width / 2 }] : [];
+      });
+    }, column);
+  }
+
+  test("scrolled through, it draws a window of cards, every card in the answer's order, under a header that stays", async () => {
+    await boardPage("long column window", async (page) => {
+      const expected = await showLongTeam(page);
       assert.equal(expected.length, LONG);
-      await eventuallyOn(page, async () => (await todoIds(page)).length >= LONG, "the rest of the column");
-      await pause(100);
-      assert.deepEqual(await todoIds(page), expected);
+      const seen: string[] = [];
+      let most = 0;
+      for (let step = 0; step < 200; step++) {
+        await page.clock.runFor(50);
+        const drawn = await todoIds(page);
+        most = Math.max(most, drawn.length);
+        for (const id of drawn) if (!seen.includes(id)) seen.push(id);
+        const end = await scroller(page).evaluate((n) => n.scrollTop + n.clientHeight >= n.scrollHeight - 1);
+        if (end && seen.length === LONG) break;
+        await scroller(page).evaluate((n) => n.scrollBy(0, n.clientHeight));
+      }
+      assert.deepEqual(seen, expected);
+      assert.ok(most < LONG / 3, `at most a window of cards is drawn (${most})`);
       assert.equal(await page.locator(`.board-column[data-group-key="${long.todo}"] .board-column-count`).textContent(), String(LONG));
+      const header = (await page.locator(`.board-column[data-group-key="${long.todo}"] .board-column-header`).boundingBox())!;
+      const view = (await scroller(page).boundingBox())!;
+      assert.ok(header.y >= view.y && header.y < view.y + 8, `the header stays at the top (${header.y} against ${view.y})`);
+      assert.ok((await inSight(page, long.todo)).some((c) => c.id === expected.at(-1)), "the last card is in sight at the bottom");
     });
   });
 
-  test("a drop below the drawn cards, before the rest is in, lands between the cards it is between", async () => {
-    await boardPage("long column drop", async (page) => {
-      // With the page's frames stopped the rest of the column never arrives on its own.
-      await showLongTeam(page, () =>
-        page.evaluate(() => {
-          window.requestAnimationFrame = () => 0;
-        }),
-      );
-      const drawn = await todoIds(page);
-      assert.ok(drawn.length < LONG, `only the first screenful is drawn (${drawn.length})`);
-      assert.equal(await page.locator(`.board-column[data-group-key="${long.todo}"] .board-column-count`).textContent(), String(LONG));
-      const id = (await cardIds(page, long.backlog))[0]!;
-      const start = await centreOf(page, `.card[data-issue-id="${id}"]`);
-      await page.mouse.move(start.x, start.y);
-      await page.mouse.down();
-      await page.mouse.move(start.x + 20, start.y + 20, { steps: 2 });
-      // Mid-drag, the board scrolls down to where the drawn part of the column ends.
-      const lastCard = page.locator(`.card[data-issue-id="${drawn.at(-1)}"]`);
-      await lastCard.evaluate((card) => card.scrollIntoView({ block: "center" }));
-      const last = (await lastCard.boundingBox())!;
-      // Passing over it, the gap for the card opens above it and pushes it down by the card's height.
-      await page.mouse.move(last.x + last.width / 2, last.y + last.height + start.box.height + 12, { steps: 6 });
-      await page.mouse.up();
+  test("a drop mid-column, with the cards above not drawn, lands between the cards it is dropped between", async () => {
+    await boardPage("long column drop between", async (page) => {
+      const ids = await showLongTeam(page);
+      await scrollTo(page, 0.5);
+      assert.ok(!(await todoIds(page)).includes(ids[0]!), "the top of the column is not drawn");
+      const cards = await inSight(page, long.todo);
+      assert.ok(cards.length >= 4, `a screenful in sight (${cards.length})`);
+      const [moved, , , target] = cards;
+      const at = ids.indexOf(target!.id);
+      // Over the top quarter of the target: the gap opens above it.
+      await dragFrom(page, { x: moved!.x, y: (moved!.top + moved!.bottom) / 2 }, { x: target!.x, y: target!.top + (target!.bottom - target!.top) / 4 }, 8);
       await eventually(async () => (await moves()).length === 1, "the move");
+      assert.deepEqual(await moves(), [{ id: moved!.id, stateId: long.todo, after: ids[at - 1], before: target!.id }]);
+      await page.clock.runFor(100);
       const column = await todoIds(page);
-      assert.equal(column.length, LONG + 1, "the whole column is drawn once a drag needs it");
-      const at = column.indexOf(id);
-      assert.deepEqual(await moves(), [{ id, stateId: long.todo, after: drawn.at(-1), before: column[at + 1] }]);
-      assert.equal(column[at - 1], drawn.at(-1));
-      assert.notEqual(column[at + 1], undefined, "not sent to the end of the column");
+      assert.deepEqual(column.slice(column.indexOf(moved!.id) - 1, column.indexOf(moved!.id) + 2), [ids[at - 1], moved!.id, target!.id]);
+    });
+  });
+
+  test("a drop below a column whose cards are all out of the window lands at its end", async () => {
+    await boardPage("long column drop past the drawn", async (page) => {
+      const ids = await showLongTeam(page);
+      const backlog = (await invoke<{ key: string; issues: { id: string }[] }[]>("run_view", (await host.calls()).filter((c) => c.command === "run_view").at(-1)!.args))
+        .find((g) => g.key === long.backlog)!.issues.map((i) => i.id);
+      await scrollTo(page, 0.6);
+      assert.deepEqual(await cardIds(page, long.backlog), [], "the short column draws nothing down here");
+      const [card] = await inSight(page, long.todo);
+      const lane = (await page.locator(`.board-column[data-group-key="${long.backlog}"]`).boundingBox())!;
+      await dragFrom(page, { x: card!.x, y: (card!.top + card!.bottom) / 2 }, { x: lane.x + lane.width / 2, y: card!.bottom + 100 }, 8);
+      await eventually(async () => (await moves()).length === 1, "the move");
+      assert.deepEqual(await moves(), [{ id: card!.id, stateId: long.backlog, after: backlog.at(-1), before: null }]);
+      assert.ok(ids.includes(card!.id));
+      await eventuallyOn(page, async () => (await page.locator(`.board-column[data-group-key="${long.backlog}"] .board-column-count`).textContent()) === String(backlog.length + 1), "the count");
+      assert.equal(await page.locator(`.board-column[data-group-key="${long.todo}"] .board-column-count`).textContent(), String(LONG - 1));
+    });
+  });
+
+  test("a task filed from the header, scrolled far off, is shown at once", async () => {
+    await boardPage("long column filing", async (page) => {
+      await showLongTeam(page);
+      await scrollTo(page, 0.5);
+      await page.locator(`.board-column[data-group-key="${long.todo}"] .board-column-add`).click();
+      await page.locator(".ask input").fill("Filed far away");
+      await page.keyboard.press("Enter");
+      await eventually(async () => /^Added /.test((await page.locator(".toast.is-visible").textContent()) ?? ""), "the toast");
+      const card = page.locator(`.board-column[data-group-key="${long.todo}"] .card`, { hasText: "Filed far away" });
+      const box = (await card.boundingBox())!;
+      const view = (await scroller(page).boundingBox())!;
+      assert.ok(box.y >= view.y && box.y + box.height <= view.y + view.height, `the card is in sight (${box.y}, view ${view.y}..${view.y + view.height})`);
+    });
+  });
+
+  test("tabbing down the column reaches cards that were not drawn", async () => {
+    await boardPage("long column keys", async (page) => {
+      const ids = await showLongTeam(page);
+      const first = await todoIds(page);
+      const past = ids.find((id) => !first.includes(id))!;
+      await page.locator(`.card[data-issue-id="${ids[0]}"]`).focus();
+      await eventuallyOn(page, async () => {
+        await page.keyboard.press("Tab");
+        return page.evaluate((id) => (document.activeElement as HTMLElement | null)?.dataset.issueId === id, past);
+      }, "focus on a card first drawn after the tabbing began");
+      const focused = await page.evaluate(() => document.activeElement?.closest(".board-column")?.getAttribute("data-group-key"));
+      assert.equal(focused, long.todo);
     });
   });
 });

@@ -167,6 +167,10 @@ async function measure(page: Page) {
     for (const body of document.querySelectorAll<HTMLElement>(".detail-body, .panel-body")) {
       if (body.scrollWidth > body.clientWidth + 1) problems.push(`${name(body)} is ${body.scrollWidth - body.clientWidth} px wider than its panel`);
     }
+    // So do the layouts without a ruler of days or a canvas.
+    for (const view of document.querySelectorAll<HTMLElement>(".list-view, .table-view, .calendar-view, .insights-view, .readme-view")) {
+      if (view.scrollWidth > view.clientWidth + 1) problems.push(`${name(view).slice(0, 40)} scrolls sideways by ${view.scrollWidth - view.clientWidth} px`);
+    }
     // Words that must read whole: one line, nothing hidden.
     // (The subtitle repeats the title's name and may fade out after the count.)
     const whole = ".layout-tab, .view-new, .filter-chip, .filter-clear, .filter-priority-menu, .filter-field-label, .side-heading-text, .topbar-word, .ask-title, .button";

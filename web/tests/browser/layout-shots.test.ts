@@ -52,7 +52,16 @@ after(async () => {
   await host?.stop();
 });
 
-const LAYOUTS = ["Board", "List", "Table", "Timeline", "Calendar", "Graph", "Insights"];
+// Each layout with what shows it has drawn its tasks, not a state on the way.
+const LAYOUTS: [string, string][] = [
+  ["Board", ".board .card"],
+  ["List", ".issue-row"],
+  ["Table", ".table-row"],
+  ["Timeline", ".timeline-bar"],
+  ["Calendar", ".calendar-chip"],
+  ["Graph", ".graph-node"],
+  ["Insights", ".insight"],
+];
 const SIZES: [string, { width: number; height: number }][] = [
   ["1400x900", { width: 1400, height: 900 }],
   ["1040x700", { width: 1040, height: 700 }],
@@ -68,11 +77,12 @@ for (const scheme of ["light", "dark"] as const) {
         async (page) => {
           await waitForBoot(page);
           await showTeam(page, teamName);
-          for (const layout of LAYOUTS) {
+          for (const [layout, drawn] of LAYOUTS) {
             await page.locator(".layout-tab", { hasText: layout }).click();
             await page.waitForFunction(
-              (name) => document.querySelector(".layout-tab[aria-selected='true']")?.textContent?.includes(name) && document.querySelector(".view-content")?.children.length && !document.querySelector(".view-loading"),
-              layout,
+              ([name, selector]) =>
+                document.querySelector(".layout-tab[aria-selected='true']")?.textContent?.includes(name) && document.querySelector(`.view-content ${selector}`) && !document.querySelector(".view-loading"),
+              [layout, drawn] as const,
             );
             await page.clock.runFor(1000);
             await page.screenshot({ path: join(OUT, `${layout.toLowerCase()}-${scheme}-${size}.png`) });

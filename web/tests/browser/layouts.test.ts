@@ -498,3 +498,53 @@ test("readme: a refresh after an outside change never replaces words being typed
     await eventually(async () => (await callsOf("set_project_description")).some((c) => c.args.text === "Draft"), "the words saved on leaving");
   });
 });
+
+test("readme: an https or mailto link opens outside through the opener and the window stays; other schemes are no links", async () => {
+  const t = await team();
+  const project = await addProject(host, seed, "Linked readme");
+  const id = await task(t.id, "Has links");
+  await invokeOk(host, "set_issue_project", { issueId: id, projectId: project.id });
+  const folder = mkdtempSync(join(tmpdir(), "wenlo-readme-"));
+  const OUTSIDE = [
+    ["the guide", "https://example.test/guide?a=1&b=2"],
+    ["write", "mailto:team@example.test"],
+  ];
+  const NOT_LINKS = ["javascript:alert(1)", "data:text/html,hi", "file:///etc/passwd", "docs/setup.md", "//example.test/x", "vbscript:x", "ftp://example.test/f"];
+  writeFileSync(
+    join(folder, "README.md"),
+    ["# Links", ...OUTSIDE.map(([label, url]) => `[${label}](${url})`), ...NOT_LINKS.map((url, i) => `[not ${i}](${url})`)].join("\n\n"),
+  );
+  await invokeOk(host, "set_project_folder", { projectId: project.id, path: folder });
+  try {
+    await withPage(browser, host, "readme links", async (page) => {
+      await waitForBoot(page);
+      await page.locator(".side-row-label", { hasText: "Linked readme" }).first().click();
+      await page.locator(".layout-tab", { hasText: "Readme" }).click();
+      await page.locator(".readme-tab", { hasText: "In the folder" }).click();
+      await page.waitForFunction(() => document.querySelector(".readme-document h1")?.textContent === "Links");
+      const links = await page.$$eval(".readme-document a", (all) => all.map((a) => [a.textContent, a.getAttribute("href")]));
+      assert.deepEqual(links, OUTSIDE);
+      const text = await page.locator(".readme-document").textContent();
+      for (const [i] of NOT_LINKS.entries()) assert.ok(text?.includes(`not ${i}`), `not ${i}`);
+
+      const address = page.url();
+      for (const [label, url] of OUTSIDE) {
+        await page.locator(".readme-document a", { hasText: label }).click();
+        await eventually(async () => host.log().includes(`open-url: ${url}\n`), `${url} handed to the opener`);
+      }
+      assert.equal(page.url(), address);
+      assert.equal(page.context().pages().length, 1, "no other window");
+      assert.equal(await page.evaluate(() => document.querySelector(".readme-document h1")?.textContent), "Links");
+
+      // Nor does the host hand over an address of another scheme, whoever asks.
+      const refused = await page.evaluate(
+        (urls) => Promise.all(urls.map((url) => fetch("/__shell/open", { method: "POST", body: JSON.stringify({ url }) }).then((r) => r.status))),
+        NOT_LINKS.slice(0, 3),
+      );
+      assert.deepEqual(refused, [403, 403, 403]);
+      for (const url of NOT_LINKS) assert.ok(!host.log().includes(`open-url: ${url}`), url);
+    });
+  } finally {
+    rmSync(folder, { recursive: true, force: true });
+  }
+});

@@ -49,6 +49,8 @@ export async function startHost({ notes = false, home: shared }: { notes?: boole
       XDG_CACHE_HOME: join(home, "cache"),
       XDG_STATE_HOME: join(home, "state"),
       XDG_RUNTIME_DIR: join(home, "runtime"),
+      // No keyring: a sign-in keeps its tokens in private files under the temporary config folder.
+      DBUS_SESSION_BUS_ADDRESS: "",
     },
     stdio: ["ignore", "pipe", "pipe"],
   });

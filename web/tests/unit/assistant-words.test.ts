@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { action, changeWords, describe, listNames, snippetRows, type AiClient } from "../../src/panels/assistant-words";
+import { action, changeWords, describe, snippetRows, type AiClient } from "../../src/panels/assistant-words";
+import { listWords } from "../../src/panels/rule-words";
 
 const client = (fields: Partial<AiClient>): AiClient => ({ id: "c", name: "C", installed: true, connected: false, staleCommand: false, unreadable: null, habits: [], ...fields });
 
@@ -19,7 +20,7 @@ test("where an assistant stands, and its one button", () => {
 });
 
 test("names as a phrase, a change in words, a snippet's rows", () => {
-  assert.deepEqual([[], ["Codex"], ["Codex", "Gemini CLI"], ["Claude Code", "Codex", "Gemini CLI"]].map(listNames), ["", "Codex", "Codex and Gemini CLI", "Claude Code, Codex and Gemini CLI"]);
+  assert.deepEqual([[], ["Codex"], ["Codex", "Gemini CLI"], ["Claude Code", "Codex", "Gemini CLI"]].map(listWords), ["", "Codex", "Codex and Gemini CLI", "Claude Code, Codex and Gemini CLI"]);
   assert.equal(changeWords({ said: "Connected Codex.", restart: "Start a new Codex session." }), "Connected Codex. Start a new Codex session.");
   assert.equal(changeWords({ said: "Nothing to change.", restart: null }), "Nothing to change.");
   assert.deepEqual(["one", "a\nb\nc", Array(12).fill("x").join("\n")].map(snippetRows), [1, 3, 8]);

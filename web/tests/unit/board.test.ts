@@ -5,19 +5,21 @@ import { formatDate, isOverdue, priorityLabel } from "../../src/components/issue
 import { deleteIntent } from "../../src/panels/column-editor";
 import * as store from "../../src/store";
 import type { Bootstrap, Issue, Role, WorkflowState } from "../../src/types";
-import { insertionIndex, laneAt } from "../../src/views/board";
+import { dropNeighbours, insertionIndex, laneAt } from "../../src/views/board";
+import { cardOffsets, spanFor } from "../../src/views/board-window";
+import { columnRecord, issueRecord, labelRecord, teamRecord, workspaceRecord } from "./records";
 
-const column = (id: string, kind: WorkflowState["kind"] = "unstarted"): WorkflowState => ({ id, name: id, kind, color: "#888", icon: "" });
+const column = (id: string, kind: WorkflowState["kind"] = "unstarted"): WorkflowState => columnRecord({ id, name: id, kind, color: "#888", icon: "" });
 
-const task = (extra: Partial<Issue> = {}): Issue => ({ id: "t1", teamId: "eng", number: 3, title: "Fix it", stateId: "todo", priority: "none", ...extra });
+const task = (extra: Partial<Issue> = {}): Issue => issueRecord({ id: "t1", teamId: "eng", number: 3, title: "Fix it", stateId: "todo", priority: "none", ...extra });
 
 function seed(role: Role = "owner"): void {
   store.reset();
   store.hydrate({
-    workspace: { id: "w1", name: "Home" },
+    workspace: workspaceRecord("w1", "Home"),
     currentUserId: "me",
     currentUserRole: role,
-    teams: [{ id: "eng", name: "Engineering", key: "ENG" }],
+    teams: [teamRecord("eng", "Engineering", "ENG")],
     activeTeam: "eng",
     states: [column("todo"), column("done", "completed"), column("dropped", "canceled")],
     issues: [],
@@ -27,6 +29,13 @@ function seed(role: Role = "owner"): void {
     density: "comfortable",
     platform: "platform-linux",
     firstRun: false,
+    people: [],
+    labels: [],
+    issueLabels: {},
+    autoPriority: false,
+    autoTag: false,
+    markAiComments: true,
+    markAiOwner: true,
   } satisfies Bootstrap);
 }
 
@@ -66,6 +75,48 @@ describe("insertionIndex", () => {
   ];
   for (const [name, y, index] of cases) test(name, () => assert.equal(insertionIndex(cards, y), index));
   test("an empty column takes the card first", () => assert.equal(insertionIndex([], 10), 0));
+});
+
+describe("the window of a long column", () => {
+  const tasks = ["a", "b", "c", "d", "e", "f"].map((id) => task({ id }));
+
+  test("offsets add each card's height and gap; a card not measured counts as the estimate", () => {
+    const measured: Record<string, number> = { a: 40, c: 100 };
+    assert.deepEqual(
+      cardOffsets(tasks.slice(0, 4), (t) => measured[t.id] ?? 70, 6),
+      [0, 46, 122, 228, 304],
+    );
+  });
+
+  // Six cards of 100 px with 10 px gaps: tops at 0, 110, 220, 330, 440, 550; 660 in all.
+  const offsets = cardOffsets(tasks, () => 100, 10);
+  const spans: [string, number, number, number, number][] = [
+    ["the band over the first two", 0, 150, 0, 2],
+    ["a band starting past a card and its gap leaves that card out", 110, 225, 1, 3],
+    ["a band ending on a card's top leaves that card out", 0, 220, 0, 2],
+    ["a band above the list draws nothing, at the start", -500, -10, 0, 0],
+    ["a band below the list draws nothing, at the end", 700, 900, 6, 6],
+    ["a band over everything draws everything", -100, 1000, 0, 6],
+  ];
+  for (const [name, from, to, start, end] of spans) test(name, () => assert.deepEqual(spanFor(offsets, from, to), { start, end }));
+});
+
+describe("where a drop lands", () => {
+  const ids = ["a", "b", "c", "d", "e", "f"];
+  const tasks = ids.map((id) => task({ id }));
+  // The column's tasks, the first drawn, how many drawn cards precede the gap, the card dragged.
+  const cases: [string, number, number, string, string | null, string | null][] = [
+    ["from another column, between two drawn cards", 2, 1, "x", "c", "d"],
+    ["from another column, first in a window that starts mid-column", 3, 0, "x", "c", "d"],
+    ["from above the window of its own column", 3, 0, "b", "c", "d"],
+    ["back into its own place", 2, 1, "d", "c", "e"],
+    ["below a column whose cards are all above the window", 6, 0, "x", "f", null],
+    ["at the top of a column drawn from its start", 0, 0, "x", null, "a"],
+  ];
+  for (const [name, start, drawnBefore, dragged, after, before] of cases) {
+    test(name, () => assert.deepEqual(dropNeighbours(tasks, start, drawnBefore, dragged), { after, before }));
+  }
+  test("an empty column has no neighbours", () => assert.deepEqual(dropNeighbours([], 0, 0, "x"), { after: null, before: null }));
 });
 
 describe("deleting a column", () => {
@@ -145,7 +196,7 @@ describe("who may delete a task", () => {
 
 describe("filing a task", () => {
   beforeEach(() => seed());
-  const tag = { id: "l1", name: "Bug", color: "#f00" };
+  const tag = labelRecord("l1", "Bug", "#f00");
   const cases: [string, Partial<Issue>, typeof tag[], string][] = [
     ["nothing filled in", {}, [], "Added ENG-3"],
     ["priority and a tag", { priority: "high" }, [tag], "Added ENG-3 · Important · Bug"],

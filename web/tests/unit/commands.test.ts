@@ -7,6 +7,8 @@ import { spawnSync } from "node:child_process";
 import { test } from "node:test";
 import { api, reportError } from "../../src/ipc";
 import { layoutApi } from "../../src/layout-calls";
+import { onlineApi } from "../../src/online-calls";
+import { stickyApi } from "../../sticky/calls";
 import { installFakeShell } from "./fake-shell";
 
 // Called by the page, registered by work still to come.
@@ -14,7 +16,7 @@ const WAITING: string[] = [];
 
 async function calledNames(): Promise<Set<string>> {
   const shell = installFakeShell();
-  for (const wrapper of [...Object.values(api), ...Object.values(layoutApi)] as ((...args: unknown[]) => Promise<unknown>)[]) {
+  for (const wrapper of [...Object.values(api), ...Object.values(layoutApi), ...Object.values(onlineApi), ...Object.values(stickyApi)] as ((...args: unknown[]) => Promise<unknown>)[]) {
     await wrapper().catch(() => undefined);
   }
   reportError("commands.test", new Error("listed"));
@@ -36,7 +38,7 @@ test("every command the page calls is registered, but those still waiting", asyn
   }
   const table = registered(tool);
   const called = await calledNames();
-  assert.ok(called.size > 50 && called.has("bootstrap") && called.has("log_js_error"), "the wrappers were all called");
+  assert.ok(called.size > 50 && ["bootstrap", "log_js_error", "save_sticky"].every((name) => called.has(name)), "the wrappers were all called");
   const unknown = [...called].filter((name) => !table.has(name)).sort();
   assert.deepEqual(unknown, [...WAITING].sort(), "called but not registered (a new one, or one that landed)");
 });

@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { byTask, folderName } from "../../src/panels/commit-words";
+import { byIssue, folderName } from "../../src/panels/commit-words";
 
 test("a folder's last part, separators of either kind, a trailing one ignored", () => {
   const cases: [string, string][] = [
@@ -15,7 +15,7 @@ test("a folder's last part, separators of either kind, a trailing one ignored", 
 
 test("a commit naming two tasks is listed under both, references in the order first seen", () => {
   const commit = (hash: string) => ({ hash, subject: hash, author: "Ada", at: "2026-03-01T09:00:00Z" });
-  const grouped = byTask([
+  const grouped = byIssue([
     { commit: commit("c1"), references: ["PRD-2", "PRD-1"] },
     { commit: commit("c2"), references: ["PRD-1"] },
     { commit: commit("c3"), references: [] },

@@ -2,26 +2,27 @@ import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
 import { inherited, subject, visibleCount } from "../../src/components/context";
 import * as store from "../../src/store";
-import type { Filter, ViewSpec } from "../../src/types";
+import type { Filter, InitiativeSummary, ProjectSummary, ViewSpec } from "../../src/types";
 import { readmeOffered, subtitle } from "../../src/views/header";
+import { counts, cycleRecord, groupRecord, issueRecord, teamRecord } from "./records";
 
 const spec = (...filters: Filter[]): ViewSpec => ({ ...store.defaultSpec(), filters });
-const rollup = { done: 0, total: 0 };
+const rollup = counts(0, 0);
 
 beforeEach(() => {
   store.reset();
   store.patch({
-    teams: [{ id: "t1", name: "Product", key: "PRD" }],
+    teams: [teamRecord("t1", "Product", "PRD")],
     activeTeam: "t1",
     projects: [
-      { id: "p1", name: "Website", rollup },
-      { id: "p2", name: "Mobile", rollup },
+      { id: "p1", name: "Website", rollup } as ProjectSummary,
+      { id: "p2", name: "Mobile", rollup } as ProjectSummary,
     ],
     cycles: [
-      { id: "c1", number: 4, name: null },
-      { id: "c2", number: 5, name: "Spring push" },
+      cycleRecord({ id: "c1", number: 4, name: null }),
+      cycleRecord({ id: "c2", number: 5, name: "Spring push" }),
     ],
-    goals: [{ id: "g1", name: "Launch", projectIds: ["p1"], rollup }],
+    goals: [{ id: "g1", name: "Launch", projectIds: ["p1"], rollup } as InitiativeSummary],
     savedViews: [{ ...store.defaultSpec(), id: "v1", name: "Hot" }],
     terms: new Map([
       ["cycle", { key: "cycle", singular: "Cycle", plural: "Cycles" }],
@@ -60,8 +61,8 @@ describe("what the header names", () => {
     const task = { teamId: "t1", number: 1, title: "x", stateId: "s", priority: "none" as const };
     store.patch({
       groups: [
-        { key: "a", label: "bug", color: "#f00", issues: [{ ...task, id: "i1" }, { ...task, id: "i2" }] },
-        { key: "b", label: "ui", color: "#0f0", issues: [{ ...task, id: "i1" }] },
+        groupRecord("a", [issueRecord({ ...task, id: "i1" }), issueRecord({ ...task, id: "i2" })], "#f00"),
+        groupRecord("b", [issueRecord({ ...task, id: "i1" })], "#0f0"),
       ],
     });
     assert.equal(visibleCount(), 2);

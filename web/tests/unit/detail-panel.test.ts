@@ -5,8 +5,9 @@ import { cycleChoices } from "../../src/panels/detail/fields";
 import { storedLink, wording } from "../../src/panels/detail/links";
 import { percentDone } from "../../src/panels/detail/subtasks";
 import * as store from "../../src/store";
-import type { Cycle, RelationKind } from "../../src/types";
+import type { Cycle, LinkKind } from "../../src/types";
 import { installFakeShell, type FakeShell } from "./fake-shell";
+import { cycleRecord } from "./records";
 
 describe("description saves", () => {
   let shell: FakeShell;
@@ -99,7 +100,7 @@ describe("description saves", () => {
 });
 
 describe("links", () => {
-  const cases: [RelationKind, { from: string; to: string; kind: string }][] = [
+  const cases: [LinkKind, { from: string; to: string; kind: string }][] = [
     ["blocked_by", { from: "other", to: "self", kind: "blocks" }],
     ["blocks", { from: "self", to: "other", kind: "blocks" }],
     ["relates", { from: "self", to: "other", kind: "relates" }],
@@ -119,7 +120,7 @@ describe("links", () => {
         ].map(([key, word]) => [key, { key, singular: word, plural: word }]),
       ),
     });
-    const worded: [RelationKind, boolean, string][] = [
+    const worded: [LinkKind, boolean, string][] = [
       ["blocks", false, "Blocks"],
       ["blocks", true, "Blocked by"],
       ["duplicates", true, "Duplicate of"],
@@ -132,10 +133,10 @@ describe("links", () => {
 
 describe("cycles offered", () => {
   const cycles: Cycle[] = [
-    { id: "c1", number: 1, completedAt: "2026-01-01T00:00:00Z" },
-    { id: "c2", number: 2, completedAt: "2026-02-01T00:00:00Z" },
-    { id: "c3", number: 3, completedAt: null },
-    { id: "c4", number: 4 },
+    cycleRecord({ id: "c1", number: 1, completedAt: "2026-01-01T00:00:00Z" }),
+    cycleRecord({ id: "c2", number: 2, completedAt: "2026-02-01T00:00:00Z" }),
+    cycleRecord({ id: "c3", number: 3, completedAt: null }),
+    cycleRecord({ id: "c4", number: 4 }),
   ];
   const cases: [string, string | null, string[]][] = [
     ["open cycles only for a task in none", null, ["c3", "c4"]],

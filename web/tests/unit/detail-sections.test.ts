@@ -1,7 +1,7 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
 import { branchState, entryLength, spoken, stateClass } from "../../src/panels/detail/sections";
-import type { BranchInfo } from "../../src/types";
+import type { BranchInfo, TimeEntry } from "../../src/types";
 
 describe("time in words", () => {
   const cases: [number, string | undefined, string][] = [
@@ -28,7 +28,7 @@ describe("time in words", () => {
     ["a null end is a running entry", null, "running"],
   ];
   for (const [name, endedAt, words] of entries) {
-    test(name, () => assert.equal(entryLength({ id: "t", userId: "u", startedAt: start, endedAt }), words));
+    test(name, () => assert.equal(entryLength({ id: "t", userId: "u", startedAt: start, endedAt: endedAt ?? null } as TimeEntry), words));
   }
 });
 

@@ -34,14 +34,14 @@ group("relativeTime", () => {
 });
 
 group("describe", () => {
-  const entry = (kind: string, extra: Partial<Activity> = {}): Activity => ({
+  const entry = (kind: string, extra: Record<string, unknown> = {}): Activity => ({
     id: "a1",
     issueId: "t1",
     actorId: "u1",
     kind,
     createdAt: "2026-03-20T12:00:00Z",
     ...extra,
-  });
+  }) as Activity;
   const cases: [Activity, string][] = [
     [entry("created"), "Someone created this"],
     [entry("stateChanged", { from: "To do", to: "Doing" }), "Someone moved it from To do to Doing"],

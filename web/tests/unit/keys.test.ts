@@ -1,12 +1,14 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
-import { mayDelete, paletteEntries, shortcutList, type Hooks } from "../../src/actions";
+import { paletteEntries, shortcutList, type Hooks } from "../../src/actions";
+import { canDelete } from "../../src/actions/tasks";
 import { rank, score } from "../../src/components/palette";
 import { placeWithin } from "../../src/components/context-menu";
 import { routeKey, type KeyState } from "../../src/keyboard";
 import { grouped, keyText, match, type KeyLike } from "../../src/shortcuts";
 import { patch, reset } from "../../src/store";
 import type { Issue } from "../../src/types";
+import { teamRecord } from "./records";
 
 const press = (key: string, mods: Partial<KeyLike> = {}): KeyLike => ({ key, ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, ...mods });
 
@@ -102,8 +104,8 @@ describe("palette entries", () => {
         ["team", { key: "team", singular: "Team", plural: "Teams" }],
       ]),
       teams: [
-        { id: "t1", name: "Core", key: "COR" },
-        { id: "t2", name: "Web", key: "WEB" },
+        teamRecord("t1", "Core", "COR"),
+        teamRecord("t2", "Web", "WEB"),
       ],
       activeTeam: "t1",
     });
@@ -194,7 +196,7 @@ describe("the card menu", () => {
     ];
     for (const [role, issue, expected] of cases) {
       patch({ currentUserId: "me", currentUserRole: role as "owner" });
-      assert.equal(mayDelete(issue), expected, `${role} ${issue.creatorId}`);
+      assert.equal(canDelete(issue), expected, `${role} ${issue.creatorId}`);
     }
   });
 });

@@ -155,6 +155,9 @@ describe("graph layout", () => {
     assert.equal(placed.height, 180);
     assert.equal(edgePath({ x: 0, y: 0 }, { x: 268, y: 104 }), "M 240 38 C 264 38, 244 142, 268 142");
     assert.equal(edgePath({ x: 0, y: 0 }, { x: 804, y: 0 }), "M 240 38 C 522 38, 522 38, 804 38");
+    // Back to the left, or within a column: under the boxes, never behind them.
+    assert.equal(edgePath({ x: 268, y: 104 }, { x: 0, y: 0 }), "M 388 180 C 388 201, 120 201, 120 76");
+    assert.equal(edgePath({ x: 268, y: 0 }, { x: 268, y: 104 }), "M 388 76 C 388 201, 388 201, 388 180");
   });
 });
 

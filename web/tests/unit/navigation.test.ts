@@ -4,8 +4,9 @@ import * as store from "../../src/store";
 import type { Issue, ViewGroup } from "../../src/types";
 import { refreshView as refreshWith } from "../../src/views/navigation";
 import { installFakeShell, type FakeShell } from "./fake-shell";
+import { issueRecord, teamRecord, workspaceRecord } from "./records";
 
-const task = (id: string, teamId: string): Issue => ({ id, teamId, number: 1, title: id, stateId: "s1", priority: "none" });
+const task = (id: string, teamId: string): Issue => issueRecord({ id, teamId, number: 1, title: id, stateId: "s1", priority: "none" });
 const answer = (...tasks: Issue[]): ViewGroup[] => [{ key: "s1", label: "Todo", color: "#888", stateKind: "unstarted", issues: tasks }];
 
 // run_view answers when the test says so, in any order.
@@ -25,10 +26,10 @@ describe("late view answers", () => {
   beforeEach(() => {
     store.reset();
     store.patch({
-      workspace: { id: "w1", name: "Home" },
+      workspace: workspaceRecord("w1", "Home"),
       teams: [
-        { id: "a", name: "A", key: "A" },
-        { id: "b", name: "B", key: "B" },
+        teamRecord("a", "A", "A"),
+        teamRecord("b", "B", "B"),
       ],
       activeTeam: "a",
       spec: store.defaultSpec(),

@@ -3,7 +3,8 @@ import { after, before, describe, test } from "node:test";
 import { deleteTeamHint } from "../../src/planning-actions";
 import * as store from "../../src/store";
 import { countsMoved, cycleDays, cyclePreview, cycleWindow, deriveTeamKey, goalProgress, projectFigure } from "../../src/planning";
-import type { GoalSummary, Issue } from "../../src/types";
+import type { InitiativeSummary, Issue } from "../../src/types";
+import { counts, issueRecord } from "./records";
 
 describe("the cycle's wording", () => {
   test("days left, over, or ending today", () => {
@@ -50,11 +51,11 @@ describe("the window of a new cycle", () => {
 });
 
 describe("progress figures", () => {
-  const goal = (projectIds: string[], done: number, total: number): GoalSummary => ({ id: "g", name: "Launch", projectIds, rollup: { done, total } });
+  const goal = (projectIds: string[], done: number, total: number): InitiativeSummary => ({ id: "g", name: "Launch", projectIds, rollup: counts(done, total) }) as InitiativeSummary;
 
   test("a goal's figure and detail", () => {
     store.patch({ terms: new Map([["project", { key: "project", singular: "Project", plural: "Projects" }]]) });
-    const table: [GoalSummary, string, string][] = [
+    const table: [InitiativeSummary, string, string][] = [
       [goal([], 0, 0), "—", "No projects linked to this yet"],
       [goal(["p1", "p2"], 0, 0), "—", "2 linked, but no work in them yet"],
       [goal(["p1"], 1, 3), "33%", "1 of 3 done across 1 project"],
@@ -64,7 +65,7 @@ describe("progress figures", () => {
   });
 
   test("a project's figure is a rounded per cent, or a dash with no work", () => {
-    assert.deepEqual([projectFigure({ done: 2, total: 3 }), projectFigure({ done: 0, total: 0 })], ["67%", "—"]);
+    assert.deepEqual([projectFigure(counts(2, 3)), projectFigure(counts(0, 0))], ["67%", "—"]);
   });
 });
 
@@ -91,7 +92,7 @@ describe("teams", () => {
 });
 
 describe("whether a change of the cached tasks moves the planning figures", () => {
-  const t = (id: string, extra: Partial<Issue> = {}): Issue => ({ id, teamId: "eng", number: 1, title: id, stateId: "todo", priority: "none", ...extra });
+  const t = (id: string, extra: Partial<Issue> = {}): Issue => issueRecord({ id, teamId: "eng", number: 1, title: id, stateId: "todo", priority: "none", ...extra });
   const base = [t("a", { cycleId: "c1" }), t("b")];
   const many = Array.from({ length: 20 }, (_, i) => t(`n${i}`, { projectId: "p1" }));
   const cases: [string, Issue[], boolean][] = [

@@ -4,8 +4,9 @@ import { refreshAfterOutsideChange, type PassSteps } from "../../src/refresh-pas
 import * as store from "../../src/store";
 import type { Issue } from "../../src/types";
 import { installFakeShell } from "./fake-shell";
+import { columnRecord, issueRecord, labelRecord, teamRecord, workspaceRecord } from "./records";
 
-const task = (id: string, title = id): Issue => ({ id, teamId: "eng", number: 1, title, stateId: "s1", priority: "none" });
+const task = (id: string, title = id): Issue => issueRecord({ id, teamId: "eng", number: 1, title, stateId: "s1", priority: "none" });
 
 function screensRecording(order: string[]): PassSteps {
   return {
@@ -20,20 +21,20 @@ function screensRecording(order: string[]): PassSteps {
 beforeEach(() => {
   store.reset();
   store.patch({
-    workspace: { id: "w1", name: "Home" },
+    workspace: workspaceRecord("w1", "Home"),
     activeTeam: "eng",
-    teams: [{ id: "eng", name: "Engineering", key: "ENG" }],
+    teams: [teamRecord("eng", "Engineering", "ENG")],
     issues: [task("i1", "old title"), task("i2")],
-    labels: [{ id: "l0", name: "old", color: "#000" }],
+    labels: [labelRecord("l0", "old", "#000")],
   });
 });
 
 test("a pass re-reads what another program may have changed, tasks included, then asks the frame in order", async () => {
   const shell = installFakeShell();
   shell.handlers.set("workspace_people", () => [{ id: "u1", displayName: "Ada" }]);
-  shell.handlers.set("list_teams", () => [{ id: "eng", name: "Platform", key: "ENG" }]);
-  shell.handlers.set("list_workflow_states", () => [{ id: "s1", name: "Todo", kind: "unstarted", color: "#888", icon: "" }]);
-  shell.handlers.set("workspace_labels", () => ({ labels: [{ id: "l1", name: "bug", color: "#f00" }], issueLabels: { i1: ["l1"] } }));
+  shell.handlers.set("list_teams", () => [teamRecord("eng", "Platform", "ENG")]);
+  shell.handlers.set("list_workflow_states", () => [columnRecord({ id: "s1", name: "Todo", kind: "unstarted", color: "#888", icon: "" })]);
+  shell.handlers.set("workspace_labels", () => ({ labels: [labelRecord("l1", "bug", "#f00")], issueLabels: { i1: ["l1"] } }));
   shell.handlers.set("list_issues", (args) => (args.teamId === "eng" ? [task("i1", "new title"), task("i3")] : []));
   const order: string[] = [];
   await refreshAfterOutsideChange(screensRecording(order));
@@ -81,7 +82,7 @@ test("labels that arrive after the workspace changed are dropped", async () => {
   shell.handlers.set("workspace_labels", () => new Promise((resolve) => (answerLabels = resolve)));
   const pass = refreshAfterOutsideChange(screensRecording([]));
   await new Promise((r) => setTimeout(r, 0));
-  store.patch({ workspace: { id: "w2", name: "Other" } });
+  store.patch({ workspace: workspaceRecord("w2", "Other") });
   answerLabels({ labels: [{ id: "l9", name: "from w1", color: "#fff" }], issueLabels: {} });
   await pass;
   assert.deepEqual(store.get().labels.map((l) => l.name), ["old"]);

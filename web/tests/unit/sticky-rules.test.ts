@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { describe, test } from "node:test";
-import { boxToFocus, dropDeletedTasks, keyAction, orderStates, priorityAt, readBox, shouldAddBox, statusIcon, statusText } from "../../sticky/box";
+import { boxToFocus, dropDeletedIssues, keyAction, orderStates, priorityAt, readBox, shouldAddBox, statusIcon, statusText } from "../../sticky/box";
 import { squirclePath } from "../../sticky/outline";
 import { readPicture, tooLargeText } from "../../sticky/pictures";
 import { clampToArea } from "../../sticky/placement";
@@ -60,7 +60,7 @@ test("boxes of deleted tasks are dropped, unfiled ones kept", () => {
     { ...emptyBox(), text: "b" },
     { ...emptyBox(), text: "c", issueId: "t2" },
   ];
-  assert.deepEqual(dropDeletedTasks(boxes, ["t2"]).map((b) => b.text), ["b", "c"]);
+  assert.deepEqual(dropDeletedIssues(boxes, ["t2"]).map((b) => b.text), ["b", "c"]);
 });
 
 describe("stored boxes read back", () => {

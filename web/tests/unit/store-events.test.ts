@@ -2,9 +2,10 @@ import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
 import * as store from "../../src/store";
 import type { Issue, ViewGroup } from "../../src/types";
+import { groupRecord, issueRecord } from "./records";
 
-const task = (id: string, extra: Partial<Issue> = {}): Issue => ({ id, teamId: "eng", number: 1, title: id, stateId: "todo", priority: "none", ...extra });
-const group = (key: string, issues: Issue[]): ViewGroup => ({ key, label: key, color: "#888", issues });
+const task = (id: string, extra: Partial<Issue> = {}): Issue => issueRecord({ id, teamId: "eng", number: 1, title: id, stateId: "todo", priority: "none", ...extra });
+const group = (key: string, issues: Issue[]): ViewGroup => groupRecord(key, issues);
 const drawn = () => store.get().groups.map((g) => `${g.key}:${g.issues.map((i) => i.id).join(",")}`);
 const turn = () => new Promise((r) => setTimeout(r, 0));
 

@@ -2,8 +2,10 @@ import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
 import * as store from "../../src/store";
 import type { Bootstrap, Issue, ViewGroup } from "../../src/types";
+import { columnRecord, groupRecord, issueRecord, labelRecord, teamRecord, userRecord, workspaceRecord } from "./records";
 
-const issue = (id: string, stateId = "todo", extra: Partial<Issue> = {}): Issue => ({
+const issue = (id: string, stateId = "todo", extra: Partial<Issue> = {}): Issue =>
+  issueRecord({
   id,
   teamId: "eng",
   number: Number(id.replace(/\D/g, "")) || 1,
@@ -11,17 +13,17 @@ const issue = (id: string, stateId = "todo", extra: Partial<Issue> = {}): Issue 
   stateId,
   priority: "none",
   ...extra,
-});
+  });
 
 const boot = (extra: Partial<Bootstrap> = {}): Bootstrap => ({
-  workspace: { id: "w1", name: "Home" },
+  workspace: workspaceRecord("w1", "Home"),
   currentUserId: "u1",
-  teams: [{ id: "eng", name: "Engineering", key: "ENG" }],
+  teams: [teamRecord("eng", "Engineering", "ENG")],
   activeTeam: "eng",
   states: [
-    { id: "todo", name: "Todo", kind: "unstarted", color: "#888", icon: "" },
-    { id: "done", name: "Done", kind: "completed", color: "#0f0", icon: "" },
-    { id: "nope", name: "Nope", kind: "canceled", color: "#f00", icon: "" },
+    columnRecord({ id: "todo", name: "Todo", kind: "unstarted", color: "#888", icon: "" }),
+    columnRecord({ id: "done", name: "Done", kind: "completed", color: "#0f0", icon: "" }),
+    columnRecord({ id: "nope", name: "Nope", kind: "canceled", color: "#f00", icon: "" }),
   ],
   issues: [issue("a1"), issue("a2")],
   vocabulary: "plain",
@@ -34,10 +36,10 @@ const boot = (extra: Partial<Bootstrap> = {}): Bootstrap => ({
   platform: "platform-linux",
   firstRun: false,
   ...extra,
-});
+}) as Bootstrap;
 
 const ids = (list: { id: string }[]) => list.map((i) => i.id);
-const group = (key: string, issues: Issue[]): ViewGroup => ({ key, label: key, color: "#888", issues });
+const group = (key: string, issues: Issue[]): ViewGroup => groupRecord(key, issues);
 
 beforeEach(() => store.reset());
 
@@ -57,7 +59,7 @@ describe("hydrate", () => {
 
   test("answered values are kept, people and terms keyed", () => {
     store.hydrate(
-      boot({ currentUserRole: "guest", people: [{ id: "u1", displayName: "Ada Lovelace" }], autoTag: true, markAiOwner: false }),
+      boot({ currentUserRole: "guest", people: [userRecord({ id: "u1", displayName: "Ada Lovelace" })], autoTag: true, markAiOwner: false }),
     );
     const c = store.get();
     assert.equal(c.people.get("u1")?.displayName, "Ada Lovelace");
@@ -65,7 +67,7 @@ describe("hydrate", () => {
     assert.deepEqual(store.userPermissions(), {
       isGuest: true, isMember: false, isAdmin: false, isOwner: false, canAdmin: false, canWrite: false,
       canManageTeams: false, canManageProjects: false, canManageGoals: false, canManageWorkflow: false,
-      canDeleteTasks: false, canDeleteWorkspace: false,
+      canDeleteIssues: false, canDeleteWorkspace: false,
     });
   });
 });
@@ -110,7 +112,7 @@ describe("names", () => {
   ];
   for (const [id, person, name, initials] of cases) {
     test(`${name || id}`, () => {
-      store.setPeople(person ? [{ id, ...person }] : []);
+      store.setPeople(person ? [userRecord({ id, ...person })] : []);
       assert.equal(store.personName(id), name);
       assert.equal(store.initialsFor(id), initials);
     });
@@ -137,7 +139,7 @@ describe("derived reads", () => {
   test("isDone, reference and labels", () => {
     store.hydrate(
       boot({
-        labels: [{ id: "l1", name: "bug", color: "#f00" }, { id: "l2", name: "ui", color: "#00f" }],
+        labels: [labelRecord("l1", "bug", "#f00"), labelRecord("l2", "ui", "#00f")],
         issueLabels: { a1: ["l2", "gone", "l1"] },
       }),
     );

@@ -1,11 +1,12 @@
 import assert from "node:assert/strict";
 import { beforeEach, describe, test } from "node:test";
-import { moveTask as moveWith } from "../../src/actions/tasks";
+import { moveIssue as moveWith } from "../../src/actions/tasks";
 import * as store from "../../src/store";
 import type { Issue } from "../../src/types";
 import { installFakeShell, type FakeShell } from "./fake-shell";
+import { issueRecord } from "./records";
 
-const task = (id: string, stateId = "todo"): Issue => ({ id, teamId: "eng", number: 1, title: id, stateId, priority: "none" });
+const task = (id: string, stateId = "todo"): Issue => issueRecord({ id, teamId: "eng", number: 1, title: id, stateId, priority: "none" });
 
 // Answers of `move_issue` that the test settles by hand, in any order.
 interface Pending {
@@ -34,7 +35,7 @@ beforeEach(() => {
   store.patch({ issues: [task("a"), task("b"), task("c")] });
 });
 
-const moveTask = (move: Parameters<typeof moveWith>[0], onLanded: Parameters<typeof moveWith>[1]) => moveWith(move, onLanded, (m) => void said.push(m));
+const moveIssue = (move: Parameters<typeof moveWith>[0], onLanded: Parameters<typeof moveWith>[1]) => moveWith(move, onLanded, (m) => void said.push(m));
 const flush = () => new Promise((r) => setTimeout(r, 0));
 const stateOf = (id: string) => store.issueById(id)?.stateId;
 const order = () => store.get().issues.map((i) => i.id);
@@ -42,7 +43,7 @@ const order = () => store.get().issues.map((i) => i.id);
 describe("moving a task", () => {
   test("the cache moves at once and the answer lands", async () => {
     const landed: string[] = [];
-    const done = moveTask({ id: "a", stateId: "done", after: "c", before: null }, (i) => void landed.push(i.stateId));
+    const done = moveIssue({ id: "a", stateId: "done", after: "c", before: null }, (i) => void landed.push(i.stateId));
     assert.equal(stateOf("a"), "done");
     assert.deepEqual(order(), ["b", "c", "a"]);
     await flush();
@@ -52,7 +53,7 @@ describe("moving a task", () => {
   });
 
   test("a refusal puts the task back in its place and says why", async () => {
-    const done = moveTask({ id: "a", stateId: "done", after: "c", before: null }, () => undefined);
+    const done = moveIssue({ id: "a", stateId: "done", after: "c", before: null }, () => undefined);
     await flush();
     pending[0]!.settle(false);
     const outcome = await done;
@@ -70,8 +71,8 @@ describe("moving a task", () => {
   ];
   for (const c of lateAnswers) {
     test(c.name, async () => {
-      const older = moveTask({ id: "b", stateId: "done", after: null, before: null }, () => undefined);
-      const newer = moveTask({ id: "b", stateId: "doing", after: null, before: null }, () => undefined);
+      const older = moveIssue({ id: "b", stateId: "done", after: null, before: null }, () => undefined);
+      const newer = moveIssue({ id: "b", stateId: "doing", after: null, before: null }, () => undefined);
       await flush();
       pending[1]!.settle(true);
       assert.equal((await newer)?.issue.stateId, "doing");
@@ -83,7 +84,7 @@ describe("moving a task", () => {
   }
 
   test("an uncached task is not moved and nothing is asked", async () => {
-    assert.equal(await moveTask({ id: "zz", stateId: "done", after: null, before: null }, () => assert.fail("drawn")), null);
+    assert.equal(await moveIssue({ id: "zz", stateId: "done", after: null, before: null }, () => assert.fail("drawn")), null);
     assert.deepEqual(shell.names(), []);
   });
 });

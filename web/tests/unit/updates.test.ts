@@ -4,7 +4,7 @@ import { describe, putBackText, saidChange } from "../../src/panels/recent-chang
 import { ago, detail, sentence } from "../../src/panels/updates";
 import type { Activity, ChangeSession, Notification } from "../../src/types";
 
-const update = (kind: string, extra: Partial<Notification> = {}): Notification => ({
+const update = (kind: string, extra: Record<string, unknown> = {}): Notification => ({
   id: "n1",
   issueId: "i1",
   issueReference: "ENG-4",
@@ -14,7 +14,7 @@ const update = (kind: string, extra: Partial<Notification> = {}): Notification =
   createdAt: "2026-03-02T09:00:00Z",
   readAt: null,
   ...extra,
-});
+}) as Notification;
 
 group("an update's sentence and detail", () => {
   const cases: { name: string; update: Notification; sentence: string; detail: string | null }[] = [
@@ -64,7 +64,8 @@ group("how long ago", () => {
   });
 });
 
-const entry = (kind: string, extra: Partial<Activity> = {}): Activity => ({ id: "a1", issueId: "i1", actorId: "u1", kind, createdAt: "2026-03-02T09:00:00Z", ...extra });
+// Any kind, the unknown ones too.
+const entry = (kind: string, extra: Record<string, unknown> = {}): Activity => ({ id: "a1", issueId: "i1", actorId: "u1", kind, createdAt: "2026-03-02T09:00:00Z", ...extra }) as Activity;
 
 group("a change in words", () => {
   const cases: [string, Activity, string][] = [
@@ -92,6 +93,7 @@ group("a batch's heading", () => {
   const session = (via: string, entries: number): ChangeSession => ({
     actorId: "u1",
     via,
+    startedAt: "2026-03-02T08:00:00Z",
     endedAt: "2026-03-02T09:00:00Z",
     entries: Array.from({ length: entries }, (_, i) => entry("created", { id: `a${i}` })),
     reversible: 0,

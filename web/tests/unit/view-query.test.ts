@@ -3,6 +3,7 @@ import { describe, test } from "node:test";
 import { defaultSpec } from "../../src/store";
 import type { Issue, ViewSpec } from "../../src/types";
 import { clearableCount, clearFilters, mayMove, runSpec, setText, specsDiffer, toggledSort, toggleValue } from "../../src/views/view-query";
+import { issueRecord } from "./records";
 
 describe("editing the view query", () => {
   test("priority chips build one clause, in the order pressed, and drop it when empty", () => {
@@ -97,7 +98,7 @@ describe("whether filters changed", () => {
 });
 
 describe("whether a changed task may move in the view", () => {
-  const was: Issue = { id: "t", teamId: "eng", number: 1, title: "Old", stateId: "todo", priority: "low", position: "a0", updatedAt: "1" };
+  const was: Issue = issueRecord({ id: "t", teamId: "eng", number: 1, title: "Old", stateId: "todo", priority: "low", position: "a0", updatedAt: "1" });
   const board = defaultSpec();
   const cases: [string, ViewSpec, Partial<Issue>, boolean][] = [
     ["a new title on a board ordered by hand stays put", board, { title: "New", updatedAt: "2" }, false],

@@ -30,7 +30,7 @@ export function stateClass(branch: BranchInfo): string {
   return !branch.published || branch.ahead > 0 ? "is-waiting" : "is-clear";
 }
 
-async function taskBranch(issue: Issue): Promise<BranchInfo | null> {
+async function issueBranch(issue: Issue): Promise<BranchInfo | null> {
   if (!issue.projectId) return null;
   const folder = await api.projectFolder(issue.projectId).catch(() => null);
   if (!folder) return null;
@@ -43,7 +43,7 @@ async function taskBranch(issue: Issue): Promise<BranchInfo | null> {
 export async function drawBranch(section: HTMLElement, issue: Issue, _toast: SectionToast): Promise<void> {
   markSection(section, "detail-branch");
   const current = startDraw(section);
-  const branch = await taskBranch(issue);
+  const branch = await issueBranch(issue);
   if (!current()) return;
   if (!branch) return section.remove();
   render(

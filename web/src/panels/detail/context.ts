@@ -2,7 +2,7 @@
 // draws, and the few ways back into the panel (edit, reload, open another).
 import type { Toast } from "../../components/toast";
 import { el, type Child } from "../../dom";
-import { reportError, toWenloError, type IssueChanges } from "../../ipc";
+import { reportError, toWenloError, type UpdateIssueArgs } from "../../ipc";
 import type { IssueDetail } from "../../types";
 
 export interface DetailContext {
@@ -12,7 +12,7 @@ export interface DetailContext {
   onChange(): void;
   // Reads the task again and redraws it, while the panel still shows it.
   reload(): Promise<void>;
-  patchIssue(changes: Omit<IssueChanges, "id">): Promise<void>;
+  patchIssue(changes: Omit<UpdateIssueArgs, "id">): Promise<void>;
   openIssue(issueId: string): void;
   close(): void;
 }

@@ -65,7 +65,7 @@ async function copyBranchName(ctx: DetailContext): Promise<void> {
   }
 }
 
-async function deleteOpenTask(ctx: DetailContext): Promise<void> {
+async function deleteOpenIssue(ctx: DetailContext): Promise<void> {
   const { issue, subIssues } = ctx.detail;
   const ref = reference(issue);
   const sure = await askConfirm(`Delete ${ref}?`, {
@@ -102,7 +102,7 @@ export function detailHeader(ctx: DetailContext): HTMLElement {
     followButton(ctx),
     headerButton("graph", "Copy a branch name for this", () => void copyBranchName(ctx)),
     headerButton("archive", archiveLabel, () => void ctx.patchIssue({ archived: !archived })),
-    canDelete(issue) ? headerButton("trash", "Delete this task", () => void deleteOpenTask(ctx), "is-danger") : null,
+    canDelete(issue) ? headerButton("trash", "Delete this task", () => void deleteOpenIssue(ctx), "is-danger") : null,
     headerButton("close", "Close", () => ctx.close(), "detail-close"),
   );
 }

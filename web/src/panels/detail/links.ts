@@ -5,23 +5,23 @@ import { el } from "../../dom";
 import { icon } from "../../icons";
 import { api } from "../../ipc";
 import { allLiveIssues, reference, stateById, term } from "../../store";
-import type { RelationKind, RelationView, TermKey } from "../../types";
+import type { LinkKind, RelationView, TermKey } from "../../types";
 import { change, section, selection, type DetailContext } from "./context";
 
-export const RELATION_KINDS: { value: RelationKind; term: TermKey }[] = [
+export const RELATION_KINDS: { value: LinkKind; term: TermKey }[] = [
   { value: "blocks", term: "blocks" },
   { value: "blocked_by", term: "blockedBy" },
   { value: "relates", term: "relates" },
   { value: "duplicates", term: "duplicates" },
 ];
 
-export function wording(relation: Pick<RelationView, "kind" | "inbound">): string {
+export function wording(relation: { kind: LinkKind; inbound: boolean }): string {
   if (relation.kind === "blocks") return term(relation.inbound ? "blockedBy" : "blocks");
   return term(relation.kind === "duplicates" ? "duplicates" : "relates");
 }
 
 // What link_issues is sent for a chosen kind: the direction it is stored in.
-export function storedLink(self: string, other: string, kind: RelationKind): { from: string; to: string; kind: string } {
+export function storedLink(self: string, other: string, kind: LinkKind): { from: string; to: string; kind: string } {
   return kind === "blocked_by" ? { from: other, to: self, kind: "blocks" } : { from: self, to: other, kind };
 }
 
@@ -56,20 +56,20 @@ function linker(ctx: DetailContext, links: HTMLElement): void {
   }
   links.querySelector(".detail-linker")?.remove();
   const kind = selection("How they are linked", RELATION_KINDS.map((k) => ({ value: k.value, label: term(k.term) })), "blocks", () => undefined);
-  const task = selection("Which task", candidates.map((i) => ({ value: i.id, label: `${reference(i)} ${i.title}` })), candidates[0]!.id, () => undefined);
+  const target = selection("Which task", candidates.map((i) => ({ value: i.id, label: `${reference(i)} ${i.title}` })), candidates[0]!.id, () => undefined);
   const button: HTMLButtonElement = el("button", {
     type: "button",
     class: "button is-primary detail-link-go",
     text: "Link",
     onClick: async () => {
       button.disabled = true;
-      const link = storedLink(self, task.value, kind.value as RelationKind);
+      const link = storedLink(self, target.value, kind.value as LinkKind);
       const done = await change(ctx, "detail.link", "Couldn't link those.", () => api.linkIssues(link.from, link.to, link.kind));
       if (!done) button.disabled = false;
     },
   });
-  links.append(el("div", { class: "detail-linker" }, kind, task, button));
-  task.focus();
+  links.append(el("div", { class: "detail-linker" }, kind, target, button));
+  target.focus();
 }
 
 export function linksSection(ctx: DetailContext): HTMLElement {

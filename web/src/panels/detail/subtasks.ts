@@ -6,7 +6,7 @@ import { section, type DetailContext } from "./context";
 
 export const percentDone = (done: number, total: number): number => (total > 0 ? Math.round((done / total) * 100) : 0);
 
-export function subtasksSection(ctx: DetailContext): HTMLElement | null {
+export function subIssuesSection(ctx: DetailContext): HTMLElement | null {
   const { subIssues, progress } = ctx.detail;
   if (subIssues.length === 0) return null;
   return section(

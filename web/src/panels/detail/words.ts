@@ -15,9 +15,16 @@ export function hash(name: string): string {
 
 const given = (value: unknown): boolean => value !== undefined && value !== null && value !== "";
 
-type Sentence = (entry: Activity) => string;
+// A sentence per kind of change, each seeing the fields of its kind.
+export type Sentences = { [K in Activity["kind"]]?: (entry: Extract<Activity, { kind: K }>) => string };
 
-const SENTENCES: Record<string, Sentence> = {
+// The sentence of an entry's kind, or null for a kind without one.
+export function sentenceOf(sentences: Sentences, entry: Activity): string | null {
+  const sentence = Object.hasOwn(sentences, entry.kind) ? (sentences[entry.kind] as ((e: Activity) => string) | undefined) : undefined;
+  return sentence ? sentence(entry) : null;
+}
+
+const SENTENCES: Sentences = {
   created: () => "Someone created this",
   stateChanged: (a) => (given(a.from) ? `Someone moved it from ${a.from} to ${a.to}` : `Someone moved it to ${a.to}`),
   priorityChanged: (a) => (given(a.to) && a.to !== "none" ? `Someone set priority to ${priorityLabel(String(a.to))}` : "Someone cleared the priority"),
@@ -33,8 +40,7 @@ const SENTENCES: Record<string, Sentence> = {
 };
 
 export function describe(entry: Activity): string {
-  const sentence = Object.hasOwn(SENTENCES, entry.kind) ? SENTENCES[entry.kind] : null;
-  return sentence ? sentence(entry) : "Someone changed something";
+  return sentenceOf(SENTENCES, entry) ?? "Someone changed something";
 }
 
 export function relativeTime(iso: string, now: Date = new Date()): string {
