@@ -69,11 +69,6 @@ WebKitWebView* Shell::main_view() {
   return page ? page->view : nullptr;
 }
 
-WebKitWebView* Shell::note_process_view() {
-  auto found = std::ranges::find_if(pages_, [](auto& p) { return p->note && p->view; });
-  return found != pages_.end() ? (*found)->view : nullptr;
-}
-
 void Shell::present_main_window() {
   Page* page = find_page(kMainWindow);
   if (!page) page = open_page(std::string(kMainWindow), kMainPage.data());
@@ -130,15 +125,8 @@ Shell::Page* Shell::open_page(std::string label, const char* uri, bool note) {
                    }),
                    page);
 
-  // Notes share one web process: starting a process for each was most of
-  // what bringing ten notes back cost. The main window keeps its own.
-  // A related view takes its context and automation from its sibling.
-  WebKitWebView* sibling = note ? note_process_view() : nullptr;
-  page->view = sibling ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sibling,
-                                                      "user-content-manager", content, nullptr))
-                       : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                                      "user-content-manager", content, "is-controlled-by-automation",
-                                                      automated_, nullptr));
+  page->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                            content, "is-controlled-by-automation", automated_, nullptr));
   g_object_unref(content);
   guard_page(page->view);
   g_signal_connect(page->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, Page* page) {

@@ -63,7 +63,6 @@ class Shell : public sticky::WindowHost {
   void end_retired_pages();
   Page* find_page(std::string_view label);
   WebKitWebView* main_view();
-  WebKitWebView* note_process_view();
   void deliver(const std::string& script);
   void forget(Page* page);
   void on_message(Page& page, std::string_view message, WebKitScriptMessageReply* reply, JSCContext* context);
