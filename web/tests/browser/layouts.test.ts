@@ -521,8 +521,13 @@ test("readme: an https or mailto link opens outside through the opener and the w
       await page.locator(".side-row-label", { hasText: "Linked readme" }).first().click();
       await page.locator(".layout-tab", { hasText: "Readme" }).click();
       await page.locator(".readme-tab", { hasText: "In the folder" }).click();
-      await page.waitForFunction(() => document.querySelector(".readme-document h1")?.textContent === "Links");
-      const links = await page.$$eval(".readme-document a", (all) => all.map((a) => [a.textContent, a.getAttribute("href")]));
+      // Read in the same pass that finds the document: a refresh may draw it again in between.
+      const found = await page.waitForFunction(() => {
+        const root = document.querySelector(".readme-document");
+        if (root?.querySelector("h1")?.textContent !== "Links") return null;
+        return [...root.querySelectorAll("a")].map((a) => [a.textContent, a.getAttribute("href")]);
+      });
+      const links = await found.jsonValue();
       assert.deepEqual(links, OUTSIDE);
       const text = await page.locator(".readme-document").textContent();
       for (const [i] of NOT_LINKS.entries()) assert.ok(text?.includes(`not ${i}`), `not ${i}`);
