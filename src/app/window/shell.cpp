@@ -101,7 +101,7 @@ void Shell::forget(Page* page) {
 }
 
 Shell::Page* Shell::open_page(std::string label, const char* uri, bool note) {
-  auto owned = std::make_unique<Page>(Page{this, std::move(label), note});
+  auto owned = std::make_unique<Page>(Page{this, std::move(label)});
   Page* page = owned.get();
   pages_.push_back(std::move(owned));
 

@@ -16,7 +16,6 @@ inline constexpr std::size_t kPendingLimit = 64;
 struct Shell::Page {
   Shell* shell;
   std::string label;
-  bool note = false;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool ready = false;
