@@ -38,18 +38,22 @@ export const textField = (className: string, attrs: Record<string, unknown> = {}
 // A part of a section that shows "Loading…" until its list answers, and its
 // own sentence when the list cannot be had. `load` draws it again.
 export function loading<T>(className: string, fetch: () => Promise<T>, draw: (value: T) => Child, failed: string): { element: HTMLElement; load(): Promise<void> } {
-  const element = el("div", { class: className }, note("Loading…"));
+  const element = el("div", { class: className, "aria-busy": "true" }, note("Loading…"));
   let turn = 0;
+  const settle = (child: Child) => {
+    element.removeAttribute("aria-busy");
+    render(element, child);
+  };
   const load = async () => {
     const mine = ++turn;
     let value: T;
     try {
       value = await fetch();
     } catch {
-      if (mine === turn) render(element, note(failed, "is-problem"));
+      if (mine === turn) settle(note(failed, "is-problem"));
       return;
     }
-    if (mine === turn) render(element, draw(value));
+    if (mine === turn) settle(draw(value));
   };
   void load();
   return { element, load };

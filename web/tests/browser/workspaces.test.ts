@@ -95,7 +95,7 @@ test("inviting into the linked workspace: the link to copy, the invitations wait
       assert.equal(await row(page, "bobs-place").locator(".workspace-invite-toggle").count(), 0);
       await row(page, home).locator(".workspace-invite-toggle").click();
       const invites = row(page, home).locator(".workspace-invites");
-      await invites.locator(".panel-note").waitFor();
+      await invites.locator(".workspace-invite-list:not([aria-busy])").waitFor();
       assert.equal(await invites.locator(".workspace-invite-list").textContent(), "Nobody is waiting to join.");
 
       await invites.locator(".workspace-invite-make").click();
