@@ -1,5 +1,6 @@
 #include "core/util/random.hpp"
 
+#include <sodium/crypto_generichash.h>
 #include <sodium/randombytes.h>
 
 #include <array>
@@ -15,10 +16,12 @@ void secure_random_bytes(std::span<std::uint8_t> out) {
   randombytes_buf(out.data(), out.size());
 }
 
-std::string new_uuid_v4() {
-  std::array<std::uint8_t, 16> b;
-  secure_random_bytes(b);
-  b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | 0x40);
+namespace {
+
+using UuidBytes = std::array<std::uint8_t, 16>;
+
+std::string uuid_text(UuidBytes b, std::uint8_t version) {
+  b[6] = static_cast<std::uint8_t>((b[6] & 0x0F) | (version << 4));
   b[8] = static_cast<std::uint8_t>((b[8] & 0x3F) | 0x80);
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out;
@@ -29,6 +32,21 @@ std::string new_uuid_v4() {
     out.push_back(kHex[b[i] & 0x0F]);
   }
   return out;
+}
+
+}  // namespace
+
+std::string new_uuid_v4() {
+  UuidBytes b;
+  secure_random_bytes(b);
+  return uuid_text(b, 4);
+}
+
+std::string name_uuid(std::string_view name) {
+  ensure_sodium();
+  UuidBytes b;
+  crypto_generichash(b.data(), b.size(), reinterpret_cast<const unsigned char*>(name.data()), name.size(), nullptr, 0);
+  return uuid_text(b, 8);
 }
 
 }  // namespace wenlo

@@ -130,6 +130,39 @@ TEST(ConcurrentEdits, TasksOfAColumnDeletedElsewhereGoWhereItsDeleterSentItsTask
   }
 }
 
+// Each device still sees another column when it deletes one of the last two,
+// so between them the board is left empty: every device must give the team
+// the same column back and put every task in it.
+TEST(ConcurrentEdits, TheLastTwoColumnsDeletedOnTwoDevicesLeaveOneColumnAlikeEverywhere) {
+  for (bool first_ones_first : {true, false}) {
+    SCOPED_TRACE(first_ones_first ? "the first deleter's changes first" : "the second deleter's changes first");
+    Devices d;
+    for (const char* name : {"Later", "In progress", "Done", "Dropped"})
+      ASSERT_TRUE(delete_column(d.store(0), d.column_id(name), d.column_id("To do")));
+    NewBoardColumn review;
+    review.team_id = d.team;
+    review.name = "Review";
+    review.kind = StateKind::Started;
+    review.color = "#abcdef";
+    ASSERT_TRUE(create_column(d.store(0), review));
+    d.file(0, "X", "To do");
+    d.file(0, "Y", "Review");
+    d.replicas.exchange({0, 1});
+    const std::string todo = d.column_id("To do"), kept = d.column_id("Review");
+    ASSERT_TRUE(delete_column(d.store(0), todo, kept));
+    ASSERT_TRUE(delete_column(d.store(1), kept, todo));
+    d.file(1, "Z", "To do");
+    d.deliver(first_ones_first);
+
+    for (std::size_t i = 0; i < d.replicas.size(); ++i)
+      EXPECT_EQ(test::dump_rows(d.store(i), "SELECT name FROM workflow_states WHERE team_id = '" + d.team + "'"),
+                std::vector<std::string>{"To do"})
+          << "replica " << i;
+    for (const char* title : {"X", "Y", "Z"}) d.expect_column(title, "To do");
+    test::expect_converged(d.replicas);
+  }
+}
+
 TEST(ConcurrentEdits, TagsOfOneNameAndTeamsOfOneKeyFromTwoDevicesBothLand) {
   for (bool first_ones_first : {true, false}) {
     SCOPED_TRACE(first_ones_first ? "the first device's changes first" : "the second device's changes first");
