@@ -113,6 +113,9 @@ TEST_F(AccountCommands, AStalledServiceFailsOfflineAfterTheLimit) {
   control("stall", {{"path", "/api/auth/sessions"}});
   Answer a = call("account_sessions");
   EXPECT_EQ(a.text, error_json("offline", kOfflineText));
+  // The stall is spent: the next call works, given the usual limit (a busy
+  // machine can take longer than the short one for a whole TLS call).
+  start_host();
   EXPECT_TRUE(call("account_sessions").ok());
 }
 
