@@ -77,9 +77,8 @@ export function replaceListeners(container: HTMLElement, next: (() => void) | nu
 // on screen within a frame of its answer and stays scrollable meanwhile. The
 // rest waits for the first screenful to be painted, so that it does not make
 // that frame longer.
-const ROW_HEIGHT_PX = 30;
-const SPARE_ROWS = 6;
-export const firstRows = (): number => Math.ceil(window.innerHeight / ROW_HEIGHT_PX) + SPARE_ROWS;
+const SPARE_ROWS = 2;
+export const firstRows = (rowHeightPx = 30): number => Math.ceil(window.innerHeight / rowHeightPx) + SPARE_ROWS;
 const FRAME_BUDGET_MS = 8;
 
 export interface Chunked {
