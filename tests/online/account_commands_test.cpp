@@ -113,10 +113,13 @@ TEST_F(AccountCommands, AStalledServiceFailsOfflineAfterTheLimit) {
   control("stall", {{"path", "/api/auth/sessions"}});
   Answer a = call("account_sessions");
   EXPECT_EQ(a.text, error_json("offline", kOfflineText));
-  // The stall is spent: the next call works, given the usual limit (a busy
-  // machine can take longer than the short one for a whole TLS call).
+  // With the service answering again, so does the call, given the usual
+  // limit. (On a busy machine the short one can end before the request even
+  // reached the double, leaving its stall armed: it is cleared here.)
+  control("stall", {{"path", "/api/auth/sessions"}, {"count", 0}});
   start_host();
-  EXPECT_TRUE(call("account_sessions").ok());
+  Answer again = call("account_sessions");
+  EXPECT_TRUE(again.ok()) << again.text;
 }
 
 TEST_F(AccountCommands, SessionsMarkThisDevice) {
