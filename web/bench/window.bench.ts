@@ -108,7 +108,10 @@ async function scrollFrames(page: Page): Promise<number[]> {
   });
 }
 
-async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: string): Promise<Run> {
+// WENLO_BENCH_TRACE=<file> keeps a Chromium trace of the first run's scroll.
+const TRACE = process.env.WENLO_BENCH_TRACE ?? "";
+
+async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: string, trace: boolean): Promise<Run> {
   const context = await openContext(browser);
   const page = await context.newPage();
   page.on("pageerror", (error) => console.error(`page error: ${error.message}`));
@@ -160,7 +163,9 @@ async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: stri
     // Scrolling down the long columns.
     await scroller.evaluate((n) => (n.scrollTop = 0));
     await page.waitForTimeout(300);
+    if (trace) await browser.startTracing(page, { path: TRACE, screenshots: false });
     const frames = await scrollFrames(page);
+    if (trace) await browser.stopTracing();
 
     // Each keystroke in the palette, until the frame that shows its list.
     await page.keyboard.press("Control+k");
@@ -177,7 +182,7 @@ async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: stri
   }
 }
 
-await benchRuns("window bench", (browser, host, s, bigName) => oneRun(browser, host, s, bigName), (runs) => {
+await benchRuns("window bench", (browser, host, s, bigName, i) => oneRun(browser, host, s, bigName, i === 0 && TRACE !== ""), (runs) => {
   console.log(summary("switch to the team", runs.map((r) => r.switched), 150));
   console.log(summary(`clear a search (after its ${TYPING_PAUSE_MS} ms pause)`, runs.map((r) => r.cleared), 100));
   console.log(summary("column changed in the panel, on the board", runs.map((r) => r.moved), 50));

@@ -170,7 +170,7 @@ export function createFrame(): Frame {
     "div",
     { id: "app", class: "app-shell" },
     topbar.element,
-    el("div", { class: "app-body" }, sidebar, el("main", { class: "workspace-area" }, header, filterBar, viewBody)),
+    el("div", { class: "app-body" }, sidebar, el("main", { class: "workspace-area" }, el("div", { class: "workspace-top" }, header, filterBar), viewBody)),
   );
   return {
     element,

@@ -1,7 +1,9 @@
 // A long column keeps in the document only the cards near the screen: a
 // window of cards, with the list's padding above and below standing for the
 // cards not drawn. Heights are measured once a card has been drawn; a card
-// never drawn counts as the board's usual card.
+// never drawn counts as the board's usual card. The card with the keyboard
+// focus stays in the document wherever the window is, pinned at its place
+// out of the flow: removing it would drop the focus to the page.
 import type { Issue } from "../types";
 
 export interface Span {
@@ -47,6 +49,10 @@ export interface WindowedColumn {
   span: Span;
 }
 
+// Pinned cards are out of the flow: what a drop lands between never counts them.
+export const PINNED = "is-pinned";
+export const flowCards = (list: ParentNode): HTMLElement[] => [...list.querySelectorAll<HTMLElement>(`:scope > .card:not(.${PINNED})`)];
+
 export interface Windows {
   // Draws every column's window for where the board is scrolled, now.
   update(): void;
@@ -79,11 +85,21 @@ function scrollerOf(board: HTMLElement): HTMLElement | null {
 }
 
 // Puts `cards` into `list` in order, moving only what is out of place and
-// removing whatever else it holds.
+// removing whatever else it holds. What leaves goes before anything moves, so
+// a card kept in order is never taken out and put back (which drops its focus).
 export function reconcile(list: Element, cards: HTMLElement[]): void {
-  let cursor = list.firstElementChild;
+  const kept = new Set<Element>(cards);
+  const skip = (node: Element | null): Element | null => {
+    while (node && !kept.has(node)) {
+      const next = node.nextElementSibling;
+      node.remove();
+      node = next;
+    }
+    return node;
+  };
+  let cursor = skip(list.firstElementChild);
   for (const card of cards) {
-    if (cursor === card) cursor = cursor.nextElementSibling;
+    if (cursor === card) cursor = skip(cursor.nextElementSibling);
     else list.insertBefore(card, cursor);
   }
   while (cursor) {
@@ -98,6 +114,8 @@ const cardId = (node: Element | null): string | undefined => (node?.classList.co
 export function windowColumns(options: WindowOptions): Windows {
   const { board, columns } = options;
   const heights = new Map<string, number>();
+  // The index of each column's pinned card, -1 for none.
+  const pins = new Map<WindowedColumn, number>();
   let estimate = FIRST_ESTIMATE_PX;
   let estimated = false;
   let gap: number | null = null;
@@ -157,37 +175,64 @@ export function windowColumns(options: WindowOptions): Windows {
     }
   };
 
-  // The padding stands for the cards not drawn; no gap follows the last card drawn.
+  // The padding stands for the cards not drawn; no gap follows the last card
+  // drawn. A pinned card stands where it would be drawn.
   const pad = (column: WindowedColumn, offsets: number[]) => {
     const { start, end } = column.span;
     const below = offsets[offsets.length - 1]! - offsets[end]! - (end === start ? gapOf() : 0);
     column.list.style.paddingTop = start > 0 ? `${offsets[start]!}px` : "";
     column.list.style.paddingBottom = end < column.issues.length ? `${Math.max(0, below)}px` : "";
+    const pin = pins.get(column) ?? -1;
+    const pinned = pin >= 0 ? column.list.querySelector<HTMLElement>(`:scope > .${PINNED}`) : null;
+    if (pinned) pinned.style.top = `${offsets[pin]!}px`;
+  };
+
+  // The card with the keyboard focus on this board, if any.
+  const focused = (): HTMLElement | null => {
+    const active = document.activeElement;
+    return active instanceof HTMLElement && cardId(active) && board.contains(active) ? active : null;
+  };
+
+  // The tasks a column draws for `span`: the span's, less the one left out, and
+  // the focused task's card pinned before or after them when outside it.
+  const wanted = (column: WindowedColumn, span: Span, held: string | undefined): { issues: Issue[]; pin: number } => {
+    const left = options.leftOut();
+    const issues = column.issues.slice(span.start, span.end).filter((issue) => issue.id !== left);
+    const pin = held && held !== left ? column.issues.findIndex((issue) => issue.id === held) : -1;
+    if (pin < 0 || (pin >= span.start && pin < span.end)) return { issues, pin: -1 };
+    if (pin < span.start) issues.unshift(column.issues[pin]!);
+    else issues.push(column.issues[pin]!);
+    return { issues, pin };
   };
 
   const draw = (column: WindowedColumn, span: Span) => {
-    const left = options.leftOut();
-    const cards: HTMLElement[] = [];
-    for (let i = span.start; i < span.end; i++) {
-      const issue = column.issues[i]!;
-      if (issue.id !== left) cards.push(options.card(issue));
-    }
+    const had = focused();
+    const { issues, pin } = wanted(column, span, cardId(had));
+    const cards = issues.map((issue) => options.card(issue));
     reconcile(column.list, cards);
     column.span = span;
+    const pinnedId = column.issues[pin]?.id;
+    for (const card of cards) {
+      const pinned = card.dataset.issueId === pinnedId;
+      if (card.classList.contains(PINNED) === pinned) continue;
+      card.classList.toggle(PINNED, pinned);
+      if (!pinned) card.style.top = "";
+    }
+    pins.set(column, pin);
     pad(column, offsetsOf(column));
+    // A card drawn anew for a changed task takes the focus its old card had.
+    if (had && document.activeElement !== had && !focused()) {
+      const now = cards.find((card) => card.dataset.issueId === had.dataset.issueId);
+      now?.focus({ preventScroll: true });
+    }
   };
 
-  // A list whose cards are not the tasks of its span (a new answer landed); the
-  // gap of a drag and the sentence of an empty board are not cards.
+  // A list whose cards are not the tasks it should draw (a new answer landed,
+  // the focus moved); the gap of a drag and the sentence of an empty board are not cards.
   const stale = (column: WindowedColumn): boolean => {
-    const left = options.leftOut();
     const drawn = [...column.list.children].flatMap((child) => cardId(child) ?? []);
-    let at = 0;
-    for (let i = column.span.start; i < column.span.end; i++) {
-      const id = column.issues[i]!.id;
-      if (id !== left && drawn[at++] !== id) return true;
-    }
-    return at !== drawn.length;
+    const { issues } = wanted(column, column.span, cardId(focused()));
+    return issues.length !== drawn.length || issues.some((issue, i) => issue.id !== drawn[i]);
   };
 
   function update(): void {
@@ -219,7 +264,8 @@ export function windowColumns(options: WindowOptions): Windows {
     const column = columns.find((c) => c.issues.some((i) => i.id === issueId));
     if (!column) return null;
     const selector = `.card[data-issue-id="${CSS.escape(issueId)}"]`;
-    const drawn = column.list.querySelector<HTMLElement>(selector);
+    // A pinned card stands where estimated heights put it: the window goes there instead.
+    const drawn = column.list.querySelector<HTMLElement>(`${selector}:not(.${PINNED})`);
     if (drawn) return drawn;
     // Far off: the screen jumps there, so that it never glides past cards not drawn.
     update();

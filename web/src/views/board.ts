@@ -12,8 +12,9 @@ import { openColumnEditor } from "../panels/column-editor";
 import { mark, measureToPaint } from "../perf";
 import { get, stateById, subscribe, term } from "../store";
 import type { Issue, ViewGroup, ViewSpec } from "../types";
+import { cardAfterKey, isCardStep } from "./board-keys";
 import { setRevealer, showCard } from "./board-reveal";
-import { windowColumns, type WindowedColumn, type Windows } from "./board-window";
+import { flowCards, windowColumns, type WindowedColumn, type Windows } from "./board-window";
 import { refreshView } from "./navigation";
 import { groupTitle } from "./group-title";
 
@@ -237,7 +238,7 @@ function wireDragging({ board, draggable, handlers, state }: DragBoard): { unwir
     if (!target) return;
     d.columns.forEach((col) => col.classList.toggle("is-drop-target", col === target));
     const list = $(".board-column-cards", target)!;
-    const cards = $$<HTMLElement>(".card", list);
+    const cards = flowCards(list);
     const at = insertionIndex(
       cards.map((c) => {
         const r = c.getBoundingClientRect();
@@ -264,7 +265,7 @@ function wireDragging({ board, draggable, handlers, state }: DragBoard): { unwir
     const target = list.closest<HTMLElement>(".board-column")!;
     const stateId = target.dataset.groupKey!;
     const column = state()?.columns.find((c) => c.list === list);
-    const drawnBefore = $$(".card", list).filter((card) => card.compareDocumentPosition(placeholder) & Node.DOCUMENT_POSITION_FOLLOWING).length;
+    const drawnBefore = flowCards(list).filter((card) => card.compareDocumentPosition(placeholder) & Node.DOCUMENT_POSITION_FOLLOWING).length;
     // Under a sort the order within a column is the sort's, not the drop's:
     // the drop changes only the column.
     const byHand = (get().spec?.sortBy ?? "manual") === "manual";
@@ -343,12 +344,21 @@ function wireDragging({ board, draggable, handlers, state }: DragBoard): { unwir
     measureToPaint("drag:drop", "drag:rest", "drag:move");
   };
 
+  // Enter or Space opens the focused card; an arrow moves the focus to the
+  // next card that way, brought into sight first when out of its window.
   const onKey = (event: KeyboardEvent) => {
-    if (event.key !== "Enter" && event.key !== " ") return;
     const card = (event.target as Element).closest?.<HTMLElement>(".card");
     if (!card || card !== event.target) return;
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      handlers.onOpenIssue(card.dataset.issueId!);
+      return;
+    }
+    const plain = !event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey;
+    const next = plain && isCardStep(event.key) ? cardAfterKey(state()?.columns ?? [], card.dataset.issueId!, event.key) : null;
+    if (!next) return;
     event.preventDefault();
-    handlers.onOpenIssue(card.dataset.issueId!);
+    showCard(next)?.focus({ preventScroll: true });
   };
 
   board.addEventListener("pointerdown", onDown);

@@ -732,6 +732,63 @@ describe("a long column", () => {
     });
   });
 
+  // The focused card's id, and its top within its list (where it stands).
+  const focusedCard = (page: Page) =>
+    page.evaluate(() => {
+      const card = document.activeElement as HTMLElement | null;
+      const list = card?.closest(".board-column-cards");
+      if (!card?.classList.contains("card") || !list) return null;
+      return { id: card.dataset.issueId!, top: card.getBoundingClientRect().top - list.getBoundingClientRect().top };
+    });
+
+  test("a focused card scrolled out of the window keeps the focus, in its place, and Enter opens it", async () => {
+    await boardPage("long column focus kept", async (page) => {
+      const ids = await showLongTeam(page);
+      await page.locator(`.card[data-issue-id="${ids[2]}"]`).focus();
+      const before = (await focusedCard(page))!;
+      assert.equal(before.id, ids[2]);
+      await scrollTo(page, 0.5);
+      await scrollTo(page, 0.5);
+      const drawn = await todoIds(page);
+      assert.ok(!drawn.includes(ids[1]!) && !drawn.includes(ids[3]!), "the window is far from the focused card");
+      const kept = await focusedCard(page);
+      assert.equal(kept?.id, ids[2], "the focus stays on the card");
+      assert.ok(Math.abs(kept.top - before.top) <= 1, `it stands where it belongs (${kept.top} against ${before.top})`);
+      await page.keyboard.press("Enter");
+      await eventuallyOn(page, async () => (await page.locator(".detail-panel:not(.is-closing) .detail-title").inputValue().catch(() => "")) === "Long task 3", "the task opened");
+    });
+  });
+
+  test("the arrows move the focus along a column and across, bringing in cards out of the window", async () => {
+    await boardPage("long column arrows", async (page) => {
+      const ids = await showLongTeam(page);
+      const backlog = (await invoke<{ key: string; issues: { id: string }[] }[]>("run_view", (await host.calls()).filter((c) => c.command === "run_view").at(-1)!.args))
+        .find((g) => g.key === long.backlog)!.issues.map((i) => i.id);
+      await page.locator(`.card[data-issue-id="${ids[2]}"]`).focus();
+      await scrollTo(page, 0.5);
+      assert.ok(!(await cardIds(page, long.backlog)).includes(backlog[2]!), "the backlog's window is elsewhere");
+      const steps: [string, string, string][] = [
+        ["ArrowDown", ids[3]!, long.todo],
+        ["ArrowUp", ids[2]!, long.todo],
+        ["ArrowLeft", backlog[2]!, long.backlog],
+        ["ArrowRight", ids[2]!, long.todo],
+      ];
+      for (const [key, id, column] of steps) {
+        await page.keyboard.press(key);
+        const now = await eventuallyOn(
+          page,
+          async () => {
+            const focused = await focusedCard(page);
+            const sight = focused && (await inSight(page, column)).some((c) => c.id === focused.id);
+            return sight && focused;
+          },
+          `${key}: a card focused in sight`,
+        );
+        assert.equal(now.id, id, key);
+      }
+    });
+  });
+
   test("tabbing down the column reaches cards that were not drawn", async () => {
     await boardPage("long column keys", async (page) => {
       const ids = await showLongTeam(page);
