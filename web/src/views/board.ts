@@ -12,7 +12,6 @@ import { openColumnEditor } from "../panels/column-editor";
 import { mark, measureToPaint } from "../perf";
 import { get, stateById, subscribe, term } from "../store";
 import type { Issue, ViewGroup, ViewSpec } from "../types";
-import { cardAfterKey, isCardStep } from "./board-keys";
 import { setRevealer, showCard } from "./board-reveal";
 import { flowCards, windowColumns, type WindowedColumn, type Windows } from "./board-window";
 import { refreshView } from "./navigation";
@@ -344,21 +343,12 @@ function wireDragging({ board, draggable, handlers, state }: DragBoard): { unwir
     measureToPaint("drag:drop", "drag:rest", "drag:move");
   };
 
-  // Enter or Space opens the focused card; an arrow moves the focus to the
-  // next card that way, brought into sight first when out of its window.
   const onKey = (event: KeyboardEvent) => {
+    if (event.key !== "Enter" && event.key !== " ") return;
     const card = (event.target as Element).closest?.<HTMLElement>(".card");
     if (!card || card !== event.target) return;
-    if (event.key === "Enter" || event.key === " ") {
-      event.preventDefault();
-      handlers.onOpenIssue(card.dataset.issueId!);
-      return;
-    }
-    const plain = !event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey;
-    const next = plain && isCardStep(event.key) ? cardAfterKey(state()?.columns ?? [], card.dataset.issueId!, event.key) : null;
-    if (!next) return;
     event.preventDefault();
-    showCard(next)?.focus({ preventScroll: true });
+    handlers.onOpenIssue(card.dataset.issueId!);
   };
 
   board.addEventListener("pointerdown", onDown);

@@ -759,36 +759,6 @@ describe("a long column", () => {
     });
   });
 
-  test("the arrows move the focus along a column and across, bringing in cards out of the window", async () => {
-    await boardPage("long column arrows", async (page) => {
-      const ids = await showLongTeam(page);
-      const backlog = (await invoke<{ key: string; issues: { id: string }[] }[]>("run_view", (await host.calls()).filter((c) => c.command === "run_view").at(-1)!.args))
-        .find((g) => g.key === long.backlog)!.issues.map((i) => i.id);
-      await page.locator(`.card[data-issue-id="${ids[2]}"]`).focus();
-      await scrollTo(page, 0.5);
-      assert.ok(!(await cardIds(page, long.backlog)).includes(backlog[2]!), "the backlog's window is elsewhere");
-      const steps: [string, string, string][] = [
-        ["ArrowDown", ids[3]!, long.todo],
-        ["ArrowUp", ids[2]!, long.todo],
-        ["ArrowLeft", backlog[2]!, long.backlog],
-        ["ArrowRight", ids[2]!, long.todo],
-      ];
-      for (const [key, id, column] of steps) {
-        await page.keyboard.press(key);
-        const now = await eventuallyOn(
-          page,
-          async () => {
-            const focused = await focusedCard(page);
-            const sight = focused && (await inSight(page, column)).some((c) => c.id === focused.id);
-            return sight && focused;
-          },
-          `${key}: a card focused in sight`,
-        );
-        assert.equal(now.id, id, key);
-      }
-    });
-  });
-
   test("tabbing down the column reaches cards that were not drawn", async () => {
     await boardPage("long column keys", async (page) => {
       const ids = await showLongTeam(page);

@@ -6,7 +6,6 @@ import { deleteIntent } from "../../src/panels/column-editor";
 import * as store from "../../src/store";
 import type { Bootstrap, Issue, Role, WorkflowState } from "../../src/types";
 import { dropNeighbours, insertionIndex, laneAt } from "../../src/views/board";
-import { cardAfterKey } from "../../src/views/board-keys";
 import { cardOffsets, spanFor } from "../../src/views/board-window";
 import { columnRecord, issueRecord, labelRecord, teamRecord, workspaceRecord } from "./records";
 
@@ -100,24 +99,6 @@ describe("the window of a long column", () => {
     ["a band over everything draws everything", -100, 1000, 0, 6],
   ];
   for (const [name, from, to, start, end] of spans) test(name, () => assert.deepEqual(spanFor(offsets, from, to), { start, end }));
-});
-
-describe("the arrows between cards", () => {
-  const column = (...ids: string[]) => ({ issues: ids.map((id) => ({ id })) });
-  // Three cards, an empty column, one card.
-  const columns = [column("a1", "a2", "a3"), column(), column("c1")];
-  const steps: [string, string, string, string | null][] = [
-    ["down the column", "a1", "ArrowDown", "a2"],
-    ["up the column", "a2", "ArrowUp", "a1"],
-    ["down from the last card goes nowhere", "a3", "ArrowDown", null],
-    ["up from the first card goes nowhere", "a1", "ArrowUp", null],
-    ["right skips an empty column, to the last card when the next is shorter", "a3", "ArrowRight", "c1"],
-    ["left from the last column skips the empty one", "c1", "ArrowLeft", "a1"],
-    ["left from the first column goes nowhere", "a2", "ArrowLeft", null],
-    ["another key moves nothing", "a1", "PageDown", null],
-    ["a task on no column moves nothing", "zz", "ArrowDown", null],
-  ];
-  for (const [name, from, key, to] of steps) test(name, () => assert.equal(cardAfterKey(columns, from, key), to));
 });
 
 describe("where a drop lands", () => {
