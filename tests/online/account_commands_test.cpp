@@ -113,14 +113,18 @@ TEST_F(AccountCommands, AStalledServiceFailsOfflineAfterTheLimit) {
   control("stall", {{"path", "/api/auth/sessions"}});
   Answer a = call("account_sessions");
   EXPECT_EQ(a.text, error_json("offline", kOfflineText));
-  // The stall is spent: the next call works, given the usual limit (a busy
-  // machine can take longer than the short one for a whole TLS call).
+  // On a busy machine the short limit can pass before the request is even
+  // sent, leaving the stall armed: it is taken away, and the next call
+  // works, given the usual limit.
+  control("stall", {{"path", "/api/auth/sessions"}, {"count", 0}});
   start_host();
   EXPECT_TRUE(call("account_sessions").ok());
 }
 
 TEST_F(AccountCommands, SessionsMarkThisDevice) {
   signed_in("ada@example.test");
+  // Asked once before signing in anew: what is remembered of the first session must not outlive it.
+  ASSERT_TRUE(call("account_sessions").ok());
   call("sign_in", sign_in_args("ada@example.test", "correct horse", false));
   std::string mine = setting("sync_session_id").value();
   json::Value sessions = json::parse(call("account_sessions").text).value();
