@@ -4,19 +4,25 @@
 // reads only the pulled rows' entries that can outweigh the pull, so neither
 // the journal's size nor a row's long history should count. Two shapes: the
 // entries spread over all 5,000 tasks (20 a task), and over the 200 tasks
-// the pull edits (500 a task). Then the snapshot of a workspace of 10,000 tasks.
+// the pull edits (500 a task). Then the snapshot of a workspace of 10,000 tasks
+// beside a bare read of its rows.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
 #include "bench/bench_board.hpp"
+#include "core/json/text.hpp"
+#include "core/json/text_writer.hpp"
 #include "core/json/value_tree.hpp"
 #include "core/sqlite/query.hpp"
 #include "core/replica/pull.hpp"
 #include "core/replica/snapshot.hpp"
 #include "core/replica/hlc.hpp"
 #include "core/replica/journal.hpp"
+#include "core/sqlite/transaction.hpp"
+#include "core/util/random.hpp"
 
 namespace {
 
@@ -109,13 +115,65 @@ void BM_PullOf200_EmptyVsFullJournal(benchmark::State& state) {
 }
 BENCHMARK(BM_PullOf200_EmptyVsFullJournal)->Arg(0)->Arg(200)->Iterations(30)->Unit(benchmark::kMillisecond);
 
-void BM_SnapshotOf10000Tasks(benchmark::State& state) {
+// The rows the snapshot reads, each written as its entry would be (every
+// column a field with a clock) into a table of its own, in one transaction:
+// the least a snapshot can do, reading the rows and writing their JSON.
+void bare_snapshot(const Store& store, const std::string& workspace_id, std::int64_t round) {
+  static constexpr const char* kScopes[][2] = {
+      {"teams", "workspace_id = ?1"},
+      {"workflow_states", "team_id IN (SELECT id FROM teams WHERE workspace_id = ?1)"},
+      {"issues", "workspace_id = ?1"},
+      {"comments", "issue_id IN (SELECT id FROM issues WHERE workspace_id = ?1)"},
+  };
+  const Hlc at = make_hlc(1'700'000'000'000 + round, 0, "0d6f7c52-8a1b-4f0e-9d3c-5b2a1e0f9c87");
+  auto lock = store.lock().value();
+  auto& conn = lock.conn();
+  (void)conn.execute_batch("CREATE TABLE IF NOT EXISTS bare_entries (id TEXT PRIMARY KEY, entity_id TEXT, payload TEXT)")
+      .value();
+  auto tx = Transaction::begin(conn).value();
+  std::string out;
+  for (const auto& [table, where] : kScopes) {
+    auto st = conn.prepare_cached("SELECT * FROM " + std::string(table) + " WHERE " + where + " ORDER BY id").value();
+    (void)st.bind(1, workspace_id);
+    while (auto row = st.next().value()) {
+      out.clear();
+      json::TextWriter w(out);
+      w.begin_array();
+      for (int i = 0; i < row->column_count(); ++i) {
+        w.begin_object();
+        w.key("field");
+        w.string(sqlite3_column_name(st.handle(), i));
+        w.key("value");
+        switch (sqlite3_column_type(st.handle(), i)) {
+          case SQLITE_NULL: w.null(); break;
+          case SQLITE_INTEGER: w.integer(sqlite3_column_int64(st.handle(), i)); break;
+          default:
+            w.string({reinterpret_cast<const char*>(sqlite3_column_text(st.handle(), i)),
+                      static_cast<std::size_t>(sqlite3_column_bytes(st.handle(), i))});
+        }
+        w.key("at");
+        json::Codec<Hlc>::write(w, at);
+        w.end_object();
+      }
+      w.end_array();
+      auto insert = conn.prepare_cached("INSERT INTO bare_entries VALUES (?1, ?2, ?3)").value();
+      (void)insert.bind_all(new_uuid_v4(), row->text(0).value(), out);
+      (void)insert.run().value();
+    }
+  }
+  (void)tx.commit().value();
+}
+
+// The snapshot of a workspace of 10,000 tasks beside the bare one (goal: at most 2). Each round journals the whole
+// workspace again, so later rounds also read the clocks the earlier ones left.
+void BM_SnapshotOf10000TasksOverBare(benchmark::State& state) {
   BenchFile file;
   Board b = fill_board(file.store(), 10'000);
-  std::vector<double> us;
-  for (auto _ : state) us.push_back(micros([&] { (void)export_workspace_snapshot(file.store(), b.workspace_id).value(); }));
-  state.counters["median_ms"] = median(us) / 1000.0;
+  interleave(
+      state, "bare_us", [&](std::int64_t n) { bare_snapshot(file.store(), b.workspace_id, n); },
+      "snapshot_us",
+      [&](std::int64_t) { (void)export_workspace_snapshot(file.store(), b.workspace_id).value(); });
 }
-BENCHMARK(BM_SnapshotOf10000Tasks)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotOf10000TasksOverBare)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

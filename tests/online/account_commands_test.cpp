@@ -113,12 +113,13 @@ TEST_F(AccountCommands, AStalledServiceFailsOfflineAfterTheLimit) {
   control("stall", {{"path", "/api/auth/sessions"}});
   Answer a = call("account_sessions");
   EXPECT_EQ(a.text, error_json("offline", kOfflineText));
-  // On a busy machine the short limit can pass before the request is even
-  // sent, leaving the stall armed: it is taken away, and the next call
-  // works, given the usual limit.
+  // With the service answering again, so does the call, given the usual
+  // limit. (On a busy machine the short one can end before the request even
+  // reached the double, leaving its stall armed: it is cleared here.)
   control("stall", {{"path", "/api/auth/sessions"}, {"count", 0}});
   start_host();
-  EXPECT_TRUE(call("account_sessions").ok());
+  Answer again = call("account_sessions");
+  EXPECT_TRUE(again.ok()) << again.text;
 }
 
 TEST_F(AccountCommands, SessionsMarkThisDevice) {

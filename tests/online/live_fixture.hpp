@@ -110,6 +110,7 @@ class CountingCredentials : public CredentialStore {
   CredentialResult<void> set(std::string_view name, std::string_view value) override { return inner_->set(name, value); }
   CredentialResult<void> remove(std::string_view name) override { return inner_->remove(name); }
   CredentialResult<std::vector<std::string>> names() override { return inner_->names(); }
+  std::filesystem::path lock_file() const override { return inner_->lock_file(); }
 
   std::atomic<int> reads{0};
 

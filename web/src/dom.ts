@@ -5,8 +5,13 @@
 export type Child = Node | string | number | null | undefined | false | Child[];
 export type Attrs = Record<string, unknown>;
 
-// dataIssueId -> data-issue-id
-const kebab = (name: string): string => name.replace(/[A-Z]/g, (c) => "-" + c.toLowerCase());
+// dataIssueId -> data-issue-id; a page draws thousands of rows with the same few names.
+const kebabs = new Map<string, string>();
+function kebab(name: string): string {
+  let found = kebabs.get(name);
+  if (found === undefined) kebabs.set(name, (found = name.replace(/[A-Z]/g, (c) => "-" + c.toLowerCase())));
+  return found;
+}
 
 function setAttr(node: HTMLElement, key: string, value: unknown): void {
   if (value === null || value === undefined || value === false) return;

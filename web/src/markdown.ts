@@ -29,10 +29,14 @@ const ITEM = /^\s*(?:[-*+]|(\d+)[.)])\s+/;
 const startsBlock = (line: string, depth: number): boolean =>
   ITEM.test(line) || HEADING.test(line) || (QUOTE.test(line) && depth < MAX_DEPTH) || FENCE.test(line) || RULE.test(line);
 
-export const blocks = (source: string): Block[] => blocksOf(source.replace(/\r\n?/g, "\n").split("\n"), 0);
+export const blocks = (source: string): Block[] => [...blockStream(source)];
 
-function blocksOf(lines: string[], depth: number): Block[] {
-  const out: Block[] = [];
+const linesOf = (source: string): string[] => source.replace(/\r\n?/g, "\n").split("\n");
+
+// The blocks one at a time, read as they are asked for.
+const blockStream = (source: string): Generator<Block> => blocksOf(linesOf(source), 0);
+
+function* blocksOf(lines: string[], depth: number): Generator<Block> {
   let i = 0;
   while (i < lines.length) {
     const line = lines[i]!;
@@ -44,7 +48,7 @@ function blocksOf(lines: string[], depth: number): Block[] {
       i++;
       while (i < lines.length && !lines[i]!.trimStart().startsWith(mark)) body.push(lines[i++]!);
       i++;
-      out.push({ kind: "code", language: fence[2] ?? "", text: body.join("\n") });
+      yield { kind: "code", language: fence[2] ?? "", text: body.join("\n") };
       continue;
     }
     if (line.trim() === "") {
@@ -52,20 +56,20 @@ function blocksOf(lines: string[], depth: number): Block[] {
       continue;
     }
     if (RULE.test(line)) {
-      out.push({ kind: "rule" });
+      yield { kind: "rule" };
       i++;
       continue;
     }
     const heading = HEADING.exec(line);
     if (heading) {
-      out.push({ kind: "heading", level: heading[1]!.length, text: heading[2]!.trim() });
+      yield { kind: "heading", level: heading[1]!.length, text: heading[2]!.trim() };
       i++;
       continue;
     }
     if (QUOTE.test(line) && depth < MAX_DEPTH) {
       const inner: string[] = [];
       while (i < lines.length && QUOTE.test(lines[i]!)) inner.push(lines[i++]!.replace(/^ {0,3}> ?/, ""));
-      out.push({ kind: "quote", blocks: blocksOf(inner, depth + 1) });
+      yield { kind: "quote", blocks: [...blocksOf(inner, depth + 1)] };
       continue;
     }
     const item = ITEM.exec(line);
@@ -73,15 +77,14 @@ function blocksOf(lines: string[], depth: number): Block[] {
       const ordered = item[1] !== undefined;
       const items: string[] = [];
       while (i < lines.length && ITEM.test(lines[i]!)) items.push(lines[i++]!.replace(ITEM, "").trim());
-      out.push({ kind: "list", ordered, items });
+      yield { kind: "list", ordered, items };
       continue;
     }
     const text: string[] = [line.trim()];
     i++;
     while (i < lines.length && lines[i]!.trim() !== "" && !startsBlock(lines[i]!, depth)) text.push(lines[i++]!.trim());
-    out.push({ kind: "paragraph", text: text.join(" ") });
+    yield { kind: "paragraph", text: text.join(" ") };
   }
-  return out;
 }
 
 // The next index of `needle` at or after `from`. Each needle remembers its
@@ -165,8 +168,8 @@ function constructAt(text: string, at: number, find: Finder, depth: number): Mat
   }
 }
 
-function scan(text: string, depth: number): Inline[] {
-  const out: Inline[] = [];
+// The parts of a text one at a time, read as they are asked for.
+function* parts(text: string, depth: number): Generator<Inline> {
   const find = new Finder(text);
   let from = 0;
   let at = 0;
@@ -178,13 +181,14 @@ function scan(text: string, depth: number): Inline[] {
       at++;
       continue;
     }
-    if (at > from) out.push({ kind: "text", text: text.slice(from, at) });
-    out.push(found.node);
+    if (at > from) yield { kind: "text", text: text.slice(from, at) };
+    yield found.node;
     from = at = found.end;
   }
-  if (from < text.length) out.push({ kind: "text", text: text.slice(from) });
-  return out;
+  if (from < text.length) yield { kind: "text", text: text.slice(from) };
 }
+
+const scan = (text: string, depth: number): Inline[] => [...parts(text, depth)];
 
 export const inlineParts = (text: string): Inline[] => scan(text, 0);
 
@@ -227,11 +231,17 @@ function appendAll(parent: Node, nodes: Iterable<Node>): void {
   for (const node of nodes) parent.appendChild(node);
 }
 
-function blockNode(block: Block): Node {
-  const withInline = (tag: string, text: string) => {
+// A block's element alone, and the elements whose inline text comes in later
+// steps (a paragraph, a heading, a list's items).
+interface Shell {
+  node: Node;
+  texts: [Node, string][];
+}
+
+function blockShell(block: Block): Shell {
+  const withInline = (tag: string, text: string): Shell => {
     const node = document.createElement(tag);
-    appendAll(node, inline(text));
-    return node;
+    return { node, texts: [[node, text]] };
   };
   switch (block.kind) {
     case "code": {
@@ -240,29 +250,90 @@ function blockNode(block: Block): Node {
       if (block.language) code.dataset.language = block.language;
       code.textContent = block.text;
       pre.append(code);
-      return pre;
+      return { node: pre, texts: [] };
     }
     case "rule":
-      return document.createElement("hr");
+      return { node: document.createElement("hr"), texts: [] };
     case "heading":
       return withInline(`h${block.level}`, block.text);
     case "quote": {
       const quote = document.createElement("blockquote");
-      appendAll(quote, block.blocks.map(blockNode));
-      return quote;
+      const texts: [Node, string][] = [];
+      for (const inner of block.blocks) {
+        const shell = blockShell(inner);
+        quote.appendChild(shell.node);
+        for (const text of shell.texts) texts.push(text);
+      }
+      return { node: quote, texts };
     }
     case "list": {
       const list = document.createElement(block.ordered ? "ol" : "ul");
-      appendAll(list, block.items.map((item) => withInline("li", item)));
-      return list;
+      const texts: [Node, string][] = [];
+      for (const item of block.items) {
+        const li = list.appendChild(document.createElement("li"));
+        texts.push([li, item]);
+      }
+      return { node: list, texts };
     }
     case "paragraph":
       return withInline("p", block.text);
   }
 }
 
+// The document a step at a time, each block built whole before it is placed:
+// a block growing on the page would be laid out again at every step.
+function* drawing(source: string, place: (node: Node) => void): Generator<void> {
+  for (const block of blockStream(source)) {
+    const { node, texts } = blockShell(block);
+    yield;
+    for (const [element, text] of texts) {
+      for (const part of parts(text, 0)) {
+        element.appendChild(inlineNode(part));
+        yield;
+      }
+    }
+    place(node);
+  }
+}
+
+// Past the first screenfuls a long README is drawn while the page goes on: a
+// frame's worth of steps at a time, off the page, placed in batches as large
+// as what is already there (each placing lays the document out again). An
+// empty text node marks where the rest goes; drawing stops when it leaves the page.
+const FIRST_STEPS = 1500;
+const FRAME_BUDGET_MS = 8;
+const STEPS_PER_CLOCK_READ = 64;
+
 export function render(source: string): DocumentFragment {
   const fragment = document.createDocumentFragment();
-  appendAll(fragment, blocks(source).map(blockNode));
+  let batch = fragment;
+  const steps = drawing(source, (node) => batch.appendChild(node));
+  for (let i = 0; i < FIRST_STEPS; i++) if (steps.next().done) return fragment;
+  const end = fragment.appendChild(document.createTextNode(""));
+  batch = document.createDocumentFragment();
+  let drawn = FIRST_STEPS;
+  let pending = 0;
+  let placed = false;
+  const frame = () => {
+    if (end.isConnected) placed = true;
+    else if (placed) return;
+    const until = performance.now() + FRAME_BUDGET_MS;
+    let done = false;
+    while (!done && performance.now() < until) {
+      for (let i = 0; i < STEPS_PER_CLOCK_READ && !done; i++) {
+        done = steps.next().done === true;
+        pending++;
+      }
+    }
+    if (done || pending >= drawn) {
+      end.parentNode?.insertBefore(batch, end);
+      batch = document.createDocumentFragment();
+      drawn += pending;
+      pending = 0;
+    }
+    if (done) end.remove();
+    else requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
   return fragment;
 }

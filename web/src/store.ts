@@ -316,12 +316,17 @@ export function labelsOf(issueId: string): Label[] {
 
 // Two copies of a task that say the same: the cache keeps the one it has, so
 // that whatever was drawn from it is known to be current.
+// Every answer compares thousands of tasks: no key lists are made.
 function sameIssue(a: Issue, b: Issue): boolean {
-  const keys = Object.keys(a);
-  if (keys.length !== Object.keys(b).length) return false;
   const x = a as unknown as Record<string, unknown>;
   const y = b as unknown as Record<string, unknown>;
-  return keys.every((k) => Object.is(x[k], y[k]));
+  let keys = 0;
+  for (const k in x) {
+    if (!Object.is(x[k], y[k])) return false;
+    keys++;
+  }
+  for (const _ in y) keys--;
+  return keys === 0;
 }
 
 // Merged, never replaced: a filtered view must not drop the tasks its filter

@@ -3,13 +3,17 @@
 // the store between batches). Within a batch what filing reads for every task
 // is kept in hand: the team's next number, each column's last place
 // and the classifier's settings; a rule or a suggested tag
-// that writes on its own makes them be read again. Each row has a savepoint
-// of its own: a failing row is undone alone and the rows before it are kept.
+// that writes on its own makes them be read again. A failing row is undone
+// and the rows before it are kept: a row is checked before its first write,
+// so one refused leaves nothing to undo; one failing after it (the database
+// itself failing) has the batch undone and filed again up to that row. A
+// savepoint for every row would copy each page it touches once more.
 #include "core/records/columns.hpp"
 #include "core/records/import.hpp"
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -201,8 +205,9 @@ class BatchFiler {
   BatchFiler(const Store& store, sqlite::Connection& conn, const ImportTarget& target)
       : store_(store), conn_(conn), target_(target) {}
 
+  // Files one row; after a failure, wrote_part() tells whether the row had
+  // begun writing.
   Status file(const ImportRow& row, const std::map<std::string, std::string>& status_map) {
-    auto savepoint = TRY(Savepoint::begin(conn_, "import_row"));
     NewIssue input = new_issue_of(target_, row, status_map);
     std::string title(trim_white_space(input.title));
     if (title.empty()) return fail(invalid_error("A task needs a title."));
@@ -213,6 +218,7 @@ class BatchFiler {
     auto position = TRY(next_position(*input.state_id));
     Issue issue = new_issue_row(store_, input, std::move(title), suggestion.priority,
                                 {number, *input.state_id, position}, now);
+    wrote_part_ = true;
     TRY(write_new_issue(conn_, store_, issue));
     last_positions_[issue.state_id] = issue.position;
     if (suggestion.tag || target_.rules) {
@@ -225,10 +231,12 @@ class BatchFiler {
     if (!label_ids.empty()) {
       TRY(write_issue_labels(conn_, issue.id, label_ids));
     }
-    TRY(savepoint.release());
+    wrote_part_ = false;
     last_number_ = {number, now};
     return {};
   }
+
+  bool wrote_part() const { return wrote_part_; }
 
   // Moves the team's counter past the last number handed out.
   Status finish() {
@@ -261,7 +269,31 @@ class BatchFiler {
   std::unordered_map<std::string, std::string> last_positions_;
   // The last number handed out and when.
   std::optional<std::pair<std::int64_t, Timestamp>> last_number_;
+  bool wrote_part_ = false;
 };
+
+// Files the rows in one transaction, committed with the rows before a failing
+// one; answers the failure, and adds the rows filed to `filed`.
+Status file_batch(const Store& store, const ImportTarget& target, std::span<const ImportRow> rows,
+                  const std::map<std::string, std::string>& status_map, std::uint64_t& filed) {
+  std::size_t n = 0;
+  Status status;
+  {
+    auto lock = TRY(store.lock());
+    auto tx = TRY(Transaction::begin(lock.conn()));
+    BatchFiler filer(store, lock.conn(), target);
+    for (; n < rows.size() && status; ++n) status = filer.file(rows[n], status_map);
+    if (!status) --n;  // the failing row
+    if (status || !filer.wrote_part()) {
+      TRY(filer.finish());
+      TRY(tx.commit());  // keeps the rows filed before a failing one
+      filed += n;
+      return status;
+    }
+  }  // undone: the failing row wrote part of itself
+  if (n > 0) TRY(file_batch(store, target, rows.first(n), status_map, filed));
+  return status;
+}
 
 }  // namespace
 
@@ -289,24 +321,10 @@ ImportOutcome file_import(const Store& store, std::string_view workspace_id, std
     outcome.failure = target.error();
     return outcome;
   }
-  const auto& rows = preview.tasks;
+  const std::span<const ImportRow> rows = preview.tasks;
   for (std::size_t start = 0; start < rows.size() && !outcome.failure; start += kImportBatchRows) {
-    Status batch = [&]() -> Status {
-      auto lock = TRY(store.lock());
-      auto tx = TRY(Transaction::begin(lock.conn()));
-      BatchFiler filer(store, lock.conn(), *target);
-      const std::size_t end = std::min(rows.size(), start + kImportBatchRows);
-      Status filed;
-      std::size_t n = 0;
-      for (std::size_t i = start; filed && i < end; ++i) {
-        filed = filer.file(rows[i], status_map);
-        if (filed) ++n;
-      }
-      TRY(filer.finish());
-      TRY(tx.commit());  // keeps the rows filed before a failing one
-      outcome.filed += n;
-      return filed;
-    }();
+    const std::size_t count = std::min(rows.size() - start, kImportBatchRows);
+    Status batch = file_batch(store, *target, rows.subspan(start, count), status_map, outcome.filed);
     if (!batch) outcome.failure = batch.error();
   }
   return outcome;

@@ -107,11 +107,18 @@ Status journal_local_op(sqlite::Connection& conn, std::string_view workspace_id,
 Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                       std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at) {
   if (op == OpKind::Update && fields.empty()) return {};
+  return record_sync_entry(conn, workspace_id, entity, entity_id, op, json::to_text(fields), at);
+}
+
+Status record_sync_entry(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                         std::string_view entity_id, OpKind op, std::string_view payload, const Hlc& at,
+                         std::optional<std::int64_t> row) {
+  // Without a row given, SQLite's own next one.
   return run_sql(conn,
-                 "INSERT INTO sync_ops (id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, "
-                 "device_id, pushed_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL)",
-                 new_uuid_v4(), workspace_id, entity, entity_id, json::word_of(op), json::to_text(fields), at.wall,
-                 at.counter, at.device);
+                 "INSERT INTO sync_ops (rowid, id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, "
+                 "device_id, pushed_at) VALUES (?10, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, NULL)",
+                 new_uuid_v4(), workspace_id, entity, entity_id, json::word_of(op), payload, at.wall, at.counter,
+                 at.device, row);
 }
 
 Status record_insert_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity_id,

@@ -28,6 +28,12 @@ bool field_changed(const json::Value& before, std::string_view key, const json::
 // Writes one entry with the clock given; an update with no fields writes nothing.
 Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                       std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at);
+// The same with the fields already written as the entry's JSON text. `row`
+// places the entry in the journal's rows, for a writer that draws clocks
+// ahead of writing their entries and keeps the rows in clock order itself.
+Status record_sync_entry(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
+                         std::string_view entity_id, OpKind op, std::string_view payload, const Hlc& at,
+                         std::optional<std::int64_t> row = std::nullopt);
 
 // A local change's entry. The users it names that the workspace's journal
 // lacks go first, each as an entry of its own. Every entry's clock is drawn

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include "core/base/try.hpp"
 #include "core/json/text.hpp"
@@ -518,27 +519,75 @@ Result<std::pair<std::string, Hlc>> row_to_field_clock(const sqlite::Row& r) {
   return std::pair{TRY(r.text(0)), Hlc{TRY(r.integer(1)), TRY(r.uint32(2)), TRY(r.text(3))}};
 }
 
-Result<std::map<std::string, Hlc>> held_clocks(sqlite::Connection& conn, std::string_view entity,
-                                               std::string_view id) {
-  std::map<std::string, Hlc> held;
-  auto keep = [&](const std::string& field, const Hlc& at) {
-    auto [it, fresh] = held.emplace(field, at);
-    if (!fresh && it->second < at) it->second = at;
-  };
+void hold_field_clock(HeldClocks& held, std::string_view field, const Hlc& at) {
+  auto it = held.find(field);
+  if (it == held.end()) held.emplace(std::string(field), at);
+  else if (it->second < at) it->second = at;
+}
+
+namespace {
+
+using FieldClocks = std::vector<std::pair<std::string, Hlc>>;
+
+// The name and clock of one FieldOp written as an object, its value passed over.
+bool read_field_clock(json::TextReader& r, FieldClocks& out) {
+  json::TextReader::RecordState st;
+  if (r.begin_record(st, "struct FieldOp", false) != json::TextReader::Shape::Map) return false;
+  std::string field;
+  Hlc at;
+  bool seen[3] = {};
+  std::string_view key;
+  for (int k; (k = r.map_next_key(st, key)) != 0;) {
+    if (k < 0) return false;
+    const int i = key == "field" ? 0 : key == "at" ? 1 : key == "value" ? 2 : -1;
+    if (i >= 0 && std::exchange(seen[i], true)) return false;
+    const bool ok = i == 0   ? r.map_value(st) && json::Codec<std::string>::read(r, field)
+                    : i == 1 ? r.map_value(st) && json::Codec<Hlc>::read(r, at)
+                             : r.map_skip_value(st);
+    if (!ok) return false;
+  }
+  if (!r.end_record(st, true) || !seen[0] || !seen[1] || !seen[2]) return false;
+  out.emplace_back(std::move(field), std::move(at));
+  return true;
+}
+
+// The fields' names and clocks of a payload written as the journal writes it,
+// without building its values; false for any other text, which the whole
+// reader then decides on.
+bool read_field_clocks(std::string_view payload, FieldClocks& out) {
+  json::TextReader r(payload);
+  json::TextReader::ListState st;
+  if (!r.begin_list(st, "a sequence")) return false;
+  for (int n; (n = r.list_next(st)) != 0;)
+    if (n < 0 || !read_field_clock(r, out)) return false;
+  return r.end_list(st, true) && r.finish();
+}
+
+}  // namespace
+
+void hold_entry_clocks(HeldClocks& held, std::string_view payload, const Hlc& at) {
+  FieldClocks clocks;
+  if (!read_field_clocks(payload, clocks)) {
+    clocks.clear();
+    auto fields = json::from_text<std::vector<FieldOp>>(payload);
+    if (!fields) return;
+    for (FieldOp& f : *fields) clocks.emplace_back(std::move(f.field), std::move(f.at));
+  }
+  for (const auto& [field, field_at] : clocks) hold_field_clock(held, field, field_at.device.empty() ? at : field_at);
+}
+
+Result<HeldClocks> held_clocks(sqlite::Connection& conn, std::string_view entity, std::string_view id) {
+  HeldClocks held;
   auto entries = TRY(query_all(conn,
                                "SELECT payload, hlc_wall, hlc_counter, device_id FROM sync_ops "
                                "WHERE entity = ?1 AND entity_id = ?2",
                                row_to_journal_entry, entity, id));
-  for (const auto& [payload, at] : entries) {
-    auto fields = json::from_text<std::vector<FieldOp>>(payload);
-    if (!fields) continue;
-    for (const FieldOp& f : *fields) keep(f.field, f.at.device.empty() ? at : f.at);
-  }
+  for (const auto& [payload, at] : entries) hold_entry_clocks(held, payload, at);
   auto pulled = TRY(query_all(conn,
                               "SELECT field, hlc_wall, hlc_counter, device_id FROM sync_field_clocks "
                               "WHERE entity = ?1 AND entity_id = ?2",
                               row_to_field_clock, entity, id));
-  for (const auto& [field, at] : pulled) keep(field, at);
+  for (const auto& [field, at] : pulled) hold_field_clock(held, field, at);
   return held;
 }
 

@@ -63,8 +63,13 @@ Result<std::pair<std::string, Hlc>> row_to_field_clock(const sqlite::Row& r);
 // The clock each field of a row holds: the newest of this device's entries
 // that wrote it (a field a snapshot re-sent carries its own) and of the value
 // taken from elsewhere.
-Result<std::map<std::string, Hlc>> held_clocks(sqlite::Connection& conn, std::string_view entity,
-                                               std::string_view id);
+using HeldClocks = std::map<std::string, Hlc, std::less<>>;
+Result<HeldClocks> held_clocks(sqlite::Connection& conn, std::string_view entity, std::string_view id);
+// The same folded in one piece at a time, for a reader of many rows: one of
+// the row's journal entries (its payload and clock; an unreadable payload is
+// passed over), and one clock of a value taken from elsewhere.
+void hold_entry_clocks(HeldClocks& held, std::string_view payload, const Hlc& at);
+void hold_field_clock(HeldClocks& held, std::string_view field, const Hlc& at);
 
 // Keeps the clock of a value taken from elsewhere, so older ones never replace
 // it; a clock already kept that is newer stays (a renumbering stamped past the

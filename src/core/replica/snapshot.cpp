@@ -1,16 +1,28 @@
+// The snapshot reads each kind's rows once, in id order, and writes each
+// row's entry as it reads it. What a row needs from other tables (its tags,
+// links, projects and the clocks its fields hold) is read by a second
+// statement in the same order and taken as the rows go by. Two orders differ
+// from the reading order, and each entry's clock and journal row make up for
+// them: the users the rows name go first, so their places are set aside
+// before the first row; and a sub-task or reply read before its parent makes
+// the parent's place be drawn just ahead of its own.
 #include "core/replica/snapshot.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <map>
-#include <set>
+#include <optional>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/base/try.hpp"
 #include "core/json/text.hpp"
 #include "core/json/value_tree.hpp"
+#include "core/model/sync.hpp"
 #include "core/store/query.hpp"
 #include "core/store/stored_time.hpp"
 #include "core/replica/entity_specs.hpp"
@@ -24,7 +36,7 @@ namespace wenlo {
 
 namespace {
 
-// The rows of each kind that belong to the workspace ?1.
+// The rows of each kind that belong to the workspace ?1, in the replication table's order.
 struct SnapshotScope {
   std::string_view table;
   std::string_view where;
@@ -46,9 +58,33 @@ constexpr SnapshotScope kSnapshotScopes[] = {
     {"attachments", "workspace_id = ?1"},
 };
 
-struct SnapshotRow {
-  std::string id;
-  std::vector<FieldOp> fields;
+// The users the rows name, each once: ?1 is a JSON array of their ids in the
+// order first named; `rank` is a user's place in that order among those stored.
+constexpr std::string_view kNamedUsers =
+    "(SELECT u.*, row_number() OVER (ORDER BY n.key) - 1 AS rank FROM json_each(?1) n JOIN users u ON u.id = n.value)";
+
+// A clock of the snapshot and its place among them, which is also its
+// entry's place in the journal's rows.
+struct Placed {
+  Hlc at;
+  std::uint64_t place = 0;
+};
+
+// The snapshot's clocks: the first drawn as any local entry's, each next one
+// just past the one before, as the journal would draw it.
+class SnapshotClock {
+ public:
+  static Result<SnapshotClock> start(sqlite::Connection& conn) { return SnapshotClock(conn, TRY(next_hlc(conn))); }
+  Placed next() {
+    if (drawn_ > 0) last_ = advance_hlc(last_, conn_.now().unix_millis(), last_.device);
+    return Placed{last_, drawn_++};
+  }
+
+ private:
+  SnapshotClock(sqlite::Connection& conn, Hlc first) : conn_(conn), last_(std::move(first)) {}
+  sqlite::Connection& conn_;
+  Hlc last_;
+  std::uint64_t drawn_ = 0;
 };
 
 // Each column once: required, then insert-only, then mutable.
@@ -60,266 +96,464 @@ std::vector<const ColumnSpec*> snapshot_columns(const EntitySpec& spec) {
   return out;
 }
 
-Result<json::Value> column_json(const sqlite::Row& r, int i, const ColumnSpec& column) {
-  const std::string type = TRY(r.text(i));
-  if (type == "null") return json::Value(nullptr);
+// A row's fields as JSON texts in the order its entry carries them. The
+// slots keep their buffers from one row to the next.
+class RowFields {
+ public:
+  struct Field {
+    std::string_view key;
+    std::string value;
+  };
+  void clear() { size_ = 0; }
+  std::string& add(std::string_view key) {
+    if (size_ == slots_.size()) slots_.emplace_back();
+    Field& f = slots_[size_++];
+    f.key = key;
+    f.value.clear();
+    return f.value;
+  }
+  std::span<const Field> all() const { return {slots_.data(), size_}; }
+
+ private:
+  std::vector<Field> slots_;
+  std::size_t size_ = 0;
+};
+
+// Column i holds typeof(column), column i + 1 the value.
+Status write_column(std::string& out, const sqlite::Row& r, int i, const ColumnSpec& column) {
+  json::TextWriter w(out);
+  if (TRY(r.text_view(i)) == "null") {
+    w.null();
+    return {};
+  }
   switch (column.kind) {
-    case ColumnKind::Integer: return json::Value(TRY(r.integer(i + 1)));
-    case ColumnKind::Flag: return json::Value(TRY(r.integer(i + 1)) != 0);
-    case ColumnKind::Timestamp: return json::Value(TRY(read_timestamp_column(r, i + 1)).to_text());
+    case ColumnKind::Integer: w.integer(TRY(r.integer(i + 1))); return {};
+    case ColumnKind::Flag: w.boolean(TRY(r.integer(i + 1)) != 0); return {};
+    case ColumnKind::Timestamp: w.timestamp(TRY(read_timestamp_column(r, i + 1))); return {};
     case ColumnKind::Json: {
-      auto parsed = json::parse(TRY(r.text(i + 1)));
+      auto parsed = json::parse(TRY(r.text_view(i + 1)));
       if (!parsed) return fail(CoreError::serialization(parsed.error()));
-      return std::move(*parsed);
+      w.value(*parsed);
+      return {};
     }
     case ColumnKind::Text:
     case ColumnKind::Enumeration: break;
   }
-  return json::Value(TRY(r.text(i + 1)));
-}
-
-Result<std::vector<SnapshotRow>> read_snapshot_rows(sqlite::Connection& conn, const EntitySpec& spec,
-                                                    std::string_view where, std::string_view workspace_id) {
-  const auto columns = snapshot_columns(spec);
-  std::string sql = "SELECT id";
-  for (const ColumnSpec* c : columns) sql += ", typeof(" + std::string(c->column) + "), " + std::string(c->column);
-  sql += " FROM " + std::string(spec.table) + " WHERE " + std::string(where) + " ORDER BY id";
-  return query_all(
-      conn, sql,
-      [&](const sqlite::Row& r) -> Result<SnapshotRow> {
-        SnapshotRow row{TRY(r.text(0)), {}};
-        for (std::size_t i = 0; i < columns.size(); ++i)
-          row.fields.push_back(FieldOp{std::string(columns[i]->key),
-                                       TRY(column_json(r, static_cast<int>(1 + 2 * i), *columns[i])), Hlc{}});
-        return row;
-      },
-      workspace_id);
-}
-
-const json::Value* field_value(const SnapshotRow& row, std::string_view key) {
-  for (const FieldOp& f : row.fields)
-    if (f.field == key) return &*f.value;
-  return nullptr;
-}
-
-// Parents ahead of the rows that name them (a sub-task's task, a reply's comment).
-std::vector<SnapshotRow> parents_first(std::vector<SnapshotRow> rows, std::string_view key) {
-  std::map<std::string, std::size_t> at;
-  for (std::size_t i = 0; i < rows.size(); ++i) at[rows[i].id] = i;
-  std::vector<std::size_t> order;
-  std::vector<char> state(rows.size(), 0);  // 0 unvisited, 1 on the path, 2 placed
-  for (std::size_t start = 0; start < rows.size(); ++start) {
-    std::vector<std::size_t> chain;
-    for (std::size_t i = start; state[i] == 0;) {
-      state[i] = 1;
-      chain.push_back(i);
-      const json::Value* parent = field_value(rows[i], key);
-      if (!parent || !parent->is_string()) break;
-      auto it = at.find(parent->get<std::string>());
-      if (it == at.end()) break;
-      i = it->second;
-    }
-    for (auto i = chain.rbegin(); i != chain.rend(); ++i) {
-      state[*i] = 2;
-      order.push_back(*i);
-    }
-  }
-  std::vector<SnapshotRow> out;
-  for (std::size_t i : order) out.push_back(std::move(rows[i]));
-  return out;
-}
-
-// A workspace's tags and links by task, read once rather than per task.
-struct TaskSets {
-  std::map<std::string, json::Value> labels;
-  std::map<std::string, json::Value> links;
-};
-
-Result<std::pair<std::string, std::string>> row_to_text_pair(const sqlite::Row& r) {
-  return std::pair{TRY(r.text(0)), TRY(r.text(1))};
-}
-
-Result<TaskSets> read_task_sets(sqlite::Connection& conn, std::string_view workspace_id) {
-  TaskSets sets;
-  auto labels = TRY(query_all(conn,
-                              "SELECT l.issue_id, l.label_id FROM issue_labels l JOIN issues i ON i.id = l.issue_id "
-                              "WHERE i.workspace_id = ?1 ORDER BY l.issue_id, l.label_id",
-                              row_to_text_pair, workspace_id));
-  for (auto& [task, label] : labels) {
-    auto& list = sets.labels.try_emplace(task, json::Value::array()).first->second;
-    list.push_back(std::move(label));
-  }
-  auto links = TRY(query_all(conn,
-                             "SELECT r.from_issue_id, r.to_issue_id, r.kind FROM issue_relations r "
-                             "JOIN issues i ON i.id = r.from_issue_id WHERE i.workspace_id = ?1 "
-                             "ORDER BY r.from_issue_id, r.to_issue_id, r.kind",
-                             [](const sqlite::Row& r) -> Result<std::pair<std::string, json::Value>> {
-                               json::Value link = json::Value::object();
-                               link["to"] = TRY(r.text(1));
-                               link["kind"] = TRY(r.text(2));
-                               return std::pair{TRY(r.text(0)), std::move(link)};
-                             },
-                             workspace_id));
-  for (auto& [task, link] : links) {
-    auto& list = sets.links.try_emplace(task, json::Value::array()).first->second;
-    list.push_back(std::move(link));
-  }
-  return sets;
-}
-
-Status add_task_extras(sqlite::Connection& conn, const TaskSets& sets, SnapshotRow& row) {
-  struct Description {
-    std::string text;
-    std::optional<sqlite::Bytes> state;
-  };
-  auto description = TRY(require_row(
-      query_first(conn, "SELECT description, description_state IS NULL, description_state FROM issues WHERE id = ?1",
-                  [](const sqlite::Row& r) -> Result<Description> {
-                    Description d{TRY(r.text(0)), std::nullopt};
-                    if (!TRY(r.flag(1))) d.state = TRY(r.blob(2));
-                    return d;
-                  },
-                  row.id),
-      sqlite::no_rows_error()));
-  if (!description.text.empty()) {
-    // A task whose document was never stored sends one built from its text the
-    // way every replica builds it.
-    const auto& state = description.state;
-    TextBytes bytes = state && !state->empty() ? TextBytes(state->begin(), state->end())
-                                               : encode_document(document_from_text(description.text));
-    row.fields.push_back(FieldOp{"descriptionUpdate", base64_encode(bytes), Hlc{}});
-  }
-  if (auto it = sets.labels.find(row.id); it != sets.labels.end())
-    row.fields.push_back(FieldOp{"labelIds", it->second, Hlc{}});
-  if (auto it = sets.links.find(row.id); it != sets.links.end())
-    row.fields.push_back(FieldOp{"links", it->second, Hlc{}});
+  w.string(TRY(r.text_view(i + 1)));
   return {};
 }
 
-Status add_goal_projects(sqlite::Connection& conn, SnapshotRow& row) {
-  auto projects = TRY(query_all(
-      conn, "SELECT project_id FROM initiative_projects WHERE initiative_id = ?1 ORDER BY project_id", text_column,
-      row.id));
-  row.fields.push_back(FieldOp{"projects", json::Value(projects), Hlc{}});
-  return {};
-}
-
-struct Snapshot {
-  std::string workspace_id;
-  std::vector<std::pair<std::string_view, SnapshotRow>> rows;  // (entity, row)
-  std::vector<std::string> users;  // named by the rows, in order of first mention
-  std::set<std::string> seen_users;
-
-  void note_users(const EntitySpec& spec, const SnapshotRow& row) {
-    for (const EntityRef& ref : spec.references) {
-      if (ref.table != "users") continue;
-      const json::Value* v = field_value(row, ref.key);
-      if (v && v->is_string() && seen_users.insert(v->get<std::string>()).second) users.push_back(v->get<std::string>());
-    }
+// A statement whose rows are ordered by their first column, read beside
+// another in the same order: each row's matches are taken as it goes by.
+class KeyedRows {
+ public:
+  template <class... A>
+  static Result<KeyedRows> open(sqlite::Connection& conn, std::string_view sql, const A&... args) {
+    return KeyedRows(TRY(prepare_bound(conn, sql, args...)));
   }
-};
-
-Result<std::vector<SnapshotRow>> read_user_rows(sqlite::Connection& conn, const std::vector<std::string>& ids) {
-  const EntitySpec& spec = *find_entity_spec("users");
-  std::vector<SnapshotRow> out;
-  for (const std::string& id : ids) {
-    // A user who is not stored here is left out.
-    auto found = TRY(read_snapshot_rows(conn, spec, "id = ?1", id));
-    for (auto& row : found) out.push_back(std::move(row));
-  }
-  return out;
-}
-
-Result<std::uint64_t> journal_snapshot(sqlite::Connection& conn, Snapshot& snapshot) {
-  auto users = TRY(read_user_rows(conn, snapshot.users));
-  std::uint64_t written = 0;
-  auto write = [&](std::string_view entity, SnapshotRow& row) -> Status {
-    // The entry's own clock is drawn as it is written, like every local
-    // entry's; a field known to the journal keeps the clock it holds.
-    Hlc at = TRY(next_hlc(conn));
-    const auto held = TRY(held_clocks(conn, entity, row.id));
-    for (FieldOp& f : row.fields) {
-      auto it = held.find(f.field);
-      f.at = it == held.end() ? at : it->second;
+  // Hands `take` each row keyed `key`, passing over those keyed before it.
+  template <class F>
+  Status each(std::string_view key, F take) {
+    if (!started_) TRY(step());
+    started_ = true;
+    while (row_) {
+      const std::string_view at = TRY(row_->text_view(0));
+      if (at > key) break;
+      if (at == key) TRY(take(*row_));
+      TRY(step());
     }
-    TRY(record_sync_op(conn, snapshot.workspace_id, entity, row.id, OpKind::Insert, std::move(row.fields), at));
-    ++written;
     return {};
-  };
-  for (SnapshotRow& row : users) TRY(write("users", row));
-  for (auto& [entity, row] : snapshot.rows) TRY(write(entity, row));
-  return written;
-}
-
-Result<Snapshot> read_snapshot(sqlite::Connection& conn, std::string_view workspace_id) {
-  Snapshot snapshot{std::string(workspace_id), {}, {}, {}};
-  const TaskSets sets = TRY(read_task_sets(conn, workspace_id));
-  for (const SnapshotScope& scope : kSnapshotScopes) {
-    const EntitySpec& spec = *find_entity_spec(scope.table);
-    auto rows = TRY(read_snapshot_rows(conn, spec, scope.where, workspace_id));
-    if (scope.table == "issues" || scope.table == "comments") rows = parents_first(std::move(rows), "parentId");
-    for (SnapshotRow& row : rows) {
-      if (scope.table == "issues") TRY(add_task_extras(conn, sets, row));
-      if (scope.table == "initiatives") TRY(add_goal_projects(conn, row));
-      snapshot.note_users(spec, row);
-      snapshot.rows.emplace_back(spec.table, std::move(row));
-    }
   }
-  return snapshot;
+
+ private:
+  explicit KeyedRows(sqlite::Statement st) : st_(std::move(st)) {}
+  Status step() {
+    row_ = TRY(st_.next());
+    return {};
+  }
+  sqlite::Statement st_;
+  std::optional<sqlite::Row> row_;  // stepped only once the object stays put
+  bool started_ = false;
+};
+
+// JSON text of a list read beside the rows: the elements each row takes.
+template <class F>
+Result<std::optional<std::string>> list_of(KeyedRows& rows, std::string_view id, F element) {
+  std::optional<std::string> out;
+  TRY(rows.each(id, [&](const sqlite::Row& r) -> Status {
+    if (!out) out.emplace("[");
+    else *out += ',';
+    return element(*out, r);
+  }));
+  if (out) *out += ']';
+  return out;
 }
 
-// FNV-1a, 64 bits: enough to tell two replicas apart from outside.
-struct Fnv {
-  std::uint64_t h = 1469598103934665603ull;
-  void add(std::string_view text) {
-    for (unsigned char c : text) {
-      h ^= c;
+Status string_element(std::string& out, const sqlite::Row& r) {
+  json::TextWriter::append_string(out, TRY(r.text_view(1)));
+  return {};
+}
+
+Status link_element(std::string& out, const sqlite::Row& r) {
+  out += "{\"to\":";
+  json::TextWriter::append_string(out, TRY(r.text_view(1)));
+  out += ",\"kind\":";
+  json::TextWriter::append_string(out, TRY(r.text_view(2)));
+  out += '}';
+  return {};
+}
+
+// A task's tags and outgoing links, read beside the tasks.
+struct TaskSets {
+  KeyedRows labels;
+  KeyedRows links;
+
+  static Result<TaskSets> open(sqlite::Connection& conn, std::string_view workspace_id) {
+    return TaskSets{
+        TRY(KeyedRows::open(conn,
+                            "SELECT l.issue_id, l.label_id FROM issue_labels l JOIN issues i ON i.id = l.issue_id "
+                            "WHERE i.workspace_id = ?1 ORDER BY l.issue_id, l.label_id",
+                            workspace_id)),
+        TRY(KeyedRows::open(conn,
+                            "SELECT r.from_issue_id, r.to_issue_id, r.kind FROM issue_relations r "
+                            "JOIN issues i ON i.id = r.from_issue_id WHERE i.workspace_id = ?1 "
+                            "ORDER BY r.from_issue_id, r.to_issue_id, r.kind",
+                            workspace_id))};
+  }
+};
+
+// What one row of a kind hands the sink.
+struct SnapshotRow {
+  std::string_view id;
+  const RowFields& fields;
+  std::optional<std::string_view> description;  // a task's plain text
+  std::int64_t rank = -1;                       // a named user's place among them
+};
+
+// Where the rows go: the journal, or the digest.
+class SnapshotSink {
+ public:
+  virtual ~SnapshotSink() = default;
+  // Before the rows of a kind; `where` picks them as it does for the reader.
+  virtual Status begin_kind(const EntitySpec& spec, std::string_view where) = 0;
+  // Answers the row's place in the order of the entries.
+  virtual Result<std::uint64_t> row(const EntitySpec& spec, const SnapshotRow& row) = 0;
+};
+
+// Reads every row of the workspace into the sink, kind by kind, then the
+// users the rows name.
+class SnapshotReader {
+ public:
+  SnapshotReader(sqlite::Connection& conn, std::string_view workspace_id, SnapshotSink& sink)
+      : conn_(conn), workspace_id_(workspace_id), sink_(sink) {}
+
+  Status read() {
+    auto sets = TRY(TaskSets::open(conn_, workspace_id_));
+    auto projects = TRY(KeyedRows::open(conn_,
+                                        "SELECT p.initiative_id, p.project_id FROM initiative_projects p "
+                                        "JOIN initiatives g ON g.id = p.initiative_id WHERE g.workspace_id = ?1 "
+                                        "ORDER BY p.initiative_id, p.project_id",
+                                        workspace_id_));
+    for (const SnapshotScope& scope : kSnapshotScopes) {
+      const EntitySpec& spec = *find_entity_spec(scope.table);
+      const bool tasks = spec.table == "issues";
+      TRY(sink_.begin_kind(spec, scope.where));
+      TRY(read_kind(spec, spec.table, scope.where,
+                    tasks ? ", description, description_state IS NULL, description_state" : "", workspace_id_,
+                    [&](std::string_view id, const sqlite::Row& r, int extra) -> Result<SnapshotRow> {
+                      std::optional<std::string_view> description;
+                      if (tasks) description = TRY(add_task_extras(sets, id, r, extra));
+                      if (spec.table == "initiatives")
+                        fields_.add("projects") = TRY(list_of(projects, id, string_element)).value_or("[]");
+                      return SnapshotRow{id, fields_, description};
+                    }));
+    }
+    return read_users();
+  }
+
+ private:
+  // The kind's rows in id order, each as its fields and what `complete` adds
+  // from the `extra` columns after them.
+  template <class F>
+  Status read_kind(const EntitySpec& spec, std::string_view from, std::string_view where, std::string_view extra,
+                   const std::string& arg, F complete) {
+    const auto columns = snapshot_columns(spec);
+    std::vector<int> user_columns;  // the columns naming users, in the order of the references
+    for (const EntityRef& ref : spec.references)
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (ref.table == "users" && columns[i]->key == ref.key) user_columns.push_back(static_cast<int>(1 + 2 * i));
+    std::string sql = "SELECT id";
+    for (const ColumnSpec* c : columns) sql += ", typeof(" + std::string(c->column) + "), " + std::string(c->column);
+    sql += std::string(extra) + " FROM " + std::string(from) + " WHERE " + std::string(where) + " ORDER BY id";
+    auto st = TRY(prepare_bound(conn_, sql, arg));
+    const int extra_at = static_cast<int>(1 + 2 * columns.size());
+    while (auto row = TRY(st.next())) {
+      const sqlite::Row& r = *row;
+      fields_.clear();
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        TRY(write_column(fields_.add(columns[i]->key), r, static_cast<int>(1 + 2 * i), *columns[i]));
+      const SnapshotRow completed = TRY(complete(TRY(r.text_view(0)), r, extra_at));
+      const std::uint64_t place = TRY(sink_.row(spec, completed));
+      for (int at : user_columns) TRY(note_user(r, at, place));
+    }
+    return {};
+  }
+
+  // Answers the task's plain text.
+  Result<std::string_view> add_task_extras(TaskSets& sets, std::string_view id, const sqlite::Row& r, int at) {
+    const std::string_view text = TRY(r.text_view(at));
+    if (!text.empty()) {
+      // A task whose document was never stored sends one built from its text
+      // the way every replica builds it.
+      std::optional<sqlite::Bytes> state;
+      if (!TRY(r.flag(at + 1))) state = TRY(r.blob(at + 2));
+      const TextBytes bytes = state && !state->empty() ? std::move(*state) : encode_document(document_from_text(text));
+      json::TextWriter(fields_.add("descriptionUpdate")).string(base64_encode(bytes));
+    }
+    if (auto labels = TRY(list_of(sets.labels, id, string_element))) fields_.add("labelIds") = std::move(*labels);
+    if (auto links = TRY(list_of(sets.links, id, link_element))) fields_.add("links") = std::move(*links);
+    return text;
+  }
+
+  // Users go in the order the entries first name them: by the place of the
+  // first entry naming them, then by the order of the references within it.
+  Status note_user(const sqlite::Row& r, int at, std::uint64_t place) {
+    if (TRY(r.text_view(at)) == "null") return {};
+    const std::pair<std::uint64_t, std::size_t> first{place, notes_++};
+    auto [it, fresh] = named_users_.try_emplace(std::string(TRY(r.text_view(at + 1))), first);
+    if (!fresh && first < it->second) it->second = first;
+    return {};
+  }
+
+  Status read_users() {
+    if (named_users_.empty()) return {};
+    std::vector<std::pair<std::pair<std::uint64_t, std::size_t>, std::string_view>> order;
+    for (const auto& [id, first] : named_users_) order.emplace_back(first, id);
+    std::ranges::sort(order);
+    json::Value ids = json::Value::array();
+    for (const auto& [first, id] : order) ids.push_back(std::string(id));
+    const EntitySpec& spec = *find_entity_spec("users");
+    TRY(sink_.begin_kind(spec, {}));
+    // A user who is not stored here is left out.
+    return read_kind(spec, kNamedUsers, "1", ", rank", json::write(ids),
+                     [&](std::string_view id, const sqlite::Row& r, int at) -> Result<SnapshotRow> {
+                       return SnapshotRow{id, fields_, std::nullopt, TRY(r.integer(at))};
+                     });
+  }
+
+  sqlite::Connection& conn_;
+  std::string workspace_id_;
+  SnapshotSink& sink_;
+  RowFields fields_;
+  // Each named user's first naming: (place, order of noting).
+  std::unordered_map<std::string, std::pair<std::uint64_t, std::size_t>> named_users_;
+  std::size_t notes_ = 0;
+};
+
+// Parents ahead of the rows that name them (a sub-task's task, a reply's
+// comment). Rows are read in id order; the first row of a family read draws
+// the clocks of its parents not yet placed just ahead of its own, and they
+// keep those clocks until they are read.
+class ParentsFirst {
+ public:
+  static Result<ParentsFirst> read(sqlite::Connection& conn, const EntitySpec& spec, std::string_view where,
+                                   std::string_view workspace_id) {
+    ParentsFirst order;
+    auto self = std::ranges::find(spec.references, spec.table, &EntityRef::table);
+    if (self == spec.references.end()) return order;
+    const auto columns = snapshot_columns(spec);
+    auto column = std::ranges::find_if(columns, [&](const ColumnSpec* c) { return c->key == self->key; });
+    if (column == columns.end()) return order;
+    const std::string parent((*column)->column), table(spec.table), scope(where);
+    // Only parents of the snapshot count.
+    auto st = TRY(prepare_bound(conn,
+                                "SELECT id, " + parent + " FROM " + table + " WHERE " + scope + " AND " + parent +
+                                    " IN (SELECT id FROM " + table + " WHERE " + scope + ")",
+                                workspace_id));
+    while (auto r = TRY(st.next())) order.parents_.emplace(TRY(r->text(0)), TRY(r->text(1)));
+    return order;
+  }
+
+  Placed place(std::string_view id, SnapshotClock& clock) {
+    if (parents_.empty()) return clock.next();
+    const std::string key(id);
+    if (auto early = early_.find(key); early != early_.end()) {
+      Placed at = early->second;
+      early_.erase(early);
+      return at;
+    }
+    std::vector<std::string> chain;
+    for (std::string i = key; placed_.insert(i).second;) {
+      chain.push_back(i);
+      auto parent = parents_.find(i);
+      if (parent == parents_.end()) break;
+      i = parent->second;
+    }
+    // The chain ends with this row: its parents go first, the farthest first.
+    for (auto i = chain.rbegin(); i + 1 < chain.rend(); ++i) early_.emplace(*i, clock.next());
+    return clock.next();
+  }
+
+ private:
+  std::unordered_map<std::string, std::string> parents_;  // rows whose parent is in the snapshot
+  std::unordered_set<std::string> placed_;
+  std::unordered_map<std::string, Placed> early_;  // placed ahead of being read
+};
+
+// {"field":key,"value":value,"at":clock}, as a FieldOp is written.
+void append_field_op(std::string& out, std::string_view key, std::string_view value, const Hlc& at) {
+  out += "{\"field\":";
+  json::TextWriter::append_string(out, key);
+  out += ",\"value\":";
+  out += value;
+  out += ",\"at\":";
+  json::append_text(out, at);
+  out += '}';
+}
+
+// Writes each row as its insert entry as it comes.
+class JournalSink final : public SnapshotSink {
+ public:
+  JournalSink(sqlite::Connection& conn, std::string_view workspace_id, SnapshotClock clock,
+              std::vector<Placed> user_clocks, std::int64_t first_row)
+      : conn_(conn),
+        workspace_id_(workspace_id),
+        clock_(std::move(clock)),
+        user_clocks_(std::move(user_clocks)),
+        first_row_(first_row) {}
+
+  Status begin_kind(const EntitySpec& spec, std::string_view where) override {
+    entries_.reset();
+    field_clocks_.reset();
+    entries_.emplace(TRY(KeyedRows::open(conn_,
+                                         "SELECT entity_id, payload, hlc_wall, hlc_counter, device_id FROM sync_ops "
+                                         "WHERE entity = ?1 ORDER BY entity_id",
+                                         spec.table)));
+    field_clocks_.emplace(TRY(KeyedRows::open(conn_,
+                                              "SELECT entity_id, field, hlc_wall, hlc_counter, device_id "
+                                              "FROM sync_field_clocks WHERE entity = ?1 ORDER BY entity_id",
+                                              spec.table)));
+    parents_ = ParentsFirst();
+    if (!where.empty()) parents_ = TRY(ParentsFirst::read(conn_, spec, where, workspace_id_));
+    return {};
+  }
+
+  Result<std::uint64_t> row(const EntitySpec& spec, const SnapshotRow& row) override {
+    const Placed placed = row.rank >= 0 ? user_clocks_.at(static_cast<std::size_t>(row.rank))
+                                        : parents_.place(row.id, clock_);
+    // A field known to the journal keeps the clock it holds.
+    held_.clear();
+    TRY(entries_->each(row.id, [&](const sqlite::Row& r) -> Status {
+      hold_entry_clocks(held_, TRY(r.text_view(1)), TRY(clock_of(r)));
+      return {};
+    }));
+    TRY(field_clocks_->each(row.id, [&](const sqlite::Row& r) -> Status {
+      hold_field_clock(held_, TRY(r.text_view(1)), TRY(clock_of(r)));
+      return {};
+    }));
+    payload_.assign(1, '[');
+    for (const RowFields::Field& f : row.fields.all()) {
+      if (payload_.size() > 1) payload_ += ',';
+      auto held = held_.find(f.key);
+      append_field_op(payload_, f.key, f.value, held == held_.end() ? placed.at : held->second);
+    }
+    payload_ += ']';
+    TRY(record_sync_entry(conn_, workspace_id_, spec.table, row.id, OpKind::Insert, payload_, placed.at,
+                          first_row_ + static_cast<std::int64_t>(placed.place)));
+    ++written_;
+    return placed.place;
+  }
+
+  std::uint64_t written() const { return written_; }
+
+ private:
+  // Columns 2 to 4: hlc_wall, hlc_counter, device_id.
+  static Result<Hlc> clock_of(const sqlite::Row& r) {
+    return Hlc{TRY(r.integer(2)), TRY(r.uint32(3)), TRY(r.text(4))};
+  }
+
+  sqlite::Connection& conn_;
+  std::string workspace_id_;
+  SnapshotClock clock_;
+  std::vector<Placed> user_clocks_;
+  std::int64_t first_row_;
+  std::optional<KeyedRows> entries_;
+  std::optional<KeyedRows> field_clocks_;
+  ParentsFirst parents_;
+  HeldClocks held_;
+  std::string payload_;
+  std::uint64_t written_ = 0;
+};
+
+// Each row as its fields' texts, for a hash over them.
+class DigestSink final : public SnapshotSink {
+ public:
+  Status begin_kind(const EntitySpec&, std::string_view) override { return {}; }
+
+  Result<std::uint64_t> row(const EntitySpec& spec, const SnapshotRow& row) override {
+    std::map<std::string_view, std::string_view> fields;
+    for (const RowFields::Field& f : row.fields.all())
+      if (f.key != "descriptionUpdate") fields[f.key] = f.value;
+    // The text, not the document's encoding, which differs by its history.
+    if (row.description) fields["description"] = *row.description;
+    std::string joined;
+    for (const auto& [k, v] : fields) {
+      joined += k;
+      joined += '=';
+      joined += v;
+      joined += ';';
+    }
+    lines_.emplace_back(std::string(spec.table) + "/" + std::string(row.id), std::move(joined));
+    return 0;
+  }
+
+  WorkspaceDigest digest() {
+    std::ranges::sort(lines_);
+    Fnv fnv;
+    for (const auto& [key, fields] : lines_) {
+      fnv.add(key);
+      fnv.add(fields);
+    }
+    return WorkspaceDigest{fnv.h, lines_.size()};
+  }
+
+ private:
+  // FNV-1a, 64 bits: enough to tell two replicas apart from outside.
+  struct Fnv {
+    std::uint64_t h = 1469598103934665603ull;
+    void add(std::string_view text) {
+      for (unsigned char c : text) {
+        h ^= c;
+        h *= 1099511628211ull;
+      }
+      h ^= 0xff;  // ends each piece, so "ab","c" differs from "a","bc"
       h *= 1099511628211ull;
     }
-    h ^= 0xff;  // ends each piece, so "ab","c" differs from "a","bc"
-    h *= 1099511628211ull;
-  }
+  };
+  std::vector<std::pair<std::string, std::string>> lines_;  // (entity and id, fields)
 };
 
 }  // namespace
 
 Result<std::uint64_t> export_workspace_snapshot(const Store& store, std::string_view workspace_id) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<std::uint64_t> {
-    Snapshot snapshot = TRY(read_snapshot(conn, workspace_id));
-    return journal_snapshot(conn, snapshot);
+    auto clock = TRY(SnapshotClock::start(conn));
+    // The users' clocks come first: as many as are stored, however many the rows name.
+    const auto users = TRY(conn.query_integer("SELECT count(*) FROM users"));
+    std::vector<Placed> user_clocks;
+    for (std::int64_t i = 0; i < users; ++i) user_clocks.push_back(clock.next());
+    const auto last_row = TRY(conn.query_integer("SELECT coalesce(max(rowid), 0) FROM sync_ops"));
+    JournalSink sink(conn, workspace_id, std::move(clock), std::move(user_clocks), last_row + 1);
+    TRY(SnapshotReader(conn, workspace_id, sink).read());
+    return sink.written();
   });
 }
 
 Result<WorkspaceDigest> workspace_digest(const Store& store, std::string_view workspace_id) {
   return in_transaction(store, [&](sqlite::Connection& conn) -> Result<WorkspaceDigest> {
-    Snapshot snapshot = TRY(read_snapshot(conn, workspace_id));
-    auto users = TRY(read_user_rows(conn, snapshot.users));
-    std::vector<std::pair<std::string, std::string>> lines;  // (entity and id, fields)
-    auto add = [&](std::string_view entity, SnapshotRow& row) -> Status {
-      std::map<std::string, std::string> fields;
-      for (const FieldOp& f : row.fields)
-        if (f.field != "descriptionUpdate") fields[f.field] = json::write(f.value.get());
-      if (entity == "issues") {
-        // The text, not the document's encoding, which differs by its history.
-        auto text = TRY(query_first(conn, "SELECT description FROM issues WHERE id = ?1", text_column, row.id));
-        fields["description"] = text.value_or("");
-      }
-      std::string joined;
-      for (const auto& [k, v] : fields) joined += k + "=" + v + ";";
-      lines.emplace_back(std::string(entity) + "/" + row.id, std::move(joined));
-      return {};
-    };
-    for (SnapshotRow& row : users) TRY(add("users", row));
-    // The workspace row itself differs by design: its name and slug are each device's own.
-    for (auto& [entity, row] : snapshot.rows)
-      if (entity != "workspaces") TRY(add(entity, row));
-    std::ranges::sort(lines);
-    Fnv fnv;
-    for (const auto& [key, fields] : lines) {
-      fnv.add(key);
-      fnv.add(fields);
-    }
-    return WorkspaceDigest{fnv.h, lines.size()};
+    DigestSink sink;
+    TRY(SnapshotReader(conn, workspace_id, sink).read());
+    return sink.digest();
   });
 }
 

@@ -2,7 +2,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <list>
+#include <thread>
 #include <utility>
 
 #include "core/base/try.hpp"
@@ -139,11 +141,32 @@ Result<std::int64_t> Connection::query_integer(std::string_view sql) {
   return *v;
 }
 
+namespace {
+
+// SQLite's own timeout sleeps up to 100 ms between tries, so a program
+// writing in a quick loop can keep another out past the whole limit: the
+// waiter only tries in the gaps it happens to wake in. Trying every few
+// milliseconds meets those gaps; the limit stays the same.
+int busy_wait(void* state_ptr, int tries) {
+  auto& state = *static_cast<ConnectionState*>(state_ptr);
+  const auto now = std::chrono::steady_clock::now();
+  if (tries == 0) state.busy_since = now;
+  if (now - state.busy_since >= state.busy_limit) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(tries < 20 ? 1 : 4));
+  return 1;
+}
+
+}  // namespace
+
 Status Connection::set_busy_timeout(int milliseconds) {
-  int rc = sqlite3_busy_timeout(state_->db, milliseconds);
+  state_->busy_limit = std::chrono::milliseconds(milliseconds);
+  int rc = milliseconds > 0 ? sqlite3_busy_handler(state_->db, busy_wait, state_.get())
+                            : sqlite3_busy_handler(state_->db, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(state_->error(rc));
   return {};
 }
+
+int Connection::busy_timeout() const { return static_cast<int>(state_->busy_limit.count()); }
 
 bool Connection::in_transaction() const { return state_->in_transaction(); }
 

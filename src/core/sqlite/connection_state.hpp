@@ -4,6 +4,7 @@
 // closes when the last of them goes. Private to the sqlite layer.
 #pragma once
 
+#include <chrono>
 #include <list>
 #include <string>
 #include <string_view>
@@ -22,6 +23,10 @@ struct ConnectionState {
   // Most recently used first.
   std::list<std::pair<std::string, sqlite3_stmt*>> cache;
   Clock clock;
+  // The busy handler's limit, and when the wait for the lock now held
+  // elsewhere began.
+  std::chrono::milliseconds busy_limit{0};
+  std::chrono::steady_clock::time_point busy_since;
 
   ConnectionState() = default;
   ConnectionState(const ConnectionState&) = delete;

@@ -225,7 +225,10 @@ class Connection {
   // The single integer a query such as "PRAGMA user_version" answers.
   Result<std::int64_t> query_integer(std::string_view sql);
 
+  // How long a statement waits for another connection's lock before it
+  // fails as busy; tried every few milliseconds meanwhile.
   Status set_busy_timeout(int milliseconds);
+  int busy_timeout() const;
   // True while a transaction is open on this connection.
   bool in_transaction() const;
   std::size_t cached_statements() const;

@@ -1,5 +1,11 @@
 #include "online/client/device_key.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "core/crypto/wrapping.hpp"
@@ -7,16 +13,32 @@
 #include "core/log/log.hpp"
 #include "core/store/settings.hpp"
 #include "core/util/base64.hpp"
+#include "core/util/unique_fd.hpp"
 #include "online/client/session_store.hpp"
 
 namespace wenlo::online {
 
 namespace {
 
-// Read-or-create is one step for the whole process.
+// Read-or-create is one step for the whole process...
 std::mutex& device_key_mutex() {
   static std::mutex m;
   return m;
+}
+
+// ...and for every program of this user: two programs each making a key
+// would leave one whose wrapped keys nothing can read. Without the lock file
+// (its folder cannot be made) the step goes on unlocked, as before.
+UniqueFd lock_between_programs(const std::filesystem::path& file) {
+  ::mkdir(file.parent_path().c_str(), 0700);
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  if (!fd) {
+    log::warn(log::target::kSecrets, "cannot lock the credentials", {{"file", file.string()}, {"error", std::strerror(errno)}});
+    return fd;
+  }
+  while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
+  }
+  return fd;
 }
 
 AppError unreachable(const Unreachable& u) {
@@ -33,6 +55,7 @@ void wipe_text(std::string& text) {
 AppResult<SecretKey> device_key(SyncEngine& engine) {
   std::lock_guard lock(device_key_mutex());
   CredentialStore& store = engine.credentials();
+  const UniqueFd between_programs = lock_between_programs(store.lock_file());
   auto entry = store.get(kDeviceKeyEntry);
   if (!entry) return app_fail(unreachable(entry.error()));
   if (!*entry) {

@@ -17,6 +17,7 @@ class ChosenOnFirstUse final : public CredentialStore {
   }
   CredentialResult<void> remove(std::string_view name) override { return chosen().remove(name); }
   CredentialResult<std::vector<std::string>> names() override { return chosen().names(); }
+  std::filesystem::path lock_file() const override { return chosen().lock_file(); }
 
  private:
   CredentialStore& chosen() const {

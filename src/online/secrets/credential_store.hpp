@@ -38,6 +38,9 @@ class CredentialStore {
   virtual CredentialResult<void> remove(std::string_view name) = 0;
   // The names of the stored entries, never their values.
   virtual CredentialResult<std::vector<std::string>> names() = 0;
+  // The file this user's programs lock around making an entry, so that two
+  // programs never each make one: beside the store's folder.
+  virtual std::filesystem::path lock_file() const;
 };
 
 // The file store: one 0600 file per entry in a 0700 folder, written

@@ -114,6 +114,8 @@ class FileStore final : public CredentialStore {
     return {};
   }
 
+  std::filesystem::path lock_file() const override { return folder_.parent_path() / "credentials.lock"; }
+
   CredentialResult<std::vector<std::string>> names() override {
     std::vector<std::string> out;
     auto folder = check_folder(false);
@@ -156,6 +158,10 @@ class FileStore final : public CredentialStore {
 
 std::unique_ptr<CredentialStore> make_file_store(std::filesystem::path folder) {
   return std::make_unique<FileStore>(std::move(folder));
+}
+
+std::filesystem::path CredentialStore::lock_file() const {
+  return default_credentials_folder().parent_path() / "credentials.lock";
 }
 
 std::filesystem::path default_credentials_folder() {

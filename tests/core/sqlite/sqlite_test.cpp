@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/try.hpp"
@@ -248,6 +250,36 @@ TEST(SqliteLifetime, StatementsOutliveAndFollowTheirConnection) {
   ASSERT_TRUE(n && *n);
   EXPECT_EQ(**n, 3);
   orphan.reset();  // gives itself back to a cache only it still holds, which then closes
+}
+
+// A writer waits for another connection's lock up to its limit: it gets in
+// once the other lets go, and fails as busy when the other holds on past it.
+TEST(SqliteBusy, AWriterWaitsForTheLockUpToItsLimit) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "wenlo-busy-XXXXXX").string();
+  const std::filesystem::path dir = ::mkdtemp(pattern.data());
+  auto a = Connection::open((dir / "b.db").string());
+  auto b = Connection::open((dir / "b.db").string());
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a->execute_batch("PRAGMA journal_mode = WAL; CREATE TABLE t (x);"));
+
+  ASSERT_TRUE(b->set_busy_timeout(5000));
+  ASSERT_TRUE(a->execute_batch("BEGIN IMMEDIATE"));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(a->execute_batch("COMMIT"));
+  });
+  EXPECT_TRUE(b->execute_batch("BEGIN IMMEDIATE; INSERT INTO t VALUES (1); COMMIT;"));
+  release.join();
+
+  ASSERT_TRUE(b->set_busy_timeout(200));
+  ASSERT_TRUE(a->execute_batch("BEGIN IMMEDIATE"));
+  const auto start = std::chrono::steady_clock::now();
+  auto refused = b->execute_batch("BEGIN IMMEDIATE");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().db_error().code & 0xff, SQLITE_BUSY);
+  EXPECT_TRUE(a->execute_batch("COMMIT"));
+  std::filesystem::remove_all(dir);
 }
 
 TEST(SqliteOpen, UnopenableFileIsADbError) {

@@ -105,6 +105,27 @@ TEST_F(ImportTest, FailuresKeepWhatWasMadeBeforeThem) {
   EXPECT_EQ(texts("SELECT name FROM labels ORDER BY name"), (std::vector<std::string>{"Bug", "Fresh"}));
 }
 
+// A row the database fails after its task was written is undone whole: its
+// task, history and journal entries go, and the rows before it stay as filed.
+TEST_F(ImportTest, ARowFailingPartWayIsUndoneWholeAndTheRowsBeforeItKept) {
+  exec("CREATE TRIGGER refuse_tag BEFORE INSERT ON issue_labels "
+       "WHEN (SELECT title FROM issues WHERE id = NEW.issue_id) = 'Third' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  ImportPreview preview;
+  preview.labels = {"Bug"};
+  preview.tasks = {row("First", {"bug"}), row("Second"), row("Third", {"bug"}), row("Fourth")};
+  const ImportOutcome outcome = file_import(store(), kWorkspace, kTeam, kAna, preview, {});
+  ASSERT_TRUE(outcome.failure);
+  EXPECT_EQ(outcome.failure->kind(), ErrorKind::Db);
+  EXPECT_EQ(outcome.filed, 2u);
+  EXPECT_EQ(texts("SELECT number || ' ' || title FROM issues ORDER BY number"),
+            (std::vector<std::string>{"1 First", "2 Second"}));
+  EXPECT_EQ(tag_names("First"), std::vector<std::string>{"Bug"});
+  EXPECT_EQ(query_integer("SELECT count(*) FROM activities"), 2);
+  // First's insert and its tags, Second's insert.
+  EXPECT_EQ(query_integer("SELECT count(*) FROM sync_ops WHERE entity = 'issues'"), 3);
+  EXPECT_EQ(query_integer("SELECT next_issue_number FROM teams WHERE id = 't1'"), 3);
+}
+
 TEST_F(ImportTest, ARowsTagsReplaceThoseARulePutOnAndNoTagsKeepThem) {
   auto urgent = create_label(store(), kWorkspace, "Triage", "#111").value();
   ASSERT_TRUE(create_automation(

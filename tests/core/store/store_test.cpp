@@ -62,8 +62,8 @@ TEST_F(StoreTest, NewFileIsCreatedInWalModeAtTheNewestVersion) {
   EXPECT_EQ(pragma(store, "user_version"), kSchemaVersion);
   EXPECT_EQ(pragma(store, "foreign_keys"), 1);
   EXPECT_EQ(pragma(store, "synchronous"), 2);  // FULL
-  EXPECT_EQ(pragma(store, "busy_timeout"), kBusyTimeoutMs);
   auto lock = store.lock();
+  EXPECT_EQ(lock->conn().busy_timeout(), kBusyTimeoutMs);
   auto mode = lock->conn().prepare("PRAGMA journal_mode");
   EXPECT_EQ(mode->first([](const sqlite::Row& r) { return r.text(0); }).value(), "wal");
 }

@@ -86,16 +86,6 @@ export function createFilterBar(): () => HTMLElement {
           value: textQuery(current),
           onInput,
         }),
-        // Inside the box, whose width is fixed: coming and going, it moves nothing else.
-        clearable > 0
-          ? el("button", {
-              type: "button",
-              class: "button is-quiet filter-clear",
-              title: "Clear filters",
-              text: `Clear ${clearable}`,
-              onClick: () => setSpec(clearFilters(spec())),
-            })
-          : null,
       ),
       priorityMenuButton(
         PRIORITY_CHIPS.map(([label, value]) => ({
@@ -120,6 +110,16 @@ export function createFilterBar(): () => HTMLElement {
         ),
       ),
       el("span", { class: "filter-spacer" }),
+      // In the spacer's room, beside the selects: coming and going, it moves nothing else.
+      clearable > 0
+        ? el("button", {
+            type: "button",
+            class: "button is-quiet filter-clear",
+            title: "Clear filters",
+            text: `Clear ${clearable}`,
+            onClick: () => setSpec(clearFilters(spec())),
+          })
+        : null,
       select("Group", groupings(), current.groupBy, (groupBy) => setSpec({ ...spec(), groupBy })),
       select("Sort", SORTS, current.sortBy, (sortBy) => setSpec({ ...spec(), sortBy })),
     );

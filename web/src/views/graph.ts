@@ -42,18 +42,23 @@ export async function loadRelations(): Promise<void> {
 
 const SVG = "http://www.w3.org/2000/svg";
 
+// The ordinary links are one path: a thousand elements would each be styled.
+// A link that closes a loop keeps a path of its own.
 function edgeLayer(paths: { d: string; loop: boolean }[], width: number, height: number): SVGSVGElement {
   const svg = document.createElementNS(SVG, "svg");
   svg.setAttribute("class", "graph-edges");
   svg.setAttribute("width", String(width));
   svg.setAttribute("height", String(height));
   svg.setAttribute("aria-hidden", "true");
-  for (const { d, loop } of paths) {
-    const path = document.createElementNS(SVG, "path");
-    path.setAttribute("d", d);
-    path.setAttribute("class", loop ? "graph-edge is-loop" : "graph-edge");
-    svg.append(path);
-  }
+  const path = (d: string, loop: boolean) => {
+    const made = document.createElementNS(SVG, "path");
+    made.setAttribute("d", d);
+    made.setAttribute("class", loop ? "graph-edge is-loop" : "graph-edge");
+    svg.append(made);
+  };
+  const ordinary = paths.filter((p) => !p.loop).map((p) => p.d);
+  if (ordinary.length > 0) path(ordinary.join(" "), false);
+  for (const { d } of paths.filter((p) => p.loop)) path(d, true);
   return svg;
 }
 

@@ -74,8 +74,11 @@ export function replaceListeners(container: HTMLElement, next: (() => void) | nu
 }
 
 // Past the first screenful, rows are built a frame at a time: a long list is
-// on screen within a frame of its answer and stays scrollable meanwhile.
-export const FIRST_ROWS = 40;
+// on screen within a frame of its answer and stays scrollable meanwhile. The
+// rest waits for the first screenful to be painted, so that it does not make
+// that frame longer.
+const SPARE_ROWS = 2;
+export const firstRows = (rowHeightPx = 30): number => Math.ceil(window.innerHeight / rowHeightPx) + SPARE_ROWS;
 const FRAME_BUDGET_MS = 8;
 
 export interface Chunked {
@@ -84,7 +87,7 @@ export interface Chunked {
   stop(): void;
 }
 
-export function drawInChunks(items: readonly (() => void)[], first = FIRST_ROWS): Chunked {
+export function drawInChunks(items: readonly (() => void)[], first = firstRows()): Chunked {
   let next = 0;
   const build = (until: number) => {
     while (next < items.length && (next < first || performance.now() < until)) items[next++]!();
@@ -95,7 +98,7 @@ export function drawInChunks(items: readonly (() => void)[], first = FIRST_ROWS)
     build(performance.now() + FRAME_BUDGET_MS);
     frame = next < items.length ? requestAnimationFrame(step) : 0;
   };
-  if (next < items.length) frame = requestAnimationFrame(step);
+  if (next < items.length) frame = requestAnimationFrame(() => (frame = requestAnimationFrame(step)));
   return {
     now: () => build(Number.POSITIVE_INFINITY),
     stop: () => {

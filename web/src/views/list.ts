@@ -4,7 +4,11 @@ import { avatar, type CardParts, filedByAssistant, formatDate, isOverdue, issueR
 import { el, render } from "../dom";
 import { get, isDone, reference, stateById, term } from "../store";
 import type { Issue, ViewGroup } from "../types";
-import { drawInChunks, emptyIssues, replaceListeners, show, type LayoutHandlers } from "./layout-kit";
+import { drawInChunks, emptyIssues, firstRows, replaceListeners, show, type LayoutHandlers } from "./layout-kit";
+
+// How tall a row stands, for how many make the first screenful.
+const LIST_ROW_PX = 40;
+const TABLE_ROW_PX = 34;
 
 const filled = (): ViewGroup[] => get().groups.filter((g) => g.issues.length > 0);
 
@@ -38,7 +42,7 @@ export function renderList(container: HTMLElement, handlers: LayoutHandlers): vo
       );
     }),
   );
-  const later = drawInChunks(rows);
+  const later = drawInChunks(rows, firstRows(LIST_ROW_PX));
   show({ container, view: list, rising: list.querySelector(".list-rows") ?? list, risingLimit: 24, opens: ".issue-row", open: handlers.onOpenIssue, later, name: "list" });
 }
 
@@ -139,7 +143,7 @@ export function renderTable(container: HTMLElement, handlers: LayoutHandlers): v
     }
     for (const issue of group.issues) lines.push(() => body.append(tableRow(issue, parts)));
   }
-  const later = drawInChunks(lines);
+  const later = drawInChunks(lines, firstRows(TABLE_ROW_PX));
   const table = el(
     "div",
     { class: "table-view", role: "table" },

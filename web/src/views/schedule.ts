@@ -41,6 +41,13 @@ export function timelineRange(issues: readonly Dated[], now: Date): Range {
   return { start, days: MAX_DAYS };
 }
 
+// Saturday and Sunday, as `Date.getDay` numbers them.
+export const isWeekend = (weekday: number): boolean => weekday === 0 || weekday === 6;
+
+// Days from a window's first day to its first Saturday, in the local calendar:
+// the days' grid shades each weekend from there, every seven days.
+export const firstSaturday = (start: Date): number => (6 - start.getDay() + 7) % 7;
+
 export interface Span {
   offset: number; // days from the window's start
   length: number; // days, at least 1

@@ -6,29 +6,31 @@ import { addDays, daysBetween, sameDay } from "../days";
 import { el, render } from "../dom";
 import { isDone, stateById } from "../store";
 import type { Issue } from "../types";
-import { drawInChunks, replaceListeners, show, shownIssues, type LayoutHandlers } from "./layout-kit";
-import { spanOf, timelineRange, type Range } from "./schedule";
+import { drawInChunks, firstRows, replaceListeners, show, shownIssues, type LayoutHandlers } from "./layout-kit";
+import { firstSaturday, isWeekend, spanOf, timelineRange, type Range } from "./schedule";
 
 export const DAY_WIDTH = 34;
+const ROW_PX = 36;
 
 const dayFormat = new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short" });
 
+// A ruler is up to three years of days: each is made directly, not through `el`.
 function ruler(range: Range, now: Date): HTMLElement {
-  return el(
-    "div",
-    { class: "timeline-ruler", style: `width: ${range.days * DAY_WIDTH}px` },
-    Array.from({ length: range.days }, (_, i) => {
-      const day = addDays(range.start, i);
-      const weekend = day.getDay() === 0 || day.getDay() === 6;
-      const today = sameDay(day, now);
-      const labelled = i === 0 || day.getDay() === 1;
-      return el(
-        "div",
-        { class: `timeline-day${weekend ? " is-weekend" : ""}${today ? " is-today" : ""}`, dataDay: day.toISOString() },
-        labelled ? el("span", { class: "timeline-day-label", text: dayFormat.format(day) }) : null,
-      );
-    }),
-  );
+  const days = el("div", { class: "timeline-ruler", style: `width: ${range.days * DAY_WIDTH}px` });
+  for (let i = 0; i < range.days; i++) {
+    const day = addDays(range.start, i);
+    const weekday = day.getDay();
+    const cell = document.createElement("div");
+    cell.className = `timeline-day${isWeekend(weekday) ? " is-weekend" : ""}${sameDay(day, now) ? " is-today" : ""}`;
+    cell.dataset.day = day.toISOString();
+    if (i === 0 || weekday === 1) {
+      const label = cell.appendChild(document.createElement("span"));
+      label.className = "timeline-day-label";
+      label.textContent = dayFormat.format(day);
+    }
+    days.appendChild(cell);
+  }
+  return days;
 }
 
 function when(issue: Issue): string {
@@ -68,10 +70,18 @@ export function renderTimeline(container: HTMLElement, handlers: Pick<LayoutHand
   }
   const range = timelineRange(scheduled, now);
   const rows = el("div", { class: "timeline-rows" });
-  const later = drawInChunks(scheduled.map((issue) => () => rows.append(row(issue, range, now) ?? "")));
+  const later = drawInChunks(
+    scheduled.map((issue) => () => rows.append(row(issue, range, now) ?? "")),
+    firstRows(ROW_PX),
+  );
   const view = el(
     "div",
-    { class: "timeline-view", dataStart: range.start.toISOString(), dataDays: range.days, style: `--today: ${daysBetween(range.start, now)}` },
+    {
+      class: "timeline-view",
+      dataStart: range.start.toISOString(),
+      dataDays: range.days,
+      style: `--today: ${daysBetween(range.start, now)}; --saturday: ${firstSaturday(range.start)}`,
+    },
     el("div", { class: "timeline-head" }, el("div", { class: "timeline-label is-head" }), ruler(range, now)),
     rows,
   );

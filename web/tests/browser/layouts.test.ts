@@ -171,6 +171,18 @@ test("timeline across the night the clocks go back: each day once, today marked,
       assert.ok(days.every((d) => d.hour === 0), "local midnights");
       assert.ok(days.some((d) => d.day === "2024-10-27"));
       assert.deepEqual(days.filter((d) => d.today).map((d) => d.day), ["2024-10-26"]);
+      // The rows' grid shades two days every seven from its first Saturday: the
+      // ruler's weekends, Saturday and Sunday in the local calendar, the short night too.
+      const weekends = await page.evaluate(() => {
+        const first = Number(getComputedStyle(document.querySelector(".timeline-view")!).getPropertyValue("--saturday"));
+        return [...document.querySelectorAll<HTMLElement>(".timeline-day")].map((c, i) => ({
+          shaded: (((i - first) % 7) + 7) % 7 < 2,
+          ruler: c.classList.contains("is-weekend"),
+          local: [0, 6].includes(new Date(c.dataset.day!).getDay()),
+        }));
+      });
+      assert.ok(weekends.some((w) => w.local));
+      assert.deepEqual(weekends.filter((w) => w.shaded !== w.local || w.ruler !== w.local), []);
       const marker = page.locator(".timeline-row", { hasText: "Due only" }).locator(".timeline-bar");
       assert.ok(await marker.evaluate((b) => b.classList.contains("is-marker")));
       assert.match((await marker.getAttribute("title"))!, /^Due /);

@@ -279,6 +279,34 @@ describe("markdown", () => {
   });
 });
 
+describe("markdown, long", () => {
+  test("a README too long to draw at once arrives whole, in order, where it was put", async () => {
+    await kitPage("long markdown", async (page) => {
+      const source = Array.from({ length: 3000 }, (_, i) => `Paragraph ${i} with *emphasis* and \`code\``).join("\n\n");
+      await page.evaluate((text) => {
+        const render = (window as unknown as { kit: { markdown: { render(s: string): Node } } }).kit.markdown.render;
+        const kept = document.createElement("article");
+        kept.id = "kept";
+        kept.append(render(text), Object.assign(document.createElement("footer"), { textContent: "end" }));
+        document.body.append(kept);
+      }, source);
+      await settle(page);
+      const drawn = await page.evaluate(() => {
+        const kept = document.getElementById("kept")!;
+        const paragraphs = [...kept.querySelectorAll("p")];
+        return {
+          count: paragraphs.length,
+          inOrder: paragraphs.every((p, i) => p.textContent === `Paragraph ${i} with emphasis and code`),
+          children: kept.childNodes.length,
+          last: kept.lastElementChild?.tagName,
+          inline: kept.querySelectorAll("p > em + code").length,
+        };
+      });
+      assert.deepEqual(drawn, { count: 3000, inOrder: true, children: 3001, last: "FOOTER", inline: 3000 });
+    });
+  });
+});
+
 describe("side panels", () => {
   test("a panel is a layer: Escape closes a question over it first, then the panel, and the focus comes back", async () => {
     await kitPage("side panel", async (page) => {
