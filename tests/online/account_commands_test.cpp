@@ -124,6 +124,8 @@ TEST_F(AccountCommands, AStalledServiceFailsOfflineAfterTheLimit) {
 
 TEST_F(AccountCommands, SessionsMarkThisDevice) {
   signed_in("ada@example.test");
+  // Asked once before signing in anew: what is remembered of the first session must not outlive it.
+  ASSERT_TRUE(call("account_sessions").ok());
   call("sign_in", sign_in_args("ada@example.test", "correct horse", false));
   std::string mine = setting("sync_session_id").value();
   json::Value sessions = json::parse(call("account_sessions").text).value();

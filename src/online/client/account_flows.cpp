@@ -40,6 +40,7 @@ struct SignOutStart {
 
 AppResult<SignOutStart> forget_session(SyncEngine& engine, const Store& store) {
   std::lock_guard lock(engine.session_mutex());
+  SessionMemory::Change change(engine.session_memory());
   SignOutStart start;
   start.server = APP_TRY(read_setting(store, setting::kSyncServerUrl));
   start.refresh = APP_TRY(read_session_token(engine, store, TokenKind::Refresh));
@@ -117,23 +118,18 @@ void mark_current_session(json::Value& sessions, std::string_view session_id) {
 }
 
 awaitable<AppResult<json::Value>> account_sessions(SyncEngine& engine, Store store) {
-  auto load = [&engine, store] { return load_session(engine, store); };
-  auto session = co_await on_pool(engine, load);
+  auto session = co_await current_session(engine, store);
   if (!session) co_return app_fail(std::move(session.error()));
   const std::string path = "/api/auth/sessions";
   const std::optional<json::Value> none;
   auto answer = co_await account_request(engine, *session, Method::Get, path, none);
   if (!answer) co_return answer;
-  auto read_current = [store] { return read_nonempty_setting(store, setting::kSyncSessionId); };
-  auto current = co_await on_pool(engine, read_current);
-  if (!current) co_return app_fail(AppError(std::move(current.error())));
-  mark_current_session(*answer, current->value_or(""));
+  mark_current_session(*answer, session->session_id);
   co_return answer;
 }
 
 awaitable<AppResult<void>> revoke_account_session(SyncEngine& engine, Store store, std::string id) {
-  auto load = [&engine, store] { return load_session(engine, store); };
-  auto session = co_await on_pool(engine, load);
+  auto session = co_await current_session(engine, store);
   if (!session) co_return app_fail(std::move(session.error()));
   const std::string path = "/api/auth/sessions/" + escape_path_segment(id);
   const std::optional<json::Value> none;
@@ -143,8 +139,7 @@ awaitable<AppResult<void>> revoke_account_session(SyncEngine& engine, Store stor
 }
 
 awaitable<AppResult<json::Value>> rename_me(SyncEngine& engine, Store store, std::string display_name) {
-  auto load = [&engine, store] { return load_session(engine, store); };
-  auto session = co_await on_pool(engine, load);
+  auto session = co_await current_session(engine, store);
   if (!session) co_return app_fail(std::move(session.error()));
   json::Value body = json::Value::object();
   body["displayName"] = std::move(display_name);

@@ -50,6 +50,7 @@ AppResult<std::optional<Secret>> read_session_token(SyncEngine& engine, const St
 }
 
 AppResult<void> store_session_token(SyncEngine& engine, TokenKind kind, std::string_view token) {
+  SessionMemory::Change change(engine.session_memory());
   auto done = token.empty() ? engine.credentials().remove(token_entry_name(kind))
                             : engine.credentials().set(token_entry_name(kind), token);
   if (!done) return app_fail(keychain_unreachable(done.error()));
@@ -57,11 +58,21 @@ AppResult<void> store_session_token(SyncEngine& engine, TokenKind kind, std::str
 }
 
 AppResult<ServiceSession> load_session(SyncEngine& engine, const Store& store) {
+  const auto read_at = engine.session_memory().generation();
   auto server = APP_TRY(read_nonempty_setting(store, setting::kSyncServerUrl));
   if (!server) return app_fail(AppError::signed_out());
   auto token = APP_TRY(read_session_token(engine, store, TokenKind::Access));
   if (!token) return app_fail(AppError::signed_out());
-  return ServiceSession{std::move(*server), std::move(*token)};
+  auto id = APP_TRY(read_nonempty_setting(store, setting::kSyncSessionId));
+  ServiceSession session{std::move(*server), std::move(*token), id.value_or("")};
+  engine.session_memory().keep(read_at, session);
+  return session;
+}
+
+boost::asio::awaitable<AppResult<ServiceSession>> current_session(SyncEngine& engine, Store store) {
+  if (auto known = engine.session_memory().get()) co_return std::move(*known);
+  auto load = [&engine, &store] { return load_session(engine, store); };
+  co_return co_await on_pool(engine, load);
 }
 
 AppResult<LinkedSession> load_linked_session(SyncEngine& engine, const Store& store) {
@@ -74,6 +85,7 @@ AppResult<LinkedSession> load_linked_session(SyncEngine& engine, const Store& st
 AppResult<Account> save_session(SyncEngine& engine, const Store& store, std::string_view server_url,
                                 const SessionResponse& session) {
   std::lock_guard lock(engine.session_mutex());
+  SessionMemory::Change change(engine.session_memory());
   // A cursor or first-sync marker made with another service means nothing to this one.
   auto earlier = APP_TRY(read_nonempty_setting(store, setting::kSyncServerUrl));
   if (earlier && *earlier != server_url) APP_TRY(forget_sync_markers(store));

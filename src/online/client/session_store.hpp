@@ -1,8 +1,10 @@
 // The stored sign-in: the two tokens in the credential store, the rest in
-// the settings. Every function here blocks (the keyring, the database):
-// tasks call them through on_pool.
+// the settings, and what the engine keeps of it in memory. Every function
+// here but current_session blocks (the keyring, the database): tasks call
+// them through on_pool.
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
 #include <optional>
 #include <string>
 
@@ -31,21 +33,21 @@ std::string_view token_entry_name(TokenKind kind);
 // build kept in the settings moves into the credential store here, and its
 // setting is emptied only once the entry is written.
 AppResult<std::optional<Secret>> read_session_token(SyncEngine& engine, const Store& store, TokenKind kind);
-// The empty text removes the entry.
+// The empty text removes the entry. The session kept in memory is forgotten.
 AppResult<void> store_session_token(SyncEngine& engine, TokenKind kind, std::string_view token);
-
-struct ServiceSession {
-  std::string server_url;
-  Secret access_token;
-};
 
 struct LinkedSession {
   ServiceSession session;
   std::string workspace_id;
 };
 
-// SignedOut without a server address or an access token.
+// SignedOut without a server address or an access token. Read from the
+// stores, so a setting written behind the engine's back counts, and kept
+// in the engine's memory.
 AppResult<ServiceSession> load_session(SyncEngine& engine, const Store& store);
+// The same as a task for the account's requests: from memory, without a
+// trip to the pool, when the engine holds the session.
+boost::asio::awaitable<AppResult<ServiceSession>> current_session(SyncEngine& engine, Store store);
 // Invalid "Share this workspace first." when no workspace is linked.
 AppResult<LinkedSession> load_linked_session(SyncEngine& engine, const Store& store);
 

@@ -20,6 +20,7 @@
 
 #include "core/base/clock.hpp"
 #include "core/messages/service.hpp"
+#include "online/client/session_memory.hpp"
 #include "online/http/client.hpp"
 #include "online/secrets/credential_store.hpp"
 
@@ -102,6 +103,7 @@ class SyncEngine {
   // Held (briefly, on the pool) while the stored session is read and
   // replaced or forgotten, so a renewal never stores over a sign-out.
   std::mutex& session_mutex() { return session_mutex_; }
+  SessionMemory& session_memory() { return session_memory_; }
   const EngineOptions& options() const { return options_; }
   const Clock& clock() const { return clock_; }
   boost::asio::any_io_executor blocking_executor() const { return blocking_; }
@@ -137,6 +139,7 @@ class SyncEngine {
   PassLock pass_lock_;
   PassLock renewal_lock_;
   std::mutex session_mutex_;
+  SessionMemory session_memory_;
   mutable std::mutex health_mutex_;
   std::optional<SyncHealth> health_;
   std::once_flag listener_once_;

@@ -113,9 +113,19 @@ AppResult<PassStart> start_pass(SyncEngine& engine, const Store& store) {
 // The look and the write that follows it share the session lock, which a
 // sign-out takes to forget the session.
 AppResult<void> still_signed_in(SyncEngine& engine, const Store& store) {
+  // A sign-out forgets the session in memory under the same lock.
+  if (engine.session_memory().holds()) return {};
   auto access = APP_TRY(read_session_token(engine, store, TokenKind::Access));
   if (!access) return app_fail(AppError::signed_out());
   return {};
+}
+
+// The same look before a request: on the pool only when the session is
+// not in memory.
+asio::awaitable<AppResult<void>> check_signed_in(SyncEngine& engine, const Store& store) {
+  if (engine.session_memory().holds()) co_return AppResult<void>{};
+  auto look = [&] { return still_signed_in(engine, store); };
+  co_return co_await on_pool(engine, look);
 }
 
 template <class Write, class T = typename std::invoke_result_t<Write>::value_type>
@@ -219,6 +229,9 @@ Page sort_page(std::vector<SyncOp> received, const PassStart& start) {
       ++page.foreign;
       continue;
     }
+    // Our own change, back from the service: the clock stays readable on a
+    // sealed one, so it is never opened only to be left out.
+    if (op.at.device == start.device) continue;
     if (op.sealed) {
       auto opened = start.key ? open_op(*start.key, op) : Result<SyncOp>(std::unexpected(invalid_error("no key")));
       if (!opened) {
@@ -228,7 +241,6 @@ Page sort_page(std::vector<SyncOp> received, const PassStart& start) {
       }
       op = std::move(*opened);
     }
-    if (op.at.device == start.device) continue;  // our own change, back from the service
     page.apply.push_back(std::move(op));
   }
   if (unopened)
@@ -240,13 +252,15 @@ Page sort_page(std::vector<SyncOp> received, const PassStart& start) {
   return page;
 }
 
+Status store_cursor(const Store& store, const PassStart& start, std::int64_t seq) {
+  return write_setting(store, setting::per_workspace(setting::kSyncCursorSeq, start.workspace), std::to_string(seq));
+}
+
 // Applies a page, keeps what cannot be opened, then moves the cursor.
 Result<std::vector<RowKey>> land_page(const Store& store, const PassStart& start, const Page& page) {
   auto applied = TRY(apply_pulled_ops(store, page.apply));
   if (!page.keep.empty()) TRY(keep_sealed_ops(store, page.keep));
-  if (page.top)
-    TRY(write_setting(store, setting::per_workspace(setting::kSyncCursorSeq, start.workspace),
-                      std::to_string(*page.top)));
+  if (page.top) TRY(store_cursor(store, start, *page.top));
   return std::move(applied.changed);
 }
 
@@ -273,9 +287,18 @@ using Changed = std::set<RowKey>;
 asio::awaitable<AppResult<void>> push(SyncEngine& engine, const Store& store, const PassStart& start,
                                       const std::string& url, PassOutcome& out) {
   std::set<std::string> aside;
+  // The next batch, made on the pool right after the last one was marked.
+  std::optional<AppResult<Batch>> prepared;
   for (int batch_no = 0; batch_no < kPushBatches; ++batch_no) {
     auto prepare = [&] { return prepare_batch(engine, store, start, aside); };
-    AppResult<Batch> batch = co_await on_pool(engine, prepare);
+    // Two statements: g++ 12 mishandles co_await inside a conditional expression.
+    AppResult<Batch> batch;
+    if (prepared) {
+      batch = std::move(*prepared);
+      prepared.reset();
+    } else {
+      batch = co_await on_pool(engine, prepare);
+    }
     AppResult<void> sent;
     if (batch && !batch->ids.empty()) {
       const HttpRequest request{Method::Post, url, start.session.access_token.reveal(), std::move(batch->body)};
@@ -285,8 +308,11 @@ asio::awaitable<AppResult<void>> push(SyncEngine& engine, const Store& store, co
       } else if (auto mapped = read_answer(*answer); !mapped) {
         sent = app_fail(std::move(mapped.error()));
       } else {
-        auto mark = [&] {
-          return write_while_signed_in(engine, store, [&] { return mark_sync_ops_pushed(store, batch->ids); });
+        const bool more = !batch->last && batch_no + 1 < kPushBatches;
+        auto mark = [&]() -> AppResult<void> {
+          auto marked = write_while_signed_in(engine, store, [&] { return mark_sync_ops_pushed(store, batch->ids); });
+          if (marked && more) prepared = prepare_batch(engine, store, start, aside);
+          return marked;
         };
         auto marked = co_await on_pool(engine, mark);
         if (!marked) sent = app_fail(std::move(marked.error()));
@@ -315,17 +341,23 @@ asio::awaitable<AppResult<void>> push(SyncEngine& engine, const Store& store, co
   co_return AppResult<void>{};
 }
 
+// Where the pull stands: the seq the next page follows, and whether it is
+// ahead of the stored cursor. A page with nothing to land (this device's
+// own changes coming back) moves it in memory only; the next landing or the
+// end of the pull stores it, one write instead of one per page.
+struct PullCursor {
+  std::int64_t seq = 0;
+  bool unstored = false;
+};
+
 // One page: its size as received, after it landed.
 asio::awaitable<AppResult<std::size_t>> pull_page(SyncEngine& engine, const Store& store, const PassStart& start,
-                                                  const std::string& url, Changed& changed, PassOutcome& out) {
-  auto cursor_of = [&]() -> AppResult<std::int64_t> {
-    APP_TRY(still_signed_in(engine, store));
-    return APP_TRY(load_sync_cursor(store, start.workspace));
-  };
-  auto cursor = co_await on_pool(engine, cursor_of);
-  if (!cursor) co_return app_fail(std::move(cursor.error()));
+                                                  const std::string& url, PullCursor& cursor, Changed& changed,
+                                                  PassOutcome& out) {
+  auto signed_in = co_await check_signed_in(engine, store);
+  if (!signed_in) co_return app_fail(std::move(signed_in.error()));
   const HttpRequest request{Method::Get,
-                            url + "?afterSeq=" + std::to_string(*cursor) + "&limit=" + std::to_string(kPageSize),
+                            url + "?afterSeq=" + std::to_string(cursor.seq) + "&limit=" + std::to_string(kPageSize),
                             start.session.access_token.reveal(), std::nullopt};
   auto answer = co_await exchange(engine, request);
   if (!answer) co_return app_fail(std::move(answer.error()));
@@ -334,24 +366,39 @@ asio::awaitable<AppResult<std::size_t>> pull_page(SyncEngine& engine, const Stor
   std::size_t count = received->size();
   if (count == 0) co_return std::size_t{0};
   Page page = sort_page(std::move(*received), start);
+  if (page.apply.empty() && page.keep.empty()) {
+    if (page.top) cursor = PullCursor{*page.top, true};
+    out.foreign += page.foreign;
+    co_return count;
+  }
   auto land = [&] { return write_while_signed_in(engine, store, [&] { return land_page(store, start, page); }); };
   auto landed = co_await on_pool(engine, land);
   if (!landed) co_return app_fail(std::move(landed.error()));
   // Counted only once the cursor is stored.
   changed.insert(landed->begin(), landed->end());
+  if (page.top) cursor = PullCursor{*page.top, false};
   out.foreign += page.foreign;
   co_return count;
 }
 
 asio::awaitable<AppResult<void>> pull(SyncEngine& engine, const Store& store, const PassStart& start,
                                       const std::string& url, PassOutcome& out) {
-  Changed changed;
-  auto reopen = [&] { return open_kept(store, start); };
-  auto reopened = co_await on_pool(engine, reopen);
-  if (!reopened) co_return app_fail(AppError(std::move(reopened.error())));
-  changed.insert(reopened->begin(), reopened->end());
+  struct Opening {
+    std::vector<RowKey> reopened;
+    std::int64_t cursor = 0;
+  };
+  auto open = [&]() -> AppResult<Opening> {
+    auto reopened = APP_TRY(open_kept(store, start));
+    APP_TRY(still_signed_in(engine, store));
+    auto stored = APP_TRY(load_sync_cursor(store, start.workspace));
+    return Opening{std::move(reopened), stored};
+  };
+  auto opening = co_await on_pool(engine, open);
+  if (!opening) co_return app_fail(std::move(opening.error()));
+  Changed changed(opening->reopened.begin(), opening->reopened.end());
+  PullCursor cursor{opening->cursor, false};
   for (int page_no = 0; page_no < kPullPages; ++page_no) {
-    AppResult<std::size_t> step = co_await pull_page(engine, store, start, url, changed, out);
+    AppResult<std::size_t> step = co_await pull_page(engine, store, start, url, cursor, changed, out);
     if (!step) {
       if (page_no == 0 || stopped_by_sign_out(step.error(), out)) co_return app_fail(std::move(step.error()));
       log::debug(log::target::kSync, "stopped pulling partway",
@@ -363,6 +410,14 @@ asio::awaitable<AppResult<void>> pull(SyncEngine& engine, const Store& store, co
     if (page_no + 1 == kPullPages) out.more = true;
   }
   out.result.changed = changed.size();
+  auto finish = [&]() -> AppResult<std::int64_t> {
+    if (cursor.unstored)
+      APP_TRY(write_while_signed_in(engine, store, [&] { return store_cursor(store, start, cursor.seq); }));
+    return APP_TRY(count_kept_sealed_ops(store, start.workspace));
+  };
+  auto kept = co_await on_pool(engine, finish);
+  if (!kept) co_return app_fail(std::move(kept.error()));
+  out.kept_sealed = *kept;
   co_return AppResult<void>{};
 }
 
@@ -380,10 +435,6 @@ asio::awaitable<AppResult<PassOutcome>> sync_pass(SyncEngine& engine, Store stor
   if (!pushed) co_return app_fail(std::move(pushed.error()));
   auto pulled = co_await pull(engine, store, *start, url, out);
   if (!pulled) co_return app_fail(std::move(pulled.error()));
-  auto count_kept = [&] { return count_kept_sealed_ops(store, start->workspace); };
-  auto kept = co_await on_pool(engine, count_kept);
-  if (!kept) co_return app_fail(AppError(std::move(kept.error())));
-  out.kept_sealed = *kept;
   if (out.more) engine.request_sync();
   co_return out;
 }

@@ -35,6 +35,7 @@ AppResult<RenewStart> renewal_start(SyncEngine& engine, const Store& store, cons
 AppResult<void> store_renewal(SyncEngine& engine, const Store& store, const RenewStart& start,
                               const SessionResponse& session) {
   std::lock_guard lock(engine.session_mutex());
+  SessionMemory::Change change(engine.session_memory());
   auto server = APP_TRY(read_nonempty_setting(store, setting::kSyncServerUrl));
   auto refresh = APP_TRY(read_session_token(engine, store, TokenKind::Refresh));
   if (!server || *server != start.server || !refresh || refresh->reveal() != start.refresh) {

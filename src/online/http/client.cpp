@@ -117,6 +117,9 @@ struct HttpClient::Impl {
     c->tcp_layer().expires_at(deadline);
     co_await c->tcp_layer().async_connect(endpoints, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return std::unexpected(step_failure("connect", ec));
+    // A request goes out as a head and a body: without this the body waits
+    // for the service's delayed acknowledgement of the head (tens of ms).
+    c->tcp_layer().socket().set_option(tcp::no_delay(true), ec);
     if (!a.tls) co_return c;
 
     if (!name_tls_peer(*c->tls, a.host)) co_return std::unexpected(std::string("tls: server name refused"));

@@ -204,6 +204,9 @@ struct ServiceDouble::Impl {
   }
 
   asio::awaitable<void> connection(tcp::socket socket) {
+    // An answer's head and body leave at once, as a real service's do.
+    error_code nodelay;
+    socket.set_option(tcp::no_delay(true), nodelay);
     beast::tcp_stream plain(std::move(socket));
     if (!tls) {
       co_await serve(plain, plain);

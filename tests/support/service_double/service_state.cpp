@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 
@@ -463,7 +464,7 @@ Response ServiceState::workspaces(const User& user, const Request& request, cons
 }
 
 Response ServiceState::workspace_call(const User& user, const Request& request, const std::vector<std::string>& path,
-                                      const std::map<std::string, std::string>& query, const Value& body) {
+                                      const std::map<std::string, std::string>& query, Value& body) {
   auto it = workspaces_.find(path[2]);
   if (it == workspaces_.end()) return refuse(404, "workspace-not-found", "That workspace isn't there any more.");
   Workspace& w = it->second;
@@ -478,16 +479,23 @@ Response ServiceState::workspace_call(const User& user, const Request& request, 
     if (m == "GET") {
       std::uint64_t after = std::strtoull(query.contains("afterSeq") ? query.at("afterSeq").c_str() : "0", nullptr, 10);
       std::size_t limit = std::strtoull(query.contains("limit") ? query.at("limit").c_str() : "200", nullptr, 10);
-      Value list = Value::array();
-      for (const Value& op : w.ops) {
-        if (op["seq"].get<std::uint64_t>() > after && list.size() < limit) list.push_back(op);
+      // Ops are kept in seq order: the page is found, and written, without
+      // a look at the ones before it, as the log of a real service grows.
+      auto from = std::partition_point(w.ops.begin(), w.ops.end(),
+                                       [after](const Value& op) { return op["seq"].get<std::uint64_t>() <= after; });
+      auto to = from + static_cast<std::ptrdiff_t>(std::min<std::size_t>(limit, static_cast<std::size_t>(w.ops.end() - from)));
+      std::string page = "[";
+      for (auto op = from; op != to; ++op) {
+        if (op != from) page += ',';
+        page += json::write(*op);
       }
-      return ok(list);
+      page += ']';
+      return Response{200, std::move(page)};
     }
     if (*role == "guest") return refuse(403, "read-only", "Guests can't change this workspace.");
     if (!body.is_object() || !body.contains("ops") || !body["ops"].is_array()) return bad_request("No operations.");
     std::uint64_t accepted = 0;
-    for (Value op : body["ops"]) {
+    for (Value& op : body["ops"]) {
       auto op_id = text(op, "id");
       if (!op_id) return bad_request("An operation has no id.");
       if (w.op_ids.contains(*op_id)) continue;  // sent before: kept once

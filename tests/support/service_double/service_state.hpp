@@ -109,7 +109,7 @@ class ServiceState {
   Response dovetrim_finish(const json::Value& body);
   Response workspaces(const User& user, const Request& request, const json::Value& body);
   Response workspace_call(const User& user, const Request& request, const std::vector<std::string>& path,
-                          const std::map<std::string, std::string>& query, const json::Value& body);
+                          const std::map<std::string, std::string>& query, json::Value& body);
   const std::string* role_of(const Workspace& w, const std::string& user_id) const;
   json::Value member_json(const std::string& user_id, const std::string& role) const;
   User* user_by_id(const std::string& id);
