@@ -30,6 +30,10 @@ std::mutex& device_key_mutex() {
 // would leave one whose wrapped keys nothing can read. Without the lock file
 // (its folder cannot be made) the step goes on unlocked, as before.
 UniqueFd lock_between_programs(const std::filesystem::path& file) {
+  // On a first run nothing of the path exists yet; its last folder is the
+  // user's alone, as the credentials' own.
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path().parent_path(), ignored);
   ::mkdir(file.parent_path().c_str(), 0700);
   UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   if (!fd) {
