@@ -538,6 +538,71 @@ TEST_F(SyncTest, AdministrationAnswers) {
   EXPECT_EQ(a->call("workspace_members").text, error_json("invalid", "Share this workspace first."));
 }
 
+// How many records of T an answer holds, read as the pages read it (the
+// records of web/src/wire.ts); none when it does not read.
+template <class T>
+std::optional<std::size_t> records_in(const Answer& answer) {
+  auto value = json::parse(answer.text);
+  if (!answer.ok() || !value) return std::nullopt;
+  if (value->is_array()) {
+    auto list = json::from_value<std::vector<T>>(*value);
+    return list ? std::optional<std::size_t>(list->size()) : std::nullopt;
+  }
+  return json::from_value<T>(*value) ? std::optional<std::size_t>(1) : std::nullopt;
+}
+
+// The answers passed on from the service carry what the pages read of them;
+// the members are read through their record, whatever else the service sends.
+TEST_F(SyncTest, AnswersReadAsThePagesRecords) {
+  auto a = device("a");
+  const std::string ws = shared(*a);
+  a->ok("create_api_token", R"({"name":"ci","scope":"read"})");
+  a->ok("create_webhook", R"({"url":"https://hooks.example/x"})");
+  a->ok("invite_member", R"({"email":"bo@example.test","role":"member"})");
+  struct Case {
+    const char* command;
+    const char* args;
+    std::optional<std::size_t> (*read)(const Answer&);
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"sync_status", "{}", records_in<SyncStatus>, 1},
+      {"available_workspaces", "{}", records_in<WorkspaceChoice>, 1},
+      {"account_sessions", "{}", records_in<AccountSession>, 1},
+      {"rename_me", R"({"displayName":"Ada L."})", records_in<AccountName>, 1},
+      {"workspace_members", "{}", records_in<Member>, 1},
+      {"workspace_invites", "{}", records_in<PendingInvite>, 1},
+      {"invite_member", R"({"email":"cy@example.test","role":"guest"})", records_in<Invite>, 1},
+      {"api_tokens", "{}", records_in<ApiToken>, 1},
+      {"create_api_token", R"({"name":"deploy","scope":"write"})", records_in<CreatedApiToken>, 1},
+      {"webhooks", "{}", records_in<Webhook>, 1},
+      {"create_webhook", R"({"url":"https://hooks.example/y"})", records_in<CreatedWebhook>, 1},
+      {"sync_now", "{}", records_in<SyncResult>, 1},
+      {"change_password", R"({"currentPassword":"correct horse","newPassword":"another horse"})",
+       records_in<PasswordChanged>, 1},
+  };
+  for (const Case& c : cases) {
+    Answer answer = a->call(c.command, c.args);
+    EXPECT_EQ(c.read(answer), c.records) << c.command << ": " << answer.text;
+  }
+  EXPECT_EQ(json::from_value<CreatedWebhook>(a->ok("create_webhook", R"({"url":"https://hooks.example/z"})"))
+                .value()
+                .secret.value_or("")
+                .empty(),
+            false);
+
+  const std::string members = "/api/workspaces/" + ws + "/members";
+  auto answer_with = [&](const std::string& body) {
+    control("fail", json::Value{{"path", members}, {"status", 200}, {"body", body}});
+    return a->call("workspace_members").text;
+  };
+  const std::string bo = R"({"userId":"u2","email":"bo@example.test","displayName":"Bo","role":"admin")";
+  EXPECT_EQ(answer_with("[" + bo + R"(,"passwordHash":"x","extra":{"a":1}}])"), "[" + bo + "}]");
+  EXPECT_EQ(answer_with(R"([{"userId":"u2","email":"bo@example.test","role":"admin"}])"),
+            error_json("internal", std::string(kInternalText)));
+  EXPECT_EQ(answer_with(R"({"userId":"u2"})"), error_json("internal", std::string(kInternalText)));
+}
+
 TEST_F(SyncTest, WorkDoneBeforeSigningInReachesTheOtherDeviceAsTheAccounts) {
   auto a = device("a");
   auto b = device("b");

@@ -37,10 +37,18 @@ WireType read() {
   return wire<T>(Form::Read);
 }
 
+// A record that carries secrets, read only through its own reader.
+template <class T>
+WireType read_by(std::expected<T, wenlo::JsonError> (*reader)(std::string_view)) {
+  return {typeid(T), Form::Read, reinterpret_cast<const void*>(reader)};
+}
+
 }  // namespace
 
 // What the pages receive, then what they send; a record both ways takes the
-// written form, which a page can always send.
+// written form, which a page can always send. The service's answers that the
+// online commands pass on unchanged are read by the pages as any reader
+// would, so they take the read form: what may be missing is optional.
 std::span<const WireType> wire_types() {
   using namespace wenlo;
   static const WireType types[] = {
@@ -82,6 +90,20 @@ std::span<const WireType> wire_types() {
       written<RepointedClient>(),
       written<Sticky>(),
       written<NoteImage>(),
+      written<Account>(),
+      written<SyncStatus>(),
+      written<SyncResult>(),
+      written<WorkspaceChoice>(),
+      written<Member>(),
+      written<Invite>(),
+      read<AccountSession>(),
+      read<PasswordChanged>(),
+      read<AccountName>(),
+      read<PendingInvite>(),
+      read<ApiToken>(),
+      read<CreatedApiToken>(),
+      read<Webhook>(),
+      read<CreatedWebhook>(),
       read<CreateIssueArgs>(),
       read<UpdateIssueArgs>(),
       read<MoveIssueArgs>(),
@@ -91,6 +113,7 @@ std::span<const WireType> wire_types() {
       read<NewAutomationArgs>(),
       read<CreateRecurrenceArgs>(),
       read<ApplyImportArgs>(),
+      read_by<SignInArgs>(&read_sign_in_args),
   };
   return types;
 }

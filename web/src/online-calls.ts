@@ -3,95 +3,54 @@
 // out as arguments and come back in answers; nothing here keeps them.
 import { call } from "./ipc";
 
-export interface SyncStatus {
-  signedIn: boolean;
-  encrypted: boolean;
-  email?: string | null;
-  server?: string | null;
-  // The online workspace this device's workspace is linked to.
-  workspace?: string | null;
-  pending: number;
-}
+import type {
+  Account,
+  AccountName,
+  AccountSession,
+  ApiToken,
+  CreatedApiToken,
+  CreatedWebhook,
+  Invite,
+  Member,
+  PasswordChanged,
+  PendingInvite,
+  SignInArgs,
+  SyncResult,
+  SyncStatus,
+  Webhook,
+  WorkspaceChoice,
+} from "./wire";
+import type { Role } from "./types";
 
-export interface AccountSession {
-  id: string;
-  label?: string | null;
-  current: boolean;
-  createdAt?: string | null;
-}
-
-export type Role = "owner" | "admin" | "member" | "guest";
-
-export interface Member {
-  userId: string;
-  email: string;
-  displayName: string;
-  role: Role;
-}
-
-export interface ApiToken {
-  id: string;
-  name: string;
-  hint?: string | null;
-  scope: string;
-}
-
-export interface Webhook {
-  id: string;
-  url: string;
-  lastError?: string | null;
-  lastSentAt?: string | null;
-}
-
-export interface Invite {
-  id?: string;
-  email: string;
-  role: Role;
-  link: string;
-}
-
-export interface WorkspaceChoice {
-  id: string;
-  name: string;
-  role: Role;
-  onThisDevice: boolean;
-  active: boolean;
-}
-
-export interface SignInArgs {
-  server: string;
-  email: string;
-  password: string;
-  register: boolean;
-}
+export type { AccountSession, ApiToken, Invite, Member, PendingInvite, Role, SignInArgs, SyncStatus, Webhook, WorkspaceChoice };
 
 export const onlineApi = {
   syncStatus: () => call<SyncStatus>("sync_status"),
-  signIn: (args: SignInArgs) => call<unknown>("sign_in", { args }),
+  signIn: (args: SignInArgs) => call<Account>("sign_in", { args }),
   signInDovetrim: (link: boolean) => call<unknown>("sign_in_dovetrim", { link }),
   linkWorkspace: (name: string, slug: string) => call<string>("link_workspace", { name, slug }),
   acceptInvite: (token: string) => call<string>("accept_invite", { token }),
-  syncNow: () => call<{ changed: number }>("sync_now"),
+  syncNow: () => call<SyncResult>("sync_now"),
   signOut: () => call<null>("sign_out"),
-  renameMe: (displayName: string) => call<{ displayName?: string | null }>("rename_me", { displayName }),
+  renameMe: (displayName: string) => call<AccountName>("rename_me", { displayName }),
   accountSessions: () => call<AccountSession[]>("account_sessions"),
   revokeAccountSession: (id: string) => call<null>("revoke_account_session", { id }),
-  changePassword: (currentPassword: string, newPassword: string) => call<{ signedOutElsewhere?: number }>("change_password", { currentPassword, newPassword }),
+  changePassword: (currentPassword: string, newPassword: string) => call<PasswordChanged>("change_password", { currentPassword, newPassword }),
   workspaceMembers: () => call<Member[]>("workspace_members"),
   setMemberRole: (userId: string, role: Role) => call<Member>("set_member_role", { userId, role }),
   handOverWorkspace: (userId: string) => call<Member[]>("hand_over_workspace", { userId }),
   removeMember: (userId: string) => call<null>("remove_member", { userId }),
   apiTokens: () => call<ApiToken[]>("api_tokens"),
-  createApiToken: (name: string, scope: string) => call<{ token: string }>("create_api_token", { name, scope }),
+  createApiToken: (name: string, scope: string) => call<CreatedApiToken>("create_api_token", { name, scope }),
   revokeApiToken: (id: string) => call<null>("revoke_api_token", { id }),
   webhooks: () => call<Webhook[]>("webhooks"),
-  createWebhook: (url: string) => call<{ secret?: string | null }>("create_webhook", { url }),
+  createWebhook: (url: string) => call<CreatedWebhook>("create_webhook", { url }),
   deleteWebhook: (id: string) => call<null>("delete_webhook", { id }),
   enableEncryption: () => call<null>("enable_encryption"),
   availableWorkspaces: () => call<WorkspaceChoice[]>("available_workspaces"),
   switchWorkspace: (id: string) => call<null>("switch_workspace", { id }),
   inviteMember: (email: string, role: Role) => call<Invite>("invite_member", { email, role }),
-  workspaceInvites: () => call<Invite[]>("workspace_invites"),
+  workspaceInvites: () => call<PendingInvite[]>("workspace_invites"),
   revokeInvite: (id: string) => call<null>("revoke_invite", { id }),
   // The address the sign-in form starts from, when one is set.
   defaultServer: () => call<string | null>("get_setting", { key: "sync_default_server_url" }),

@@ -2,6 +2,23 @@
 // `wenlo-dev json types` from the C++ record tables: do not edit; run
 // `make web-types` after changing a record.
 
+export interface Account {
+  id: string;
+  email: string;
+  displayName: string;
+}
+
+export interface AccountName {
+  displayName?: string | null;
+}
+
+export interface AccountSession {
+  id: string;
+  label?: string | null;
+  current: boolean;
+  createdAt?: string | null;
+}
+
 export type Action =
   | { kind: "moveTo"; stateId: string }
   | { kind: "assign"; userId: string }
@@ -48,6 +65,13 @@ export interface AiClient {
   restart: string;
   instructionsPath: string | null;
   habits: string[];
+}
+
+export interface ApiToken {
+  id: string;
+  name: string;
+  hint?: string | null;
+  scope: string;
 }
 
 export interface ApplyImportArgs {
@@ -212,9 +236,17 @@ export interface CreateRecurrenceArgs {
   interval?: number;
 }
 
+export interface CreatedApiToken {
+  token: string;
+}
+
 export interface CreatedIssue {
   issue: Issue;
   tags: Label[];
+}
+
+export interface CreatedWebhook {
+  secret?: string | null;
 }
 
 export interface Cycle {
@@ -359,6 +391,13 @@ export interface Insights {
   names: Record<string, string>;
 }
 
+export interface Invite {
+  email: string;
+  role: string;
+  link: string;
+  token: string;
+}
+
 export interface Issue {
   id: string;
   workspaceId: string;
@@ -422,6 +461,13 @@ export interface Label {
 }
 
 export type Layout = "list" | "board" | "table" | "timeline" | "calendar";
+
+export interface Member {
+  userId: string;
+  email: string;
+  displayName: string;
+  role: string;
+}
 
 export interface Milestone {
   id: string;
@@ -504,6 +550,17 @@ export interface Pace {
   average: number;
   fromCycles: number;
   enough: boolean;
+}
+
+export interface PasswordChanged {
+  signedOutElsewhere?: number | null;
+}
+
+export interface PendingInvite {
+  id: string;
+  email: string;
+  role: string;
+  expiresAt?: string | null;
 }
 
 export interface PersonLoad {
@@ -603,6 +660,13 @@ export interface SearchHit {
 
 export type SearchKind = "issue" | "project" | "comment" | "sticky";
 
+export interface SignInArgs {
+  server: string;
+  email: string;
+  password: string;
+  register?: boolean;
+}
+
 export interface SkippedRow {
   row: number;
   reason: string;
@@ -665,7 +729,24 @@ export interface SyncHealth {
   message: string | null;
 }
 
+export interface SyncResult {
+  pushed: number;
+  pulled: number;
+  changed: number;
+  pushError: string | null;
+}
+
 export type SyncState = "idle" | "ok" | "offline" | "signed-out" | "error";
+
+export interface SyncStatus {
+  signedIn: boolean;
+  encrypted: boolean;
+  email: string | null;
+  server: string | null;
+  workspace: string | null;
+  pending: number;
+  health: SyncHealth | null;
+}
 
 export interface TaskCounts {
   total: number;
@@ -781,6 +862,13 @@ export interface ViewSpec {
   showEmptyGroups: boolean;
 }
 
+export interface Webhook {
+  id: string;
+  url: string;
+  lastError?: string | null;
+  lastSentAt?: string | null;
+}
+
 export type Wording = "plain" | "standard";
 
 export interface WorkflowState {
@@ -806,6 +894,14 @@ export interface Workspace {
   e2eeEnabled: boolean;
   createdAt: string;
   updatedAt: string;
+}
+
+export interface WorkspaceChoice {
+  id: string;
+  name: string;
+  role: string;
+  onThisDevice: boolean;
+  active: boolean;
 }
 
 export interface WorkspaceLabels {

@@ -50,6 +50,69 @@ struct wenlo::json::RecordDef<Invite> {
 WENLO_JSON_DEFINE_RECORD(wenlo::Invite)
 
 template <>
+struct wenlo::json::RecordDef<AccountSession> {
+  static constexpr std::string_view name = "AccountSession";
+  static constexpr auto fields =
+      std::make_tuple(field("id", &AccountSession::id), field("label", &AccountSession::label),
+                      field("current", &AccountSession::current), field("createdAt", &AccountSession::created_at));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::AccountSession)
+
+template <>
+struct wenlo::json::RecordDef<PasswordChanged> {
+  static constexpr std::string_view name = "PasswordChanged";
+  static constexpr auto fields = std::make_tuple(field("signedOutElsewhere", &PasswordChanged::signed_out_elsewhere));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::PasswordChanged)
+
+template <>
+struct wenlo::json::RecordDef<AccountName> {
+  static constexpr std::string_view name = "AccountName";
+  static constexpr auto fields = std::make_tuple(field("displayName", &AccountName::display_name));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::AccountName)
+
+template <>
+struct wenlo::json::RecordDef<PendingInvite> {
+  static constexpr std::string_view name = "PendingInvite";
+  static constexpr auto fields =
+      std::make_tuple(field("id", &PendingInvite::id), field("email", &PendingInvite::email),
+                      field("role", &PendingInvite::role), field("expiresAt", &PendingInvite::expires_at));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::PendingInvite)
+
+template <>
+struct wenlo::json::RecordDef<ApiToken> {
+  static constexpr std::string_view name = "ApiToken";
+  static constexpr auto fields = std::make_tuple(field("id", &ApiToken::id), field("name", &ApiToken::name),
+                                                 field("hint", &ApiToken::hint), field("scope", &ApiToken::scope));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::ApiToken)
+
+template <>
+struct wenlo::json::RecordDef<CreatedApiToken> {
+  static constexpr std::string_view name = "CreatedApiToken";
+  static constexpr auto fields = std::make_tuple(field("token", &CreatedApiToken::token));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::CreatedApiToken)
+
+template <>
+struct wenlo::json::RecordDef<Webhook> {
+  static constexpr std::string_view name = "Webhook";
+  static constexpr auto fields =
+      std::make_tuple(field("id", &Webhook::id), field("url", &Webhook::url),
+                      field("lastError", &Webhook::last_error), field("lastSentAt", &Webhook::last_sent_at));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::Webhook)
+
+template <>
+struct wenlo::json::RecordDef<CreatedWebhook> {
+  static constexpr std::string_view name = "CreatedWebhook";
+  static constexpr auto fields = std::make_tuple(field("secret", &CreatedWebhook::secret));
+};
+WENLO_JSON_DEFINE_RECORD(wenlo::CreatedWebhook)
+
+template <>
 struct wenlo::json::RecordDef<WorkspaceChoice> {
   static constexpr std::string_view name = "WorkspaceChoice";
   static constexpr auto fields = std::make_tuple(
@@ -93,6 +156,8 @@ struct wenlo::json::RecordDef<SignInArgs> {
       std::make_tuple(field("server", &SignInArgs::server), field("email", &SignInArgs::email),
                       field("password", &SignInArgs::password), field_default("register", &SignInArgs::register_account));
 };
+// Its TypeScript form only: it is read through read_sign_in_args.
+template const bool wenlo::json::shape_added<wenlo::json::RecordShape<SignInArgs>, SignInArgs>;
 
 namespace wenlo {
 

@@ -54,6 +54,56 @@ struct Invite {
   std::string token;
 };
 
+// What the pages read of the service's answers that the commands pass on
+// unchanged. The service may send more; the optional members it may leave
+// out or send as null.
+struct AccountSession {
+  std::string id;
+  std::optional<std::string> label;  // the device's name
+  bool current = false;              // added here: this device's session
+  std::optional<std::string> created_at;
+};
+
+struct PasswordChanged {
+  std::optional<std::int64_t> signed_out_elsewhere;  // the other sessions ended
+};
+
+struct AccountName {
+  std::optional<std::string> display_name;
+};
+
+// An invitation still waiting to be accepted.
+struct PendingInvite {
+  std::string id;
+  std::string email;
+  std::string role;
+  std::optional<std::string> expires_at;
+};
+
+struct ApiToken {
+  std::string id;
+  std::string name;
+  std::optional<std::string> hint;  // enough to tell two apart, never to use
+  std::string scope;
+};
+
+// The new token's secret: shown once, never kept here.
+struct CreatedApiToken {
+  std::string token;
+};
+
+struct Webhook {
+  std::string id;
+  std::string url;
+  std::optional<std::string> last_error;
+  std::optional<std::string> last_sent_at;
+};
+
+// The new hook's signing secret: shown once, never kept here.
+struct CreatedWebhook {
+  std::optional<std::string> secret;
+};
+
 // One online workspace the account can link this device to.
 struct WorkspaceChoice {
   std::string id;
@@ -125,6 +175,14 @@ WENLO_JSON_TYPE(wenlo::Account)
 WENLO_JSON_TYPE(wenlo::ServerError)
 WENLO_JSON_TYPE(wenlo::Member)
 WENLO_JSON_TYPE(wenlo::Invite)
+WENLO_JSON_TYPE(wenlo::AccountSession)
+WENLO_JSON_TYPE(wenlo::PasswordChanged)
+WENLO_JSON_TYPE(wenlo::AccountName)
+WENLO_JSON_TYPE(wenlo::PendingInvite)
+WENLO_JSON_TYPE(wenlo::ApiToken)
+WENLO_JSON_TYPE(wenlo::CreatedApiToken)
+WENLO_JSON_TYPE(wenlo::Webhook)
+WENLO_JSON_TYPE(wenlo::CreatedWebhook)
 WENLO_JSON_TYPE(wenlo::WorkspaceChoice)
 WENLO_JSON_ENUM(wenlo::SyncState, "SyncState", "idle", "ok", "offline", "signed-out", "error")
 WENLO_JSON_TYPE(wenlo::SyncHealth)

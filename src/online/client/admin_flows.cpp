@@ -1,6 +1,6 @@
 #include "online/client/admin_flows.hpp"
 
-#include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "core/messages/service.hpp"
 #include "core/util/unicode.hpp"
 #include "online/client/addresses.hpp"
@@ -69,22 +69,13 @@ std::string fill_path(std::string_view pattern, const std::string& workspace, co
   return out;
 }
 
-AppResult<json::Value> member_of(const json::Value& v) {
-  json::Value out = json::Value::object();
-  for (const char* key : {"userId", "email", "displayName", "role"}) {
-    auto it = v.is_object() ? v.find(key) : v.end();
-    if (!v.is_object() || it == v.end() || !it->is_string())
-      return app_fail(AppError::internal(std::string("a member without ") + key));
-    out[key] = *it;
-  }
-  return out;
-}
-
-AppResult<json::Value> members_of(const json::Value& v) {
-  if (!v.is_array()) return app_fail(AppError::internal("the members are not a list"));
-  json::Value out = json::Value::array();
-  for (const json::Value& m : v) out.push_back(APP_TRY(member_of(m)));
-  return out;
+// A member, or a list of them, read through the record and written back:
+// exactly its four members, whatever else the service sent.
+template <class T>
+AppResult<json::Value> as_record(const json::Value& v) {
+  auto read = json::from_value<T>(v);
+  if (!read) return app_fail(AppError::internal("the members do not read: " + read.error().text()));
+  return json::to_value(*read);
 }
 
 }  // namespace
@@ -121,16 +112,16 @@ asio::awaitable<AppResult<json::Value>> administer(SyncEngine& engine, Store sto
   if (!value) co_return app_fail(std::move(value.error()));
   switch (request.reply) {
     case R::Members:
-      co_return members_of(*value);
+      co_return as_record<std::vector<Member>>(*value);
     case R::Member:
-      co_return member_of(*value);
+      co_return as_record<Member>(*value);
     case R::Ignored:
       co_return json::Value(nullptr);
     case R::Invite: {
       const std::string* token = text_member(*value, "token");
       if (!token) co_return app_fail(AppError::internal(std::string(kNoInviteToken)));
       Invite invite{args["email"], args["role"], invite_link(start->session.server_url, *token), *token};
-      co_return json::parse(json::to_text(invite)).value();
+      co_return json::to_value(invite);
     }
     case R::Joined: {
       const std::string* id = text_member(*value, "id");

@@ -7,7 +7,7 @@ import type { Toast } from "../components/toast";
 import { el, render, type Child } from "../dom";
 import { icon } from "../icons";
 import { toWenloError } from "../ipc";
-import { onlineApi, type ApiToken, type Member, type SyncStatus, type Webhook } from "../online-calls";
+import { onlineApi, type ApiToken, type Member, type Role, type SyncStatus, type Webhook } from "../online-calls";
 import { get, personName, setPeople } from "../store";
 import type { User } from "../types";
 import {
@@ -247,7 +247,7 @@ export function open({ onToast, onSynced }: { onToast: Toast; onSynced(): void }
   }
 
   async function changeRole(member: Member, choice: HTMLSelectElement, who: string, reload: () => void): Promise<void> {
-    const role = choice.value as Member["role"];
+    const role = choice.value as Role;
     choice.disabled = true;
     try {
       if (role === "owner") {

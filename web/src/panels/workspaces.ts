@@ -5,7 +5,7 @@ import type { Toast } from "../components/toast";
 import { el, render } from "../dom";
 import { icon } from "../icons";
 import { toWenloError } from "../ipc";
-import { onlineApi, type Invite, type Role, type WorkspaceChoice } from "../online-calls";
+import { onlineApi, type PendingInvite, type Role, type WorkspaceChoice } from "../online-calls";
 import { get } from "../store";
 import { choiceButton, choiceLine, mayInvite } from "./account-words";
 import { button, copyField, loading, note, OnceBlock, reloadPage, removeButton, runAction, textField } from "./online-parts";
@@ -59,7 +59,7 @@ export function open({ onToast, onRenamed }: { onToast: Toast; onRenamed(name: s
     const waiting = loading(
       "workspace-invite-list",
       () => onlineApi.workspaceInvites(),
-      (rows: Invite[]) =>
+      (rows: PendingInvite[]) =>
         rows.length === 0
           ? note("Nobody is waiting to join.")
           : el(
@@ -70,7 +70,7 @@ export function open({ onToast, onRenamed }: { onToast: Toast; onRenamed(name: s
                   title: "Revoke",
                   label: `Revoke the invitation for ${invite.email}`,
                   className: "workspace-invite-revoke",
-                  work: () => onlineApi.revokeInvite(invite.id ?? ""),
+                  work: () => onlineApi.revokeInvite(invite.id),
                   done: "Revoked. That link no longer lets anybody in.",
                   reload: () => void waiting.load(),
                   onToast,

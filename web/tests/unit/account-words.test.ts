@@ -18,7 +18,7 @@ import {
   webhookState,
 } from "../../src/panels/account-words";
 
-const status = (fields: Partial<SyncStatus>): SyncStatus => ({ signedIn: true, encrypted: false, workspace: "w1", pending: 0, ...fields });
+const status = (fields: Partial<SyncStatus>): SyncStatus => ({ signedIn: true, encrypted: false, email: null, server: null, workspace: "w1", pending: 0, health: null, ...fields });
 
 test("the status sentence: signed out, not sharing, and 0, 1, 2 changes waiting", () => {
   const cases: [Partial<SyncStatus>, string][] = [
