@@ -8,12 +8,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/core_error.hpp"
 #include "core/integrations/assistant_place.hpp"
 #include "core/json/value_tree.hpp"
 
 namespace wenlo::commands {
+
+// One key a handler reads, and whether a call must carry it.
+struct ArgumentKey {
+  std::string name;
+  bool required = true;
+};
 
 class Args {
  public:
@@ -31,6 +38,7 @@ class Args {
   template <class T, class Reader>
   T required_by(std::string_view key, Reader reader) {
     T out{};
+    note(key, true);
     if (failed()) return out;
     const json::Value* v = member(key);
     if (!v) {
@@ -48,6 +56,7 @@ class Args {
   // Absent and null both read as none.
   template <class T>
   std::optional<T> optional(std::string_view key) {
+    note(key, false);
     if (failed()) return std::nullopt;
     const json::Value* v = member(key);
     if (!v || v->is_null()) return std::nullopt;
@@ -61,6 +70,10 @@ class Args {
   void reject(std::string_view key, std::string_view reason) {
     if (!failed()) fail_reason(key, reason);
   }
+
+  // Arguments that note every key the handler asks for into `keys` and
+  // read none: failed from the start, so that the handler does nothing.
+  static Args listing(std::string_view command, std::vector<ArgumentKey>& keys);
 
   std::string_view command() const { return command_; }
   const integrations::AssistantPlace& assistant_place() const;
@@ -77,6 +90,7 @@ class Args {
     out = std::move(*r);
     return true;
   }
+  void note(std::string_view key, bool required);
   void fail_missing(std::string_view key);
   bool fail_reason(std::string_view key, std::string_view reason);
 
@@ -84,6 +98,14 @@ class Args {
   std::expected<json::Value, JsonError> args_;
   std::optional<std::string> failure_;
   const integrations::AssistantPlace* place_;
+  std::vector<ArgumentKey>* listed_ = nullptr;
 };
+
+struct Command;
+
+// The keys a command reads, in the order its handler asks for them. Every
+// handler reads its keys before it decides anything, so running it on
+// listing arguments finds them all.
+std::vector<ArgumentKey> argument_keys(const Command& command);
 
 }  // namespace wenlo::commands

@@ -346,23 +346,48 @@ TEST_F(CallTest, UndoPutsBackAWholeSessionAndWipesNoLaterEdit) {
   EXPECT_EQ(answer({"{db}", "issue_detail", R"({"id":"{issue}"})"})["issue"]["title"], "First");
 }
 
-// Every line of the listing is a name and its kind; the settings commands are there.
-TEST(CommandsListing, NamesEveryCommandWithItsKind) {
+// Every line of the listing is a name, its kind and the keys its handler
+// reads, those that may be missing marked "?"; the settings commands are there.
+TEST(CommandsListing, NamesEveryCommandWithItsKindAndKeys) {
   auto listing = wenlo_dev::run_commands({});
   ASSERT_TRUE(listing);
-  std::set<std::string> lines(listing->begin(), listing->end());
-  for (const char* name : {"bootstrap", "set_vocabulary", "create_issue", "move_issue", "existing_issue_ids",
-                           "move_workflow_state", "set_following", "mark_all_updates_read", "get_setting",
-                           "set_setting"}) {
-    EXPECT_TRUE(lines.contains(std::string(name) + " async")) << name;
-  }
-  for (const std::string& line : lines) {
+  std::map<std::string, std::string> rest_of;
+  for (const std::string& line : *listing) {
     auto space = line.find(' ');
     ASSERT_NE(space, std::string::npos) << line;
-    EXPECT_TRUE(line.substr(space + 1) == "sync" || line.substr(space + 1) == "async") << line;
-    EXPECT_EQ(line.substr(0, space).find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos)
-        << line;
+    const std::string name = line.substr(0, space);
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos) << line;
+    EXPECT_TRUE(rest_of.emplace(name, line.substr(space + 1)).second) << "listed twice: " << name;
   }
+  struct Case {
+    const char* name;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"bootstrap", "async"},
+      {"get_setting", "async key"},
+      {"set_setting", "async key value"},
+      {"create_issue", "async args"},
+      {"delete_workflow_state", "async id moveTo?"},
+      {"move_workflow_state", "async id after? before?"},
+      {"set_following", "async issueId following"},
+      {"mark_all_updates_read", "async workspaceId"},
+      {"search", "async workspaceId query limit?"},
+      // A reader of its own, and a key read by a shared helper.
+      {"sign_in", "async args"},
+      {"create_milestone", "async projectId name targetDate?"},
+      // The administration commands read the keys their table row names.
+      {"set_member_role", "async userId role"},
+      {"workspace_members", "async"},
+      {"accept_invite", "async token"},
+  };
+  for (const Case& c : cases) {
+    auto it = rest_of.find(c.name);
+    ASSERT_NE(it, rest_of.end()) << c.name;
+    EXPECT_EQ(it->second, c.rest) << c.name;
+  }
+  for (const auto& [name, rest] : rest_of)
+    EXPECT_TRUE(rest.starts_with("sync") || rest.starts_with("async")) << name << " " << rest;
   EXPECT_FALSE(wenlo_dev::run_commands({"more"}));
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/args.hpp"
 #include "commands/command_table.hpp"
 #include "commands/host.hpp"
 #include "commands/scripted_shell.hpp"
@@ -168,7 +169,9 @@ Outcome run_commands(const Args& args) {
   if (!args.empty()) return usage_error("commands");
   Lines lines;
   for (const Command& c : all_commands()) {
-    lines.push_back(std::string(c.name) + (c.kind == CommandKind::Sync ? " sync" : " async"));
+    std::string line = std::string(c.name) + (c.kind == CommandKind::Sync ? " sync" : " async");
+    for (const auto& key : argument_keys(c)) line += " " + key.name + (key.required ? "" : "?");
+    lines.push_back(std::move(line));
   }
   return lines;
 }

@@ -5,6 +5,7 @@ import type { ReferencedCommit } from "./panels/commit-words";
 import type { AiClient } from "./panels/assistant-words";
 import type { ImportPreview } from "./panels/import-words";
 import type { ProjectSummary } from "./types";
+import type { ApplyImportArgs, CreateRecurrenceArgs } from "./wire";
 
 export interface Relation {
   from: string;
@@ -78,9 +79,9 @@ export const layoutApi = {
   listRecurrences: (workspaceId: string) => call<RecurrenceRecord[]>("list_recurrences", { workspaceId }),
   setRecurrenceEnabled: (id: string, enabled: boolean) => call<unknown>("set_recurrence_enabled", { id, enabled }),
   deleteRecurrence: (id: string) => call<null>("delete_recurrence", { id }),
-  createRecurrence: (args: { workspaceId: string; teamId: string; templateId: string; cadence: string; interval: number }) => call<unknown>("create_recurrence", { args }),
+  createRecurrence: (args: CreateRecurrenceArgs) => call<unknown>("create_recurrence", { args }),
   readImport: (text: string) => call<ImportPreview>("read_import", { text }),
-  applyImport: (args: { workspaceId: string; teamId: string; text: string; statusMap: Record<string, string> }) => call<number>("apply_import", { args }),
+  applyImport: (args: ApplyImportArgs) => call<number>("apply_import", { args }),
   aiClients: () => call<AiClient[]>("ai_clients"),
   connectClient: (id: string) => call<ClientChange>("connect_client", { id }),
   disconnectClient: (id: string) => call<ClientChange>("disconnect_client", { id }),

@@ -2,7 +2,7 @@
 // test calls every one).
 import { call } from "../src/ipc";
 import type { Column } from "./page";
-import type { CreateIssueArgs, NoteImage, Sticky, StickyBootstrap } from "../src/wire";
+import type { CreateIssueArgs, NoteImage, Sticky, StickyBootstrap, UpdateIssueArgs } from "../src/wire";
 
 export interface NoteBootstrap {
   workspace: { id: string };
@@ -22,7 +22,7 @@ export const stickyApi = {
   getSetting: (key: string) => call<string | null>("get_setting", { key }),
   setSetting: (key: string, value: string) => call<null>("set_setting", { key, value }),
   createIssue: (args: CreateIssueArgs) => call<{ issue: { id: string } }>("create_issue", { args }),
-  updateIssue: (args: { id: string } & Record<string, unknown>) => call<unknown>("update_issue", { args }),
+  updateIssue: (args: UpdateIssueArgs) => call<unknown>("update_issue", { args }),
   setIssueProject: (issueId: string, projectId: string | null) => call<unknown>("set_issue_project", { issueId, projectId }),
   deleteIssue: (id: string) => call<null>("delete_issue", { id }),
   existingIssueIds: (ids: string[]) => call<string[]>("existing_issue_ids", { ids }),

@@ -22,7 +22,7 @@ constexpr wenlo_dev::Group kGroups[] = {
     {"service-double", "service-double [--port N] [--tls CERT KEY] [--state FILE] [--token-ttl S]: the online service's test double on 127.0.0.1; prints its address, ends on SIGTERM", wenlo_dev::run_service_double},
     {"secret", "secret status: the credential store in use and its entries' names", wenlo_dev::run_secret},
     {"crypto", "crypto x25519|hkdf|seal|open|seal-op|open-op|wrap|unwrap [--lines]: one JSON request on standard input (with --lines, one per line), its answer or {\"error\"} on standard output, bytes as Base64", wenlo_dev::run_crypto},
-    {"commands", "commands: list the registered commands, each with sync or async", wenlo_dev::run_commands},
+    {"commands", "commands: list the registered commands, each with sync or async and the argument keys it reads (\"?\": may be missing)", wenlo_dev::run_commands},
 };
 
 void usage() {
