@@ -4,6 +4,7 @@
 // changing a task's column in its panel, filing a task (to its card and its toast), scrolling a long
 // column and typing in the palette. Median and worst over fresh pages.
 //   WENLO_WEBHOST=<wenlo-webhost> node window.bench.mjs   (through build/bench.mjs)
+import { renameSync, rmSync } from "node:fs";
 import type { Browser, Page } from "playwright-core";
 import { openContext, type TestHost } from "../tests/browser/support";
 import { benchRuns, summary, type Seeded } from "./seed";
@@ -108,10 +109,20 @@ async function scrollFrames(page: Page): Promise<number[]> {
   });
 }
 
-// WENLO_BENCH_TRACE=<file> keeps a Chromium trace of the first run's scroll.
+// WENLO_BENCH_TRACE=<file> keeps a Chromium trace of the scroll of the run
+// with the longest frame: every run is traced, the others are let go.
 const TRACE = process.env.WENLO_BENCH_TRACE ?? "";
+const traceOf = (run: number): string => `${TRACE}.run${run}`;
 
-async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: string, trace: boolean): Promise<Run> {
+function keepWorstTrace(runs: Run[]): void {
+  const longest = runs.map((r) => Math.max(...r.frames));
+  const worst = longest.indexOf(Math.max(...longest));
+  renameSync(traceOf(worst), TRACE);
+  for (let i = 0; i < runs.length; i++) if (i !== worst) rmSync(traceOf(i), { force: true });
+  console.log(`trace of run ${worst + 1} (its longest frame ${longest[worst]!.toFixed(0)} ms) in ${TRACE}`);
+}
+
+async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: string, trace: string): Promise<Run> {
   const context = await openContext(browser);
   const page = await context.newPage();
   page.on("pageerror", (error) => console.error(`page error: ${error.message}`));
@@ -163,7 +174,7 @@ async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: stri
     // Scrolling down the long columns.
     await scroller.evaluate((n) => (n.scrollTop = 0));
     await page.waitForTimeout(300);
-    if (trace) await browser.startTracing(page, { path: TRACE, screenshots: false });
+    if (trace) await browser.startTracing(page, { path: trace, screenshots: false });
     const frames = await scrollFrames(page);
     if (trace) await browser.stopTracing();
 
@@ -182,7 +193,7 @@ async function oneRun(browser: Browser, host: TestHost, s: Seeded, bigName: stri
   }
 }
 
-await benchRuns("window bench", (browser, host, s, bigName, i) => oneRun(browser, host, s, bigName, i === 0 && TRACE !== ""), (runs) => {
+await benchRuns("window bench", (browser, host, s, bigName, i) => oneRun(browser, host, s, bigName, TRACE ? traceOf(i) : ""), (runs) => {
   console.log(summary("switch to the team", runs.map((r) => r.switched), 150));
   console.log(summary(`clear a search (after its ${TYPING_PAUSE_MS} ms pause)`, runs.map((r) => r.cleared), 100));
   console.log(summary("column changed in the panel, on the board", runs.map((r) => r.moved), 50));
@@ -191,4 +202,5 @@ await benchRuns("window bench", (browser, host, s, bigName, i) => oneRun(browser
   console.log(summary("palette: the slowest keystroke of a run", runs.map((r) => Math.max(...r.keys)), 16));
   const frames = runs.flatMap((r) => r.frames);
   console.log(`scroll frames: ${frames.length}, over 33 ms: ${frames.filter((f) => f > 33).length}; filing scrolled the board by at most ${Math.max(...runs.map((r) => r.filedScroll)).toFixed(0)} px`);
+  if (TRACE) keepWorstTrace(runs);
 });

@@ -70,6 +70,45 @@ test("the start takes the theme from the database and copies it for the next fir
   }
 });
 
+// The rule for less motion names elements only (naming every ::before and
+// ::after too makes each card cost more than twice as much to style): it holds
+// only while no pseudo-element animates or transitions.
+test("with less motion asked for nothing moves, and no pseudo-element is one that could", async () => {
+  await host.reset();
+  await withPage(browser, host, "less motion", async (page) => {
+    await waitForBoot(page);
+    const found = await page.evaluate(() => {
+      const moving: string[] = [];
+      const walk = (rules: CSSRuleList) => {
+        for (const rule of rules) {
+          if (rule instanceof CSSStyleRule && rule.selectorText.includes("::")) {
+            const { animationName, transitionDuration } = rule.style;
+            const lasts = transitionDuration.split(",").some((d) => parseFloat(d) > 0);
+            if ((animationName && animationName !== "none") || lasts) moving.push(rule.selectorText);
+          }
+          if ("cssRules" in rule) walk((rule as CSSGroupingRule).cssRules);
+        }
+      };
+      for (const sheet of document.styleSheets) walk(sheet.cssRules);
+      const still = ["card", "is-entering", "is-pulsing", "toast is-visible", "detail-panel is-entering", "palette is-closing"].map((className) => {
+        const node = document.createElement("div");
+        node.className = className;
+        document.body.append(node);
+        const style = getComputedStyle(node);
+        const seen = `${className}: ${style.animationName} ${style.transitionDuration}`;
+        node.remove();
+        return seen;
+      });
+      return { moving, still };
+    });
+    assert.deepEqual(found.moving, []);
+    assert.deepEqual(
+      found.still,
+      ["card", "is-entering", "is-pulsing", "toast is-visible", "detail-panel is-entering", "palette is-closing"].map((c) => `${c}: none 0s`),
+    );
+  });
+});
+
 test("with animation frames suspended the page still shows 120 ms after the shell is built", async () => {
   await host.reset();
   // Held back so that the clock is paused and frames suspended before the start runs.
