@@ -1,16 +1,19 @@
 // What the command frame adds to a store call: argument reading, a task on the
 // runtime, a job on the blocking pool, the nudge, the answer written as JSON,
-// and waiting for it, beside the same work called directly on the same file.
+// and waiting for it, beside the same work called directly on the same file;
+// and the frame's handoffs between threads with no work in them.
 // Settings read and written; a task filed; the start-up bundle of a team of
 // 10,000 tasks beside its bare loads written as JSON.
 #include <benchmark/benchmark.h>
 
+#include <future>
 #include <optional>
 #include <string>
 
 #include "bench/bench_board.hpp"
 #include "commands/command_table.hpp"
 #include "commands/host.hpp"
+#include "commands/runtime.hpp"
 #include "core/json/text.hpp"
 #include "core/messages/results_work.hpp"
 #include "core/records/columns.hpp"
@@ -81,6 +84,22 @@ void BM_ReadSettingThroughTheFrame(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(b.call("get_setting", R"({"key":"theme"})"));
 }
 BENCHMARK(BM_ReadSettingThroughTheFrame)->Unit(benchmark::kMicrosecond);
+
+// The frame's thread handoffs alone: a task on the runtime that puts an
+// empty job on the blocking pool, whose end wakes the caller. The frame's
+// fixed cost over a store call is about this; on a busy machine each wake-up
+// may also wait for a free processor.
+void BM_FrameHandoffsAlone(benchmark::State& state) {
+  Runtime runtime;
+  for (auto _ : state) {
+    std::promise<void> done;
+    auto answered = done.get_future();
+    runtime.spawn([&] { runtime.spawn_blocking([&] { done.set_value(); }); });
+    answered.wait();
+  }
+  note_machine_load(state);
+}
+BENCHMARK(BM_FrameHandoffsAlone)->Unit(benchmark::kMicrosecond);
 
 // Filing a task: Store::create_issue called directly, and create_issue
 // through the whole frame, in turn on one file (goal: a ratio of at most 1.2).

@@ -1,8 +1,10 @@
 // Sealing a push batch of 200 journal entries with 1 KiB of fields each,
 // beside writing the same entries as JSON (which the push does anyway), and
 // opening a pulled page of them beside reading them from their JSON: sealing
-// and opening should cost at most three times as much. Then reading the
-// workspace key from the settings, once per sync pass.
+// and opening should cost at most three times as much; sealing is also
+// measured over a batch's whole life, which charges the allocator's deferred
+// work to the side that caused it. Then reading the workspace key from the
+// settings, once per sync pass.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -69,6 +71,36 @@ void BM_SealOps200VsWritingThemAsJson(benchmark::State& state) {
   state.counters["ratio"] = median(seal_us) / median(write_us);
 }
 BENCHMARK(BM_SealOps200VsWritingThemAsJson)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// The same comparison over a batch's whole life: made, then sealed or
+// written, then dropped, each kind in a loop of its own, so that what the
+// allocator leaves behind after one kind of work is paid by the next batch
+// of that kind and never by the other kind's timing. Making and dropping a
+// batch alone is taken off both sides.
+void BM_SealOps200WholeBatch(benchmark::State& state) {
+  const SecretKey key = random_key();
+  const std::vector<SyncOp> ops = batch();
+  auto loop = [&](auto&& work) {
+    std::vector<double> us;
+    for (int i = 0; i < kOps; ++i) us.push_back(micros([&] { work(std::vector<SyncOp>(ops)); }));
+    return median(us);
+  };
+  for (auto _ : state) {
+    const double dropped = loop([](std::vector<SyncOp> copy) { benchmark::DoNotOptimize(copy.data()); });
+    const double written = loop([](std::vector<SyncOp> copy) {
+      std::size_t bytes = 0;
+      for (const auto& op : copy) bytes += json::to_text(op).size();
+      benchmark::DoNotOptimize(bytes);
+    });
+    const double sealed =
+        loop([&](std::vector<SyncOp> copy) { benchmark::DoNotOptimize(seal_ops(key, std::move(copy)).value()); });
+    state.counters["made_and_dropped_us"] = dropped;
+    state.counters["json_write_us"] = written - dropped;
+    state.counters["seal_ops_us"] = sealed - dropped;
+    state.counters["ratio"] = (sealed - dropped) / (written - dropped);
+  }
+}
+BENCHMARK(BM_SealOps200WholeBatch)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenOps200VsReadingThem(benchmark::State& state) {
   const SecretKey key = random_key();

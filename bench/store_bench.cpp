@@ -5,7 +5,8 @@
 // it and nothing that grows with its size. Then filing a task in teams of 10
 // and 10,000 tasks beside the same bare insert-and-commit, reading a team's
 // 10,000 tasks beside a bare SELECT * of the same rows, importing 5,000 rows
-// beside 5,000 bare inserts in one transaction, and reading the search corpus
+// beside 5,000 bare inserts in one transaction (and the rows those tasks
+// store written bare, the least an import can write), and reading the search corpus
 // of 10,000 tasks and 10,000 comments beside a bare select of those rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -23,6 +24,7 @@
 #include "core/position/order_key.hpp"
 #include "core/records/import.hpp"
 #include "core/records/issue_reads.hpp"
+#include "core/records/labels_links.hpp"
 #include "core/sqlite/transaction.hpp"
 #include "core/model/issue_changes.hpp"
 #include "core/records/search_corpus.hpp"
@@ -248,6 +250,59 @@ void BM_ImportOverBare(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_ImportOverBare)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// What one imported task stores, written bare in the import's batches: its
+// row with its document, its history line, its follower, its tag, and its
+// two journal entries at their usual sizes (the insert with every field and
+// its clock, the tags' update). No import can write less than this, so its
+// ratio over the bare inserts is the floor of the import's.
+constexpr std::size_t kInsertEntryBytes = 3140, kTagsEntryBytes = 160;
+constexpr int kImportBatch = 1000;
+
+void imported_rows_bare(const Store& store, const Board& b, const std::string& tag_id, int rows, int round) {
+  static const std::string insert_entry(kInsertEntryBytes, 'i'), tags_entry(kTagsEntryBytes, 't');
+  constexpr const char* kAt = "2024-05-01 09:30:00.5+00:00";
+  auto lock = store.lock().value();
+  auto& conn = lock.conn();
+  auto run = [&](const char* sql, const auto&... args) {
+    auto st = conn.prepare_cached(sql).value();
+    (void)st.bind_all(args...);
+    (void)st.run().value();
+  };
+  for (int start = 0; start < rows; start += kImportBatch) {
+    auto tx = Transaction::begin(conn).value();
+    for (int i = start; i < std::min(rows, start + kImportBatch); ++i) {
+      const std::string id = new_uuid_v4();
+      run("INSERT INTO issues (id, workspace_id, team_id, number, title, description, state_id, priority, creator_id, "
+          "position, created_at, updated_at, description_state) "
+          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 'state-todo', 'medium', ?7, ?8, ?9, ?9, zeroblob(58))",
+          id, b.workspace_id, b.team_id, 1'000'000 * (round + 1) + i, "Imported task " + std::to_string(i),
+          "Brought over from the old tracker.", b.user_id, "a" + std::to_string(i), kAt);
+      run("INSERT INTO activities (id, issue_id, actor_id, payload, created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+          new_uuid_v4(), id, b.user_id, R"({"kind":"created"})", kAt);
+      run("INSERT INTO subscriptions (issue_id, user_id, created_at) VALUES (?1, ?2, ?3)", id, b.user_id, kAt);
+      run("INSERT INTO issue_labels (issue_id, label_id) VALUES (?1, ?2)", id, tag_id);
+      const std::int64_t wall = 1'700'000'000'000 + round * 100'000 + i;
+      for (const auto& [op, payload] : {std::pair{"insert", &insert_entry}, std::pair{"update", &tags_entry}})
+        run("INSERT INTO sync_ops (id, workspace_id, entity, entity_id, op, payload, hlc_wall, hlc_counter, device_id) "
+            "VALUES (?1, ?2, 'issues', ?3, ?4, ?5, ?6, 0, '0d6f7c52-8a1b-4f0e-9d3c-5b2a1e0f9c87')",
+            new_uuid_v4(), b.workspace_id, id, op, *payload, wall);
+    }
+    (void)tx.commit().value();
+  }
+}
+
+void BM_ImportedRowsBareOverBare(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  BenchFile written, bare;
+  Board wb = fill_board(written.store(), 0), bb = fill_board(bare.store(), 0);
+  const std::string tag_id = create_label(written.store(), wb.workspace_id, "bug", "#888").value().id;
+  interleave(
+      state, "bare_us", [&](std::int64_t n) { bare_task_inserts(bare.store(), bb, rows, static_cast<int>(n)); },
+      "imported_rows_us",
+      [&](std::int64_t n) { imported_rows_bare(written.store(), wb, tag_id, rows, static_cast<int>(n)); });
+}
+BENCHMARK(BM_ImportedRowsBareOverBare)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // One comment on each task, written bare.
 void add_comments(const Store& store, const Board& b) {

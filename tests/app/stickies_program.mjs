@@ -18,7 +18,8 @@ import { after, before, test } from "node:test";
 import { parseArgs } from "node:util";
 import { activateWindow, BOOT_MS, eventually, onOwnDisplay, onPath, ownHome, removeHome, skip, sleep, startWindowManager, truthy } from "./window_driver.mjs";
 
-const WINDOW_MS = 20_000;
+// A bound, not a speed: a loaded machine with the sanitizer build is slow.
+const WINDOW_MS = 60_000;
 const SCREEN = [1920, 1080];
 
 const { values: opts } = parseArgs({

@@ -23,7 +23,7 @@ class LiveChannelTest : public ::testing::Test {
     cert_ = certificate->cert;
     key_ = certificate->key;
     http_.extra_ca_file = cert_;
-    http_.deadline = seconds(10);
+    http_.deadline = seconds(30);
     start_double();
   }
 

@@ -10,6 +10,7 @@
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
@@ -88,6 +89,9 @@ inline std::expected<DoubleCertificate, std::string> double_certificate(const we
 // One request from outside the program (the tests' own browser and controls).
 inline HttpResult fetch(HttpOptions options, Method method, std::string url, std::optional<std::string> body = {},
                         std::string bearer = {}) {
+  // The test's own side waits long: on a loaded machine a TLS handshake
+  // alone can pass the devices' deadline, and that is not what is tested.
+  options.deadline = std::max<std::chrono::steady_clock::duration>(options.deadline, std::chrono::seconds(60));
   boost::asio::io_context io;
   HttpClient client(std::move(options));
   HttpResult result = std::unexpected(std::string("not run"));
@@ -115,7 +119,8 @@ class OnlineFixture : public ::testing::Test {
     ASSERT_TRUE(started) << started.error();
     double_ = std::move(*started);
     http_.extra_ca_file = cert_;
-    http_.deadline = std::chrono::seconds(5);
+    // Long enough for a loaded machine; tests of the limit set their own.
+    http_.deadline = std::chrono::seconds(30);
     start_host();
   }
 

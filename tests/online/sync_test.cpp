@@ -323,6 +323,31 @@ TEST_F(SyncTest, SealedChangesAreKeptUntilAKeyOpensThem) {
   EXPECT_EQ(b->digest(ws), seen_by_a);
 }
 
+// The keyring's entry deleted once encryption was on: the one new key made
+// cannot open the workspace key, so every pass fails with that and sends
+// nothing, and no pass makes yet another key.
+TEST_F(SyncTest, ADeletedDeviceKeyFailsEveryPassWithoutMakingMoreKeys) {
+  auto a = device("a");
+  const std::string ws = shared(*a);
+  a->ok("sync_now");
+  EXPECT_TRUE(a->ok("enable_encryption").is_null());
+  ASSERT_TRUE(a->credentials->remove(kDeviceKeyEntry));
+  a->file_task(ws, "secret");
+  const std::size_t sent = service_ops(ws);
+  const std::string sentence = "That key wasn't meant for this device.";
+  std::optional<std::string> replacement;
+  for (int pass = 1; pass <= 3; ++pass) {
+    EXPECT_EQ(a->call("sync_now").text, error_json("invalid", sentence)) << "pass " << pass;
+    EXPECT_EQ(a->engine->last_sync_health()->state, SyncState::Error);
+    EXPECT_EQ(a->engine->last_sync_health()->message, sentence);
+    const auto key = a->credentials->get(kDeviceKeyEntry).value();
+    ASSERT_TRUE(key) << "pass " << pass;
+    if (!replacement) replacement = *key;
+    EXPECT_EQ(*key, *replacement) << "pass " << pass << " made yet another key";
+  }
+  EXPECT_EQ(service_ops(ws), sent);
+}
+
 TEST_F(SyncTest, MarkersBelongToTheServiceTheyWereMadeWith) {
   auto a = device("a");
   const std::string ws = shared(*a);

@@ -28,6 +28,15 @@ Result<Sealed> encrypt_sealed_with(const SecretKey& key, XChaChaNonce nonce, std
   return Sealed{base64_encode(nonce), base64_encode(*ciphertext)};
 }
 
+Result<Sealed> encrypt_sealed_in_place(const SecretKey& key, XChaChaNonce nonce, std::string_view associated,
+                                       std::string& buffer) {
+  buffer.resize(buffer.size() + kXChaChaTagSize);
+  const std::span<std::uint8_t> bytes(reinterpret_cast<std::uint8_t*>(buffer.data()), buffer.size());
+  if (!xchacha_seal_in_place(key.bytes(), nonce, bytes, text_bytes(associated)))
+    return fail(invalid_error(crypto_error::kCouldNotEncrypt));
+  return Sealed{base64_encode(nonce), base64_encode(bytes)};
+}
+
 Result<std::vector<std::uint8_t>> decrypt_sealed(const SecretKey& key, std::string_view associated,
                                                  const Sealed& sealed) {
   const auto nonce = TRY(decode_base64(sealed.nonce));

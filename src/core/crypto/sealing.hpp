@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,11 @@ Result<Sealed> encrypt_sealed(const SecretKey& key, std::string_view associated,
 // The same with a given nonce, for outside checks against fixed vectors.
 Result<Sealed> encrypt_sealed_with(const SecretKey& key, XChaChaNonce nonce, std::string_view associated,
                                    std::span<const std::uint8_t> plaintext);
+// The same over a buffer holding the plaintext, encrypted where it lies (the
+// buffer grows by the tag and then holds the ciphertext): a batch reuses one
+// buffer for all its entries.
+Result<Sealed> encrypt_sealed_in_place(const SecretKey& key, XChaChaNonce nonce, std::string_view associated,
+                                       std::string& buffer);
 
 // "Could not read that." for a nonce that is not 24 bytes of Base64 (before
 // the ciphertext is looked at), a ciphertext that is not Base64, and any

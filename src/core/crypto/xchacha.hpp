@@ -21,6 +21,12 @@ std::optional<std::vector<std::uint8_t>> xchacha_seal(XChaChaKey key, XChaChaNon
                                                       std::span<const std::uint8_t> plaintext,
                                                       std::span<const std::uint8_t> associated);
 
+// The same where the plaintext lies: `buffer` holds it followed by
+// kXChaChaTagSize bytes of room for the tag, and ends up holding the
+// ciphertext and tag. False beyond the cipher's limit.
+bool xchacha_seal_in_place(XChaChaKey key, XChaChaNonce nonce, std::span<std::uint8_t> buffer,
+                           std::span<const std::uint8_t> associated);
+
 // None when the tag does not authenticate the ciphertext and associated data.
 std::optional<std::vector<std::uint8_t>> xchacha_open(XChaChaKey key, XChaChaNonce nonce,
                                                       std::span<const std::uint8_t> ciphertext,

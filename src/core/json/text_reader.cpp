@@ -73,6 +73,14 @@ int TextReader::parse_whitespace() {
   return -1;
 }
 
+bool TextReader::take_text(std::string_view text) {
+  if (failed_ || text.empty()) return false;
+  parse_whitespace();
+  if (s_.substr(i_, text.size()) != text) return false;
+  i_ += text.size();
+  return true;
+}
+
 bool TextReader::parse_ident(std::string_view rest) {
   for (char expected : rest) {
     if (i_ >= s_.size()) return error(kEofValue);

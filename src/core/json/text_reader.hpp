@@ -43,6 +43,13 @@ class TextReader {
   bool read_value(Value& out, bool keep_duplicates = false);
   // Consumes a null if one comes next: 1 null, 0 something else, -1 failed.
   int take_null();
+  // Consumes `text` when the input goes on with exactly it, blanks before it
+  // passed over: a value read once before can be recognised without reading
+  // it again. Nothing is consumed or recorded otherwise.
+  bool take_text(std::string_view text);
+  // The input from `from` (an earlier position()) up to here.
+  std::size_t position() const { return i_; }
+  std::string_view read_since(std::size_t from) const { return s_.substr(from, i_ - from); }
 
   // Lists.
   struct ListState {

@@ -4,6 +4,7 @@
 
 #include "core/base/try.hpp"
 #include "core/json/text.hpp"
+#include "core/json/text_writer.hpp"
 #include "core/json/value_tree.hpp"
 #include "core/sqlite/query.hpp"
 #include "core/replica/entity_specs.hpp"
@@ -33,6 +34,32 @@ std::vector<FieldOp> diff_fields(const json::Value& before, const json::Value& a
   for (const auto& [key, value] : after.items()) {
     if (field_changed(before, key, value)) out.push_back(FieldOp{key, value, at});
   }
+  return out;
+}
+
+std::string_view ClockText::of(const Hlc& at) {
+  if (text_.empty() || at != at_) {
+    at_ = at;
+    text_.clear();
+    json::append_text(text_, at);
+  }
+  return text_;
+}
+
+std::string field_ops_text(const std::vector<FieldOp>& fields) {
+  std::string out(1, '[');
+  ClockText clock;
+  for (const FieldOp& f : fields) {
+    if (out.size() > 1) out += ',';
+    out += "{\"field\":";
+    json::TextWriter::append_string(out, f.field);
+    out += ",\"value\":";
+    json::TextWriter(out).value(*f.value);
+    out += ",\"at\":";
+    out += clock.of(f.at);
+    out += '}';
+  }
+  out += ']';
   return out;
 }
 
@@ -107,7 +134,7 @@ Status journal_local_op(sqlite::Connection& conn, std::string_view workspace_id,
 Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                       std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at) {
   if (op == OpKind::Update && fields.empty()) return {};
-  return record_sync_entry(conn, workspace_id, entity, entity_id, op, json::to_text(fields), at);
+  return record_sync_entry(conn, workspace_id, entity, entity_id, op, field_ops_text(fields), at);
 }
 
 Status record_sync_entry(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,

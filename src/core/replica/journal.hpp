@@ -25,6 +25,20 @@ std::vector<FieldOp> diff_fields(const json::Value& before, const json::Value& a
 // Whether `key` with `value` of the object after is journalled against `before`.
 bool field_changed(const json::Value& before, std::string_view key, const json::Value& value);
 
+// A clock's JSON text, written again only when the clock differs from the
+// last one asked for: the fields of an entry mostly share one.
+class ClockText {
+ public:
+  std::string_view of(const Hlc& at);
+
+ private:
+  Hlc at_;
+  std::string text_;
+};
+
+// The fields as an entry's payload: exactly their JSON text.
+std::string field_ops_text(const std::vector<FieldOp>& fields);
+
 // Writes one entry with the clock given; an update with no fields writes nothing.
 Status record_sync_op(sqlite::Connection& conn, std::string_view workspace_id, std::string_view entity,
                       std::string_view entity_id, OpKind op, std::vector<FieldOp> fields, const Hlc& at);

@@ -527,14 +527,30 @@ void hold_field_clock(HeldClocks& held, std::string_view field, const Hlc& at) {
 
 namespace {
 
-using FieldClocks = std::vector<std::pair<std::string, Hlc>>;
+// A payload's fields by name, each with the index of its clock in `clocks`:
+// the fields of one entry mostly share one clock, kept once.
+struct FieldClocks {
+  std::vector<std::pair<std::string, std::size_t>> fields;
+  std::vector<Hlc> clocks;
+  std::string_view last_text;  // the text of clocks.back(), within the payload
+};
+
+// A clock read, or recognised as the text of the one read last.
+bool read_clock(json::TextReader& r, FieldClocks& out) {
+  if (!out.clocks.empty() && r.take_text(out.last_text)) return true;
+  Hlc at;
+  const std::size_t from = r.position();
+  if (!json::Codec<Hlc>::read(r, at)) return false;
+  out.clocks.push_back(std::move(at));
+  out.last_text = r.read_since(from);
+  return true;
+}
 
 // The name and clock of one FieldOp written as an object, its value passed over.
 bool read_field_clock(json::TextReader& r, FieldClocks& out) {
   json::TextReader::RecordState st;
   if (r.begin_record(st, "struct FieldOp", false) != json::TextReader::Shape::Map) return false;
   std::string field;
-  Hlc at;
   bool seen[3] = {};
   std::string_view key;
   for (int k; (k = r.map_next_key(st, key)) != 0;) {
@@ -542,12 +558,12 @@ bool read_field_clock(json::TextReader& r, FieldClocks& out) {
     const int i = key == "field" ? 0 : key == "at" ? 1 : key == "value" ? 2 : -1;
     if (i >= 0 && std::exchange(seen[i], true)) return false;
     const bool ok = i == 0   ? r.map_value(st) && json::Codec<std::string>::read(r, field)
-                    : i == 1 ? r.map_value(st) && json::Codec<Hlc>::read(r, at)
+                    : i == 1 ? r.map_value(st) && read_clock(r, out)
                              : r.map_skip_value(st);
     if (!ok) return false;
   }
   if (!r.end_record(st, true) || !seen[0] || !seen[1] || !seen[2]) return false;
-  out.emplace_back(std::move(field), std::move(at));
+  out.fields.emplace_back(std::move(field), out.clocks.size() - 1);
   return true;
 }
 
@@ -568,12 +584,18 @@ bool read_field_clocks(std::string_view payload, FieldClocks& out) {
 void hold_entry_clocks(HeldClocks& held, std::string_view payload, const Hlc& at) {
   FieldClocks clocks;
   if (!read_field_clocks(payload, clocks)) {
-    clocks.clear();
+    clocks = {};
     auto fields = json::from_text<std::vector<FieldOp>>(payload);
     if (!fields) return;
-    for (FieldOp& f : *fields) clocks.emplace_back(std::move(f.field), std::move(f.at));
+    for (FieldOp& f : *fields) {
+      clocks.fields.emplace_back(std::move(f.field), clocks.clocks.size());
+      clocks.clocks.push_back(std::move(f.at));
+    }
   }
-  for (const auto& [field, field_at] : clocks) hold_field_clock(held, field, field_at.device.empty() ? at : field_at);
+  for (const auto& [field, clock] : clocks.fields) {
+    const Hlc& field_at = clocks.clocks[clock];
+    hold_field_clock(held, field, field_at.device.empty() ? at : field_at);
+  }
 }
 
 Result<HeldClocks> held_clocks(sqlite::Connection& conn, std::string_view entity, std::string_view id) {

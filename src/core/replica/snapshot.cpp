@@ -401,13 +401,13 @@ class ParentsFirst {
 };
 
 // {"field":key,"value":value,"at":clock}, as a FieldOp is written.
-void append_field_op(std::string& out, std::string_view key, std::string_view value, const Hlc& at) {
+void append_field_op(std::string& out, std::string_view key, std::string_view value, std::string_view at) {
   out += "{\"field\":";
   json::TextWriter::append_string(out, key);
   out += ",\"value\":";
   out += value;
   out += ",\"at\":";
-  json::append_text(out, at);
+  out += at;
   out += '}';
 }
 
@@ -455,7 +455,7 @@ class JournalSink final : public SnapshotSink {
     for (const RowFields::Field& f : row.fields.all()) {
       if (payload_.size() > 1) payload_ += ',';
       auto held = held_.find(f.key);
-      append_field_op(payload_, f.key, f.value, held == held_.end() ? placed.at : held->second);
+      append_field_op(payload_, f.key, f.value, clock_text_.of(held == held_.end() ? placed.at : held->second));
     }
     payload_ += ']';
     TRY(record_sync_entry(conn_, workspace_id_, spec.table, row.id, OpKind::Insert, payload_, placed.at,
@@ -481,6 +481,7 @@ class JournalSink final : public SnapshotSink {
   std::optional<KeyedRows> field_clocks_;
   ParentsFirst parents_;
   HeldClocks held_;
+  ClockText clock_text_;
   std::string payload_;
   std::uint64_t written_ = 0;
 };

@@ -70,7 +70,11 @@ sqlite::Connection& StoreLock::conn() const { return shared_->conn; }
 
 namespace {
 
-constexpr auto kWalRetryLimit = std::chrono::milliseconds(kBusyTimeoutMs);
+// Opening waits longer than a write: another program may be creating or
+// migrating the file, once, and that can take more than a write's limit on a
+// slow machine.
+constexpr int kOpeningWaitMs = 60000;
+constexpr auto kWalRetryLimit = std::chrono::milliseconds(kOpeningWaitMs);
 
 bool is_busy(const CoreError& e) {
   int primary = e.db_error().code & 0xff;
@@ -124,7 +128,10 @@ Result<Store> open_store(sqlite::Connection conn, const MigrationObserver& obser
 
 Result<std::int32_t> migrate_store(const Store& store, const MigrationObserver& observer) {
   auto lock = TRY(store.lock());
-  return run_migrations(lock.conn(), observer);
+  TRY(lock.conn().set_busy_timeout(kOpeningWaitMs));
+  auto migrated = run_migrations(lock.conn(), observer);
+  TRY(lock.conn().set_busy_timeout(kBusyTimeoutMs));
+  return migrated;
 }
 
 Result<std::int64_t> data_version(const Store& store) {

@@ -7,6 +7,7 @@
 #include "core/crypto/sealing.hpp"
 #include "core/crypto/wrapping.hpp"
 #include "core/json/text.hpp"
+#include "core/json/value_tree.hpp"
 #include "crypto_test_support.hpp"
 
 namespace wenlo {
@@ -112,6 +113,31 @@ TEST(SealedOp, RefusesSealingTwiceAndABatchStopsAtTheFirstFailure) {
   ASSERT_EQ(batch->size(), 2u);
   EXPECT_NE((*batch)[0].sealed->nonce, (*batch)[1].sealed->nonce);
   EXPECT_EQ(message_of(seal_ops(key, {update_op(), *once, update_op()})), "That change is already sealed.");
+}
+
+// A batch seals its entries one after another through the same buffers: a
+// long entry followed by shorter ones, and the other way round, must each
+// open to exactly their own contents under their own readable parts.
+TEST(SealedOp, EveryEntryOfABatchOpensToItsOwnContents) {
+  const SecretKey key = filled_key(1);
+  const std::size_t title_sizes[] = {3000, 10, 0, 700, 1, 5000};
+  std::vector<SyncOp> batch;
+  for (std::size_t i = 0; i < std::size(title_sizes); ++i) {
+    SyncOp op = update_op();
+    op.id = "op-" + std::to_string(i);
+    op.entity_id = std::string(i + 1, 'e');
+    op.fields[0].value = std::string(title_sizes[i], static_cast<char>('a' + i));
+    if (i == 2) op.fields.clear();
+    batch.push_back(std::move(op));
+  }
+  const auto sealed = seal_ops(key, batch);
+  ASSERT_TRUE(sealed);
+  ASSERT_EQ(sealed->size(), batch.size());
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    const auto opened = open_op(key, (*sealed)[i]);
+    ASSERT_TRUE(opened) << i << ": " << opened.error().message();
+    EXPECT_EQ(*opened, batch[i]) << i;
+  }
 }
 
 // An empty batch draws no bytes: the random source must not be handed the

@@ -142,13 +142,21 @@ TEST_F(WorkspaceKeyTest, TheOlderKeyIsKeptUntilItsCopyIsWritten) {
   EXPECT_EQ(get("sync_workspace_key"), wrapped);
   allow_writes();
 
-  // Copied, but the old one could not be emptied: the copy is used from then on.
+  // The old one cannot be emptied: the copy is undone with it, or the old
+  // one would stay behind for the next workspace linked to take over.
   refuse_writes_of("sync_workspace_key");
   EXPECT_FALSE(load_workspace_key(store(), "ws-1", device()));
+  EXPECT_EQ(get("sync_workspace_key:ws-1"), std::nullopt);
+  EXPECT_EQ(get("sync_workspace_key"), wrapped);
   allow_writes();
-  EXPECT_EQ(get("sync_workspace_key:ws-1"), wrapped);
   const auto key = load_workspace_key(store(), "ws-1", device());
   ASSERT_TRUE(key && *key);
+  EXPECT_EQ(get("sync_workspace_key:ws-1"), wrapped);
+  EXPECT_EQ(get("sync_workspace_key"), "");
+  set("sync_remote_workspace", "ws-2");
+  const auto other = load_workspace_key(store(), "ws-2", device());
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(*other) << "the other workspace took the first one's key";
 }
 
 TEST_F(WorkspaceKeyTest, AnEmptiedOlderKeyIsNotCarriedOver) {

@@ -5,6 +5,7 @@
 
 #include "core/json/number_format.hpp"
 #include "core/json/text.hpp"
+#include "core/json/text_reader.hpp"
 #include "core/json/value_tree.hpp"
 
 namespace wenlo::json {
@@ -106,6 +107,41 @@ TEST(TextReader, ValuesRoundTrip) {
     auto v = parse(c.input);
     ASSERT_TRUE(v.has_value()) << c.input << ": " << v.error().text();
     EXPECT_EQ(write(*v), c.written);
+  }
+}
+
+// A value recognised by its text is consumed whole, blanks before it
+// included, and a near miss consumes nothing: the reading goes on as if the
+// value had been read.
+TEST(TextReader, TakesAKnownTextOnlyWhenItComesWhole) {
+  struct Case {
+    const char* input;
+    const char* known;
+    bool taken;
+  };
+  const Case cases[] = {
+      {R"([{"w":1}, 2])", R"({"w":1})", true},
+      {"[ \n {\"w\":1},2]", R"({"w":1})", true},
+      {R"([{"w":12},2])", R"({"w":1})", false},
+      {R"([{"w":1 },2])", R"({"w":1})", false},
+      {R"([{"w":1},2])", "", false},
+  };
+  for (const Case& c : cases) {
+    TextReader r(c.input);
+    TextReader::ListState st;
+    ASSERT_TRUE(r.begin_list(st, "a sequence"));
+    ASSERT_EQ(r.list_next(st), 1);
+    const std::size_t from = r.position();
+    EXPECT_EQ(r.take_text(c.known), c.taken) << c.input;
+    Value first;
+    if (!c.taken) ASSERT_TRUE(r.read_value(first)) << c.input;
+    EXPECT_FALSE(r.read_since(from).empty());
+    std::int64_t second = 0;
+    ASSERT_EQ(r.list_next(st), 1) << c.input;
+    ASSERT_TRUE(r.read_i64(second)) << c.input;
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(r.list_next(st), 0);
+    EXPECT_TRUE(r.end_list(st, true) && r.finish()) << c.input;
   }
 }
 

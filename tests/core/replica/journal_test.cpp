@@ -13,6 +13,7 @@
 #include "core/store/store_fixture.hpp"
 #include "core/replica/queue.hpp"
 #include "core/replica/hlc.hpp"
+#include "core/replica/merge.hpp"
 
 namespace wenlo {
 namespace {
@@ -50,6 +51,29 @@ TEST(DiffFields, JournalsNewAndChangedKeysButNeverUpdatedAt) {
       EXPECT_EQ(op.at, at);
       EXPECT_EQ(op.value, parse(c.after)[op.field]);
     }
+  }
+}
+
+// The payload is written by hand for speed: it must stay the very text the
+// codec writes, and reading it back must give each field its own clock when
+// clocks differ only in their last characters or come back after another.
+TEST(FieldOpsText, IsTheCodecsTextAndReadsBackEachFieldsClock) {
+  const Hlc a = make_hlc(1, 0, "d1"), b = make_hlc(1, 0, "d10"), c = make_hlc(12, 3, "d1");
+  auto op = [](const char* field, const char* value, const Hlc& at) { return FieldOp{field, parse(value), at}; };
+  const std::vector<std::vector<FieldOp>> cases = {
+      {},
+      {op("id", R"("x")", a)},
+      {op("title", R"("tab\t \"quoted\" \u00e9")", a), op("estimate", "null", a), op("labelIds", R"(["l1","l2"])", a)},
+      {op("f", "1", a), op("g", "2", b), op("h", "3", a), op("i", R"({"nested":[true,false,null]})", c)},
+      {op("descriptionUpdate", R"("AQGZ")", c), op("position", R"("a0")", b), op("number", "-7", b)},
+  };
+  for (const auto& fields : cases) {
+    const std::string text = field_ops_text(fields);
+    EXPECT_EQ(text, json::to_text(fields));
+    HeldClocks held;
+    hold_entry_clocks(held, text, make_hlc(0, 0, "entry"));
+    ASSERT_EQ(held.size(), fields.size()) << text;
+    for (const FieldOp& f : fields) EXPECT_EQ(held.at(f.field), f.at) << f.field << " in " << text;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/sqlite/transaction.hpp"
 #include "core/store/child_processes.hpp"
@@ -43,6 +44,30 @@ TEST(Processes, OpeningOneFileAtOnceSucceedsForAll) {
     auto conn = sqlite::Connection::open(path).value();
     EXPECT_EQ(conn.query_integer("PRAGMA user_version").value(), kSchemaVersion);
   }
+}
+
+// Another program migrating a large file can hold it past a write's limit:
+// opening waits for it instead of failing, and the limit of later writes is
+// the usual one.
+TEST(Processes, OpeningWaitsPastTheWriteLimitForAMigrationUnderWay) {
+  test::TempDir dir;
+  std::string path = dir.file("wenlo.db");
+  auto holder = sqlite::Connection::open(path).value();
+  for (const Migration& m : migrations()) {
+    if (m.version > 13) break;
+    ASSERT_TRUE(holder.execute_batch(m.sql));
+  }
+  ASSERT_TRUE(holder.execute_batch("PRAGMA user_version = 13; PRAGMA journal_mode = WAL; BEGIN IMMEDIATE"));
+  std::thread migrating([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyTimeoutMs + 700));
+    EXPECT_TRUE(holder.execute_batch("COMMIT"));
+  });
+  auto store = open_store_file(path);
+  migrating.join();
+  ASSERT_TRUE(store) << store.error().display();
+  auto lock = store->lock().value();
+  EXPECT_EQ(lock.conn().query_integer("PRAGMA user_version").value(), kSchemaVersion);
+  EXPECT_EQ(lock.conn().busy_timeout(), kBusyTimeoutMs);
 }
 
 // One journalled change as the task operations make it: a row written and

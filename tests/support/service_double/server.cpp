@@ -33,9 +33,8 @@ namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-namespace {
-
-// What the controls asked for the next requests of one path.
+// What the controls asked for the next requests of one path. Named outside
+// an anonymous namespace: the server's members and coroutine frames hold it.
 struct Mischief {
   enum class Kind : unsigned char { Fail, Stall, Cut };
   Kind kind = Kind::Fail;
@@ -43,8 +42,6 @@ struct Mischief {
   unsigned status = 500;
   std::string body;
 };
-
-}  // namespace
 
 struct ServiceDouble::Impl {
   DoubleOptions options;

@@ -140,7 +140,8 @@ test("sync trouble is told once, and its end once; hostile messages are text", a
       const toast = page.locator(".toast");
       for (const text of HOSTILE_TEXTS.slice(0, 3)) {
         await host.emit("sync-status", { state: "error", message: text });
-        await page.waitForFunction(() => document.querySelector(".toast.is-visible"));
+        // The last round's "Syncing again." may still be showing: wait for this one.
+        await page.waitForFunction((want) => document.querySelector(".toast.is-visible")?.textContent === want, `Sync is paused: ${text}`);
         await expectDrawnAsText(page, toast, `Sync is paused: ${text}`);
         await host.emit("sync-status", { state: "error", message: "second" });
         await pause(150);
