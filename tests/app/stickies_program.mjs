@@ -445,12 +445,18 @@ test("typing files a task; a pinned note loses the line of a task deleted elsewh
   await eventually("the pinned note closed", async () => (await shown()).length === 0, WINDOW_MS);
 });
 
-test("a note put away while its save waits on the database: off the screen at once, saved, the program runs on", async () => {
+test("a note put away while its save waits on the database: off the screen at once, saved, the program and the other notes run on", async () => {
   await putAllAway();
   const [w1] = sql("SELECT id FROM workspaces WHERE id <> 'w-second' LIMIT 1").map((r) => r.id);
-  seedNotes([{ id: "n-waits", minute: 7, workspace: w1 }]);
+  // The notes share one web process: the pinned one lives on in it after the other's window ends.
+  seedNotes([
+    { id: "n-waits", minute: 7, workspace: w1 },
+    { id: "n-stays", minute: 6, workspace: w1, pinned: true },
+  ]);
   press();
-  const [note] = await untilShowing(1, "the note");
+  const both = await untilShowing(2, "both notes");
+  const note = both.find((w) => w.note === "n-waits");
+  const other = both.find((w) => w.note === "n-stays");
   await activateWindow(env, note.xid, () => false, WINDOW_MS);
   // Another program holds the database's write lock: the note's save waits for it.
   const holder = spawn("sqlite3", [database], { env, stdio: ["pipe", "ignore", "ignore"] });
@@ -461,7 +467,7 @@ test("a note put away while its save waits on the database: off the screen at on
     // The save goes out 600 ms after the last key and then waits; Escape closes the note meanwhile.
     await sleep(1000);
     x("xdotool", ["key", "Escape"]);
-    await explained(eventually("the note off the screen", async () => (await shown()).length === 0, WINDOW_MS));
+    await explained(eventually("the note off the screen", async () => !(await shownNotes()).includes("n-waits"), WINDOW_MS));
   } finally {
     holder.stdin.end("COMMIT;\n.quit\n");
   }
@@ -473,6 +479,15 @@ test("a note put away while its save waits on the database: off the screen at on
   await sleep(3000);
   assert.equal(notes.child.exitCode, null);
   assert.doesNotMatch(notes.log(), /AddressSanitizer|runtime error|CRITICAL/);
+  assert.deepEqual(await shownNotes(), ["n-stays"]);
+  await activateWindow(env, other.xid, () => false, WINDOW_MS);
+  await eventually("the other note focused", async () => (await shown())[0]?.focused, WINDOW_MS);
+  await sleep(300);
+  x("xdotool", ["type", "--delay", "20", " still"]);
+  await explained(eventually("the other note saved", () => noteRow("n-stays").content.includes("still"), WINDOW_MS));
+  x("xdotool", ["key", "alt+F4"]);
+  await eventually("the other note closed", async () => (await shown()).length === 0, WINDOW_MS);
+
   const [w] = sql("SELECT workspace_id FROM stickies LIMIT 1").map((r) => r.workspace_id);
   seedNotes([{ id: "n-after", minute: 8, workspace: w }]);
   press();
@@ -487,7 +502,26 @@ test("ten notes brought back by one press", async () => {
   press();
   await untilShowing(10, "ten notes mapped and ready");
   console.log(`# ten notes mapped and ready: ${Date.now() - pressedAt} ms after the press`);
+  // A web process per note was most of what this cost: they share one.
+  assert.equal(childrenNamed(notes.child.pid, "WebKitWebProces").length, 1);
 });
+
+// The process ids of a process's children of that name (as the kernel shortens it).
+function childrenNamed(parent, name) {
+  const found = [];
+  for (const pid of readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+    try {
+      // pid (comm) state ppid ...: the name may hold spaces, the fields after it do not.
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const comm = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === parent && comm === name) found.push(Number(pid));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return found;
+}
 
 // The notes programs running in this test's session, by their process ids.
 function notesProcesses() {

@@ -11,6 +11,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace wenlo::app {
 
@@ -27,6 +28,14 @@ inline void run_on_gtk_thread(std::function<void()> work) {
       new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   g_source_attach(source, g_main_context_default());
   g_source_unref(source);
+}
+
+// A shared object destroyed on the GTK thread, whichever thread lets go of
+// it last: WebKit's and JavaScriptCore's objects are never released elsewhere.
+template <class T, class... Args>
+std::shared_ptr<T> make_gtk_owned(Args&&... args) {
+  return std::shared_ptr<T>(new T(std::forward<Args>(args)...),
+                            [](T* held) { run_on_gtk_thread([held] { delete held; }); });
 }
 
 // Runs the work on the GTK thread and waits for its result; none when the

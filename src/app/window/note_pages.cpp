@@ -106,6 +106,14 @@ void Shell::wire_note_page(Page& page) {
   GdkRGBA clear{0, 0, 0, 0};
   webkit_web_view_set_background_color(page.view, &clear);
   *page.quiet_since = g_get_monotonic_time();
+  // A note's view draws nothing until its page has loaded: an earlier draw
+  // waits on the web process for the page's first picture, and the page
+  // cannot load while this thread waits (ten notes shown at once stalled
+  // the program for seconds).
+  g_signal_connect(page.view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, Page* page) -> gboolean {
+                     return !page->loaded;
+                   }),
+                   &page);
   g_signal_connect(page.view, "button-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton* event, Page* page) -> gboolean {
                      page->last_press = *event;
                      return FALSE;

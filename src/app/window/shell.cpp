@@ -56,6 +56,8 @@ Shell::Shell(commands::CommandHost& commands, LastWindow last)
 Shell::~Shell() {
   if (retire_timer_) g_source_remove(retire_timer_);
   for (auto& page : pages_) g_signal_handlers_disconnect_by_data(page->window, page.get());
+  if (note_holder_) gtk_widget_destroy(note_holder_);
+  if (note_settings_) g_object_unref(note_settings_);
   g_object_unref(context_);
 }
 
@@ -68,6 +70,39 @@ WebKitWebView* Shell::main_view() {
   Page* page = find_page(kMainWindow);
   return page ? page->view : nullptr;
 }
+
+// Notes are plain pages: drawn without a GL compositor, which each page
+// would otherwise set up (in software, where there is no GPU) before it shows.
+WebKitSettings* Shell::note_settings() {
+  if (!note_settings_) {
+    note_settings_ = webkit_settings_new();
+    webkit_settings_set_hardware_acceleration_policy(note_settings_, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  return note_settings_;
+}
+
+// Notes share one web process, held by a view that never shows: a process
+// per note was most of what bringing ten notes back cost, and with the
+// holder started early the first press does not wait for one either. The
+// main window keeps a process of its own.
+WebKitWebView* Shell::note_process() {
+  if (!note_holder_) {
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "settings", note_settings(),
+                                              "is-controlled-by-automation", automated_, nullptr));
+    guard_page(view);
+    // Realized off the screen: a view in no window leaves its process idle
+    // until the first note's view comes.
+    note_holder_ = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(note_holder_), GTK_WIDGET(view));
+    gtk_widget_show_all(note_holder_);
+    // An empty page of the notes' own origin: a process of another site
+    // would be swapped out on a note's first load.
+    webkit_web_view_load_html(view, "", kAppOrigin.data());
+  }
+  return WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(note_holder_)));
+}
+
+void Shell::start_note_process() { note_process(); }
 
 void Shell::present_main_window() {
   Page* page = find_page(kMainWindow);
@@ -96,6 +131,9 @@ void Shell::forget(Page* page) {
   // "destroy": none may reach the page once it is gone.
   g_signal_handlers_disconnect_by_data(page->window, page);
   g_signal_handlers_disconnect_by_data(page->view, page);
+  // The web process the notes share outlives the page: a call it sent just
+  // before the view went still arrives at the view's content manager.
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(page->view), page);
   std::erase_if(pages_, [page](auto& held) { return held.get() == page; });
   if (pages_.empty() && last_window_ == LastWindow::EndsProgram) gtk_main_quit();
 }
@@ -125,13 +163,17 @@ Shell::Page* Shell::open_page(std::string label, const char* uri, bool note) {
                    }),
                    page);
 
-  page->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                            content, "is-controlled-by-automation", automated_, nullptr));
+  // A related view takes its context and automation from the one it is related to.
+  page->view = note ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", note_process(),
+                                                   "user-content-manager", content, "settings", note_settings(), nullptr))
+                    : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
+                                                   content, "is-controlled-by-automation", automated_, nullptr));
   g_object_unref(content);
   guard_page(page->view);
   g_signal_connect(page->view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, Page* page) {
                      page->ready = event == WEBKIT_LOAD_FINISHED;
                      if (!page->ready) return;
+                     if (!std::exchange(page->loaded, true)) gtk_widget_queue_draw(GTK_WIDGET(page->view));
                      for (auto& waiting : std::exchange(page->pending, {})) page->run(waiting);
                    }),
                    page);
@@ -168,7 +210,7 @@ Shell::Page* Shell::open_page(std::string label, const char* uri, bool note) {
 }
 
 void Shell::on_message(Page& page, std::string_view message, WebKitScriptMessageReply* reply, JSCContext* context) {
-  auto pending = std::make_shared<PendingReply>(reply, context);
+  auto pending = make_gtk_owned<PendingReply>(reply, context);
   const char* uri = webkit_web_view_get_uri(page.view);
   if (!uri || !is_app_page(uri)) return pending->send(refusal("Calls are answered only for Wenlo's own pages."));
   auto parsed = json::parse(message);

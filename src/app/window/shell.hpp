@@ -44,6 +44,9 @@ class Shell : public sticky::WindowHost {
   void allow_automation();
 #endif
 
+  // Starts the web process the notes share ahead of the first note.
+  void start_note_process();
+
   // Notes' windows (note_pages.cpp).
   GtkWindow* find_window(std::string_view label) override;
   std::vector<std::pair<std::string, GtkWindow*>> windows() override;
@@ -63,12 +66,16 @@ class Shell : public sticky::WindowHost {
   void end_retired_pages();
   Page* find_page(std::string_view label);
   WebKitWebView* main_view();
+  WebKitWebView* note_process();
+  WebKitSettings* note_settings();
   void deliver(const std::string& script);
   void forget(Page* page);
   void on_message(Page& page, std::string_view message, WebKitScriptMessageReply* reply, JSCContext* context);
 
   commands::CommandHost& commands_;
   WebKitWebContext* context_;
+  GtkWidget* note_holder_ = nullptr;
+  WebKitSettings* note_settings_ = nullptr;
   std::vector<std::unique_ptr<Page>> pages_;
   LastWindow last_window_;
   bool automated_ = false;

@@ -19,6 +19,8 @@ struct Shell::Page {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   bool ready = false;
+  // Its first load finished: a note's view draws from then on.
+  bool loaded = false;
   std::vector<std::string> pending;
   // Calls of the page not yet answered, and when the last one ended: a
   // retired note's window ends only once its page has been quiet a while.

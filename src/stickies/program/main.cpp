@@ -103,6 +103,7 @@ int run(int argc, char** argv) {
   commands::CommandHost commands(std::move(*registry), store, {}, 2, 4, &notes);
   app::Shell shell(commands, app::Shell::LastWindow::KeepsRunning);
   notes.set_host(&shell);
+  shell.start_note_process();
 
   ShownNotes shown(notes);
   Summoner summoner(store, shown);
