@@ -11,7 +11,7 @@
 //
 // The program must come from a build with -DWENLO_AUTOMATION=ON (the test
 // build, or RelWithDebInfo with it); on a virtual display of its own
-// (xvfb-run, openbox, xdotool, xmessage, sqlite3).
+// (Xvfb, openbox, xdotool, xmessage, sqlite3).
 import { spawn, spawnSync } from "node:child_process";
 import { appendFileSync, writeFileSync } from "node:fs";
 import { createConnection } from "node:net";
@@ -28,7 +28,7 @@ const { values: opts } = parseArgs({
   },
 });
 if (!opts.stickies) throw new Error("--stickies <wenlo-stickies> is needed");
-for (const program of ["xvfb-run", "openbox", "xdotool", "xmessage", "sqlite3"])
+for (const program of ["Xvfb", "openbox", "xdotool", "xmessage", "sqlite3"])
   if (!onPath(program)) throw new Error(`${program} is not installed (scripts/setup installs it)`);
 onOwnDisplay("WENLO_STICKIES_BENCH_DISPLAY", [1920, 1080]);
 

@@ -33,7 +33,7 @@ const { values: opts } = parseArgs({
 
 if (!truthy(opts.automation)) skip("the notes program was built without -DWENLO_AUTOMATION=ON (make test turns it on)");
 for (const [program, from] of [
-  ["xvfb-run", "xvfb"],
+  ["Xvfb", "xvfb"],
   ["openbox", "openbox"],
   ["xdotool", "xdotool"],
   ["xprop", "x11-utils"],

@@ -24,7 +24,7 @@ const { values: opts } = parseArgs({
 
 if (!truthy(opts.automation)) skip("wenlo was built without -DWENLO_AUTOMATION=ON (make test turns it on)");
 for (const [program, from] of [
-  ["xvfb-run", "xvfb"],
+  ["Xvfb", "xvfb"],
   ["WebKitWebDriver", "webkit2gtk-driver"],
   ["openbox", "openbox"],
   ["xdotool", "xdotool"],

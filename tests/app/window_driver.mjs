@@ -7,8 +7,10 @@ import { chmodSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 export const SKIPPED = 77;
+const OWN_DISPLAY = fileURLToPath(new URL("../support/own-display", import.meta.url));
 export const BOOT_MS = 30_000; // a sanitizer build starts slowly
 
 export function skip(reason) {
@@ -24,8 +26,8 @@ export const truthy = (flag) => ["on", "1", "yes", "true"].includes(String(flag 
 export function onOwnDisplay(marker, [width, height] = [1600, 1000]) {
   if (process.env[marker]) return;
   const scale = Math.max(1, Number(process.env.GDK_SCALE ?? 1) || 1);
-  const screen = `-screen 0 ${width * scale}x${height * scale}x24`;
-  const run = spawnSync("xvfb-run", ["-a", "-s", screen, process.execPath, ...process.argv.slice(1)], {
+  const screen = `${width * scale}x${height * scale}x24`;
+  const run = spawnSync(OWN_DISPLAY, ["-screen", screen, process.execPath, ...process.argv.slice(1)], {
     stdio: "inherit",
     env: { ...process.env, [marker]: "1" },
   });

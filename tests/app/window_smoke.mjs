@@ -25,7 +25,7 @@ const { values: opts } = parseArgs({
 });
 
 if (!truthy(opts.automation)) skip("wenlo was built without -DWENLO_AUTOMATION=ON (make test turns it on)");
-if (!onPath("xvfb-run")) skip("xvfb-run is not installed (scripts/setup installs xvfb)");
+if (!onPath("Xvfb")) skip("Xvfb is not installed (scripts/setup installs xvfb)");
 if (!onPath("WebKitWebDriver")) skip("WebKitWebDriver is not installed (scripts/setup installs webkit2gtk-driver)");
 
 // Always on a display of our own, so that a desktop session sees nothing.
